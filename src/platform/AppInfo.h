@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Bundle information and the addresses the application talks to. Values come
+// from the bundle's Info.json and can be overridden by "settings.json" in the
+// user's configuration folder.
+namespace AppInfo {
+
+inline constexpr const char* RemoteConfigURL = "RemoteConfigURL";
+inline constexpr const char* StoreLookupURL = "StoreLookupURL";
+inline constexpr const char* StorePageURL = "StorePageURL";
+inline constexpr const char* TermsURL = "TermsURL";
+inline constexpr const char* PrivacyURL = "PrivacyURL";
+inline constexpr const char* AdServerURL = "AdServerURL";
+inline constexpr const char* BundleIdentifier = "CFBundleIdentifier";
+inline constexpr const char* ShortVersion = "CFBundleShortVersionString";
+
+// The text value of `key`; empty when neither file sets it.
+QString value(const char* key);
+
+} // namespace AppInfo

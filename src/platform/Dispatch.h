@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThreadPool>
+#include <atomic>
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+// The main queue is the GUI thread; the global queue is Qt's thread pool.
+namespace Dispatch {
+
+void onMain(std::function<void()> work);
+void onMainAfter(int milliseconds, std::function<void()> work);
+void onGlobal(std::function<void()> work);
+bool isMainThread();
+
+} // namespace Dispatch
+
+// Counts outstanding pieces of work; `notify` runs on the main queue once all have left.
+class DispatchGroup {
+public:
+    DispatchGroup();
+    void enter();
+    void leave();
+    void notify(std::function<void()> work);
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// A bounded queue of background work. Cancelling drops what has not started;
+// running work sees `isCancelled()` through the token it is given.
+class OperationQueue {
+public:
+    using Token = std::shared_ptr<const std::atomic<bool>>;
+    explicit OperationQueue(int maxConcurrent = 4);
+    ~OperationQueue();
+    void add(std::function<void(const Token& cancelled)> work);
+    void cancelAll();
+    void waitUntilAllDone();
+
+private:
+    QThreadPool pool_;
+    std::shared_ptr<std::atomic<bool>> generation_;
+};
+
+// A thread-safe cache that keeps at most `countLimit` entries, evicting the oldest.
+template <class Key, class Value> class MemoryCache {
+public:
+    explicit MemoryCache(int countLimit = 100) : limit_(countLimit) {}
+
+    void setCountLimit(int limit) {
+        QMutexLocker lock(&mutex_);
+        limit_ = limit;
+        trim();
+    }
+    void insert(const Key& key, Value value) {
+        QMutexLocker lock(&mutex_);
+        remove_locked(key);
+        order_.push_back(key);
+        entries_.emplace(key, Entry{std::move(value), std::prev(order_.end())});
+        trim();
+    }
+    std::optional<Value> object(const Key& key) const {
+        QMutexLocker lock(&mutex_);
+        auto it = entries_.find(key);
+        if (it == entries_.end())
+            return std::nullopt;
+        return it->second.value;
+    }
+    void remove(const Key& key) {
+        QMutexLocker lock(&mutex_);
+        remove_locked(key);
+    }
+    void clear() {
+        QMutexLocker lock(&mutex_);
+        entries_.clear();
+        order_.clear();
+    }
+    int count() const {
+        QMutexLocker lock(&mutex_);
+        return int(entries_.size());
+    }
+
+private:
+    struct Entry {
+        Value value;
+        typename std::list<Key>::iterator position;
+    };
+    void remove_locked(const Key& key) {
+        auto it = entries_.find(key);
+        if (it == entries_.end())
+            return;
+        order_.erase(it->second.position);
+        entries_.erase(it);
+    }
+    void trim() {
+        while (limit_ > 0 && int(entries_.size()) > limit_) {
+            entries_.erase(order_.front());
+            order_.pop_front();
+        }
+    }
+    mutable QMutex mutex_;
+    int limit_;
+    std::list<Key> order_;
+    std::unordered_map<Key, Entry> entries_;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// Where Velunor keeps its files. VELUNOR_HOME puts everything but the
+// resource bundle under one root (tests always set it).
+namespace Locations {
+
+QString configFolder();    // preferences, the user's settings file
+QString documentsFolder(); // PDFs, signature pictures
+QString photoLibraryFolder();
+QString temporaryFolder();
+// Creates the folder when missing; answers the path.
+QString ensure(const QString& folder);
+
+} // namespace Locations

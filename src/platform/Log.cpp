@@ -1,0 +1,66 @@
+#include "Log.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace {
+QMutex& sinkMutex() {
+    static QMutex mutex;
+    return mutex;
+}
+std::map<int, Log::Sink>& sinks() {
+    static std::map<int, Log::Sink> all;
+    return all;
+}
+std::atomic<bool> echo{true};
+int nextHandle = 1;
+} // namespace
+
+namespace Log {
+
+void line(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    QMutexLocker lock(&sinkMutex());
+    if (echo.load()) {
+        std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+    for (auto& [handle, sink] : sinks())
+        sink(text);
+}
+
+void line(const QString& text, const QString& item) { line(text + QLatin1Char(' ') + item); }
+
+int addSink(Sink sink) {
+    QMutexLocker lock(&sinkMutex());
+    const int handle = nextHandle++;
+    sinks().emplace(handle, std::move(sink));
+    return handle;
+}
+
+void removeSink(int handle) {
+    QMutexLocker lock(&sinkMutex());
+    sinks().erase(handle);
+}
+
+void setEchoToStdout(bool on) { echo.store(on); }
+
+} // namespace Log
+
+QString formatNumber(double value) {
+    if (!std::isfinite(value))
+        return std::isnan(value) ? QStringLiteral("nan")
+                                 : (value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf"));
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    QString text = QString::fromLatin1(buffer, int(end - buffer));
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
