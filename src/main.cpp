@@ -1,8 +1,70 @@
+#include "ads/AdHooks.h"
+#include "app/AppDelegate.h"
+#include "cli/CommandLine.h"
+#include "components/AdsComponent.h"
+#include "components/ConnectivityMonitor.h"
+#include "components/RemoteConfigClient.h"
+#include "components/Services.h"
+#include "platform/Preferences.h"
+
 #include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 
-int main(int argc, char** argv) {
+namespace {
+
+bool displayAvailable() {
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
+           qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+int runCommandLine(int argc, char** argv) {
+    // Command-line jobs draw with QPainter only: the offscreen platform needs no display.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    return CommandLine::run(args);
+}
+
+int runApp(int argc, char** argv) {
+    if (!displayAvailable()) {
+        std::fputs("velunor: no display found, so the app window cannot open.\n"
+                   "  Run it under a virtual display:  xvfb-run -a ./run\n"
+                   "  Or use a command-line job:        ./run help\n",
+                   stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
-    std::puts("Velunor");
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Velunor"));
+
+    NoAdsComponent noAds;
+    setAdsComponent(&noAds);
+    Services services;
+    services.preferences = &Preferences::standard();
+    services.remoteConfig = &RemoteConfigClient::shared();
+    services.ads = &noAds;
+    services.makeConnectivityMonitor = [] { return SystemConnectivityMonitor::create(); };
+    QObject::connect(&app, &QCoreApplication::aboutToQuit,
+                     [] { Preferences::standard().flush(); });
+
+    registerShellScreens();
+    AppDelegate appDelegate;
+    appDelegate.didFinishLaunching();
+    SceneDelegate scene(&services);
+    scene.sceneWillConnect();
+    scene.sceneWillEnterForeground();
+    scene.sceneDidBecomeActive();
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CommandLine::registerBuiltInCommands();
+    if (argc > 1 && CommandLine::isCommand(QString::fromLocal8Bit(argv[1])))
+        return runCommandLine(argc, argv);
+    return runApp(argc, argv);
 }

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class AdsComponent;
+class FullScreenAd;
+class HeightConstraint;
+
+// The process-wide tap counter of interstitial pacing.
+extern qint64 totalTouchCount;
+
+// Runs a user action through interstitial pacing: at once, or, when an
+// interstitial is due, once it is over. The action runs exactly once.
+void runPacedAction(std::function<void()> action);
+
+// Which ads component serves requests (the desktop has no ad network: by
+// default every request fails with "No ad available").
+void setAdsComponent(AdsComponent* component);
+AdsComponent& adsComponent();
+
+class InterstitialAdManager {
+public:
+    static InterstitialAdManager& shared();
+
+    void loadInterstitial();
+    void showInterstitial();
+    // The action waiting for the interstitial; it runs at most once.
+    void setPendingAction(std::function<void()> action) { completion_ = std::move(action); }
+    bool hasLoadedAd() const { return interstitial_ != nullptr; }
+    // Back to the start state (a new process, for tests).
+    void reset();
+
+private:
+    void request(bool forDueTap);
+    void runPendingAction();
+    void present();
+
+    std::shared_ptr<FullScreenAd> interstitial_;
+    std::function<void()> completion_ = [] {};
+};
+
+class AppOpenAdManagerGoogle {
+public:
+    static AppOpenAdManagerGoogle& shared();
+    // Gives the app-open advertisement its chance, then runs `completion`.
+    void showAppOpenAd(QWidget* presenter, std::function<void()> completion);
+    void reset();
+
+private:
+    void runAdClose();
+    std::shared_ptr<FullScreenAd> appOpenAd_;
+    std::function<void()> adClose_ = [] {};
+};
+
+class BannerAdManager {
+public:
+    static BannerAdManager& shared();
+    using Completion = std::function<void(bool shown, double height)>;
+    // Fills the host's banner area; with advertising off it collapses.
+    void loadBanner(QWidget* host, QWidget* container, HeightConstraint& height,
+                    Completion completion);
+
+private:
+    Completion completion_ = [](bool, double) {};
+};
+
+// The completion every banner host passes: hidden exactly when not shown,
+// the height constant set to the reported height.
+BannerAdManager::Completion bannerHostCompletion(QWidget* container, HeightConstraint& height);
+
+// The native host operation: fills `container` (with advertising off its height becomes 0).
+void showNativeAd(QWidget* container, HeightConstraint& height, bool isSmall);

@@ -1,0 +1,20 @@
+#include "Theme.h"
+
+namespace Theme {
+
+QFont font(double points, QFont::Weight weight) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(int(points));
+    f.setWeight(weight);
+    return f;
+}
+
+QString primaryButtonStyle() {
+    return QStringLiteral(
+        "QPushButton { color: white; border: none; border-radius: 16px; font-size: 17px;"
+        " font-weight: 600; background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
+        " stop:0 #5B5FEF, stop:1 #9B4DE6); }"
+        "QPushButton:pressed { background: #4B4FD8; }");
+}
+
+} // namespace Theme

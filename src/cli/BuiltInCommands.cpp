@@ -1,0 +1,8 @@
+#include "CommandLine.h"
+
+namespace CommandLine {
+
+// Each job adds its registration here.
+void registerBuiltInCommands() {}
+
+} // namespace CommandLine

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class Navigator;
+class Storyboard;
+class Preferences;
+class ConnectivityMonitor;
+class RemoteConfigClient;
+class AdsComponent;
+
+// What screens reach of the outside world. The storyboard hands this to every
+// screen it creates; tests fill it with fakes for the network and hardware.
+struct Services {
+    Preferences* preferences = nullptr;
+    RemoteConfigClient* remoteConfig = nullptr;
+    AdsComponent* ads = nullptr;
+    // A new connectivity monitor; may answer nullptr when none can be made.
+    std::function<std::unique_ptr<ConnectivityMonitor>()> makeConnectivityMonitor;
+};

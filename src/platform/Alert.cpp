@@ -1,0 +1,196 @@
+#include "Alert.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const char* kCardStyle = R"(
+QFrame#alertCard { background: #F4F4F7; border-radius: 14px; }
+QFrame#sheetCancelCard { background: #FFFFFF; border-radius: 14px; }
+QLabel#alertTitle { color: #111; font-size: 17px; font-weight: 600; }
+QLabel#alertMessage { color: #222; font-size: 13px; }
+QLineEdit { background: white; border: 1px solid #C8C8CE; border-radius: 6px; padding: 6px;
+            font-size: 14px; color: #111; }
+QPushButton { background: transparent; border: none; border-top: 1px solid #D5D5DA;
+              color: #0A66E4; font-size: 17px; min-height: 44px; }
+QPushButton:pressed { background: #E2E2E8; }
+QPushButton[cancel="true"] { font-weight: 600; }
+QPushButton[destructive="true"] { color: #E5322D; }
+)";
+} // namespace
+
+AlertController::AlertController(const QString& title, const QString& message, Style style)
+    : title_(title), message_(message), style_(style) {
+    setObjectName(QStringLiteral("AlertController"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setStyleSheet(QString::fromLatin1(kCardStyle));
+    hide();
+}
+
+void AlertController::addAction(const QString& title, ActionStyle style,
+                                std::function<void()> handler) {
+    actions_.append({title, style, std::move(handler)});
+}
+
+QLineEdit* AlertController::addTextField(const QString& placeholder, const QString& text) {
+    auto* field = new QLineEdit(this);
+    field->setPlaceholderText(placeholder);
+    field->setText(text);
+    field->hide();
+    fields_ << field;
+    return field;
+}
+
+QStringList AlertController::actionTitles() const {
+    QStringList titles;
+    for (const auto& a : actions_)
+        titles << a.title;
+    return titles;
+}
+
+AlertController::ActionStyle AlertController::actionStyle(const QString& title) const {
+    for (const auto& a : actions_)
+        if (a.title == title)
+            return a.style;
+    return ActionStyle::Default;
+}
+
+bool AlertController::tapAction(const QString& title) {
+    for (int i = 0; i < actions_.size(); ++i)
+        if (actions_[i].title == title) {
+            finish(i);
+            return true;
+        }
+    return false;
+}
+
+void AlertController::finish(int index) {
+    auto handler = actions_[index].handler;
+    hide();
+    close();
+    if (handler)
+        handler();
+}
+
+void AlertController::showEvent(QShowEvent* event) {
+    build();
+    QWidget::showEvent(event);
+    if (!fields_.isEmpty())
+        fields_.first()->setFocus();
+}
+
+void AlertController::mousePressEvent(QMouseEvent* event) {
+    // Tapping outside an action sheet cancels it, as on a phone.
+    if (style_ == Style::ActionSheet && card_ && !card_->geometry().contains(event->pos())) {
+        for (int i = 0; i < actions_.size(); ++i)
+            if (actions_[i].style == ActionStyle::Cancel) {
+                finish(i);
+                return;
+            }
+    }
+    event->accept();
+}
+
+void AlertController::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 100));
+}
+
+void AlertController::build() {
+    if (built_)
+        return;
+    built_ = true;
+    const bool sheet = style_ == Style::ActionSheet;
+
+    card_ = new QFrame(this);
+    card_->setObjectName(QStringLiteral("alertCard"));
+    auto* column = new QVBoxLayout(card_);
+    column->setContentsMargins(0, 18, 0, 0);
+    column->setSpacing(0);
+
+    auto addLabel = [&](const QString& text, const char* name) {
+        if (text.isEmpty())
+            return;
+        auto* label = new QLabel(text, card_);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        label->setContentsMargins(16, 0, 16, 4);
+        column->addWidget(label);
+    };
+    addLabel(title_, "alertTitle");
+    addLabel(message_, "alertMessage");
+    for (QLineEdit* field : fields_) {
+        auto* wrap = new QWidget(card_);
+        auto* l = new QHBoxLayout(wrap);
+        l->setContentsMargins(16, 8, 16, 0);
+        field->setParent(wrap);
+        field->show();
+        l->addWidget(field);
+        column->addWidget(wrap);
+    }
+    column->addSpacing(14);
+
+    auto makeButton = [this](int index, QWidget* parent) {
+        auto* b = new QPushButton(actions_[index].title, parent);
+        b->setObjectName(QStringLiteral("alertAction_") + actions_[index].title);
+        b->setProperty("cancel", actions_[index].style == ActionStyle::Cancel);
+        b->setProperty("destructive", actions_[index].style == ActionStyle::Destructive);
+        b->setCursor(Qt::PointingHandCursor);
+        connect(b, &QPushButton::clicked, this, [this, index] { finish(index); });
+        return b;
+    };
+
+    QFrame* cancelCard = nullptr;
+    const bool sideBySide = !sheet && actions_.size() == 2 && fields_.isEmpty();
+    if (sideBySide) {
+        auto* row = new QHBoxLayout();
+        row->setSpacing(0);
+        for (int i = 0; i < 2; ++i) {
+            auto* b = makeButton(i, card_);
+            if (i == 1)
+                b->setStyleSheet(QStringLiteral("border-left: 1px solid #D5D5DA;"));
+            row->addWidget(b);
+        }
+        column->addLayout(row);
+    } else {
+        for (int i = 0; i < actions_.size(); ++i) {
+            if (sheet && actions_[i].style == ActionStyle::Cancel) {
+                cancelCard = new QFrame(this);
+                cancelCard->setObjectName(QStringLiteral("sheetCancelCard"));
+                auto* l = new QVBoxLayout(cancelCard);
+                l->setContentsMargins(0, 0, 0, 0);
+                auto* b = makeButton(i, cancelCard);
+                b->setStyleSheet(QStringLiteral("border: none;"));
+                l->addWidget(b);
+                continue;
+            }
+            column->addWidget(makeButton(i, card_));
+        }
+    }
+
+    const int width = sheet ? this->width() - 16 : 270;
+    card_->setFixedWidth(width);
+    card_->adjustSize();
+    if (sheet) {
+        int bottom = height() - 34;
+        if (cancelCard) {
+            cancelCard->setFixedWidth(width);
+            cancelCard->adjustSize();
+            cancelCard->move(8, bottom - cancelCard->height());
+            cancelCard->show();
+            bottom -= cancelCard->height() + 8;
+        }
+        card_->move(8, bottom - card_->height());
+    } else {
+        card_->move((this->width() - width) / 2, (height() - card_->height()) / 2);
+    }
+    card_->show();
+}

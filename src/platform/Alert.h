@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QLineEdit;
+class QFrame;
+class QVBoxLayout;
+
+// A phone-style alert or action sheet drawn inside the window over a dimmed
+// screen. Present it with Navigator::presentAlert; a button closes it and then
+// runs its handler. Tests find it with Navigator::currentAlert and press
+// buttons by title.
+class AlertController : public QWidget {
+    Q_OBJECT
+public:
+    enum class Style { Alert, ActionSheet };
+    enum class ActionStyle { Default, Cancel, Destructive };
+
+    AlertController(const QString& title, const QString& message, Style style = Style::Alert);
+
+    void addAction(const QString& title, ActionStyle style = ActionStyle::Default,
+                   std::function<void()> handler = {});
+    QLineEdit* addTextField(const QString& placeholder, const QString& text = {});
+
+    QString title() const { return title_; }
+    QString message() const { return message_; }
+    Style style() const { return style_; }
+    QStringList actionTitles() const;
+    ActionStyle actionStyle(const QString& title) const;
+    QList<QLineEdit*> textFields() const { return fields_; }
+
+    // Presses the button titled `title`; false when there is none.
+    bool tapAction(const QString& title);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Action {
+        QString title;
+        ActionStyle style;
+        std::function<void()> handler;
+    };
+    void build();
+    void finish(int index);
+
+    QString title_;
+    QString message_;
+    Style style_;
+    QList<Action> actions_;
+    QList<QLineEdit*> fields_;
+    QFrame* card_ = nullptr;
+    bool built_ = false;
+};

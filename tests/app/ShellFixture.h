@@ -1,0 +1,129 @@
+#pragma once
+
+#include "support/LogCapture.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestUtil.h"
+
+#include "ads/AdHooks.h"
+#include "app/AppDelegate.h"
+#include "app/RemoteSettings.h"
+#include "components/AdsComponent.h"
+#include "components/ConnectivityMonitor.h"
+#include "components/RemoteConfigClient.h"
+#include "components/Services.h"
+#include "platform/Navigator.h"
+#include "platform/PhoneWindow.h"
+#include "platform/Preferences.h"
+#include "platform/Screen.h"
+
+#include <QPointer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+// Connectivity under the test's control: every monitor made from it answers
+// the same state and notifies when the test changes it.
+class FakeConnectivity {
+public:
+    class Monitor : public ConnectivityMonitor {
+    public:
+        explicit Monitor(FakeConnectivity* owner) : owner_(owner) {}
+        bool isConnected() const override { return owner_->connected; }
+        bool startNotifier() override {
+            started_ = true;
+            return owner_->canStart;
+        }
+        void stopNotifier() override { started_ = false; }
+        void notify() {
+            if (started_)
+                Q_EMIT reachabilityChanged(this);
+        }
+
+    private:
+        FakeConnectivity* owner_;
+        bool started_ = false;
+    };
+
+    bool connected = true;
+    bool canStart = true;
+    std::vector<QPointer<Monitor>> made;
+
+    std::unique_ptr<ConnectivityMonitor> make() {
+        auto monitor = std::make_unique<Monitor>(this);
+        made.push_back(monitor.get());
+        return monitor;
+    }
+    void set(bool on) {
+        connected = on;
+        for (auto& m : made)
+            if (m)
+                m->notify();
+    }
+};
+
+// Starts the app shell as the process does, with fakes for the network.
+class ShellFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Navigator::setAnimationDuration(0);
+        RemoteSettings::reset();
+        totalTouchCount = 0;
+        InterstitialAdManager::shared().reset();
+        AppOpenAdManagerGoogle::shared().reset();
+        setAdsComponent(nullptr);
+        prefsPath = home.filePath(QStringLiteral("preferences.json"));
+        preferences = std::make_unique<Preferences>(prefsPath);
+        registerShellScreens();
+    }
+    void TearDown() override {
+        scene.reset();
+        config.reset();
+    }
+
+    void launch(const QUrl& configAddress) {
+        config = std::make_unique<RemoteConfigClient>(configAddress);
+        services.preferences = preferences.get();
+        services.remoteConfig = config.get();
+        services.makeConnectivityMonitor = [this] { return connectivity.make(); };
+        scene = std::make_unique<SceneDelegate>(&services);
+        AppDelegate().didFinishLaunching();
+        scene->sceneWillConnect();
+        scene->sceneWillEnterForeground();
+        scene->sceneDidBecomeActive();
+    }
+    // Restarts the process state: a new store over the same file, fresh remote values.
+    void relaunch(const QUrl& configAddress) {
+        scene.reset();
+        preferences = std::make_unique<Preferences>(prefsPath);
+        RemoteSettings::reset();
+        totalTouchCount = 0;
+        launch(configAddress);
+    }
+
+    Navigator* nav() const { return scene->window()->navigator(); }
+    QStringList stackIds() const {
+        QStringList ids;
+        for (Screen* s : nav()->stack())
+            ids << s->storyboardIdentifier();
+        return ids;
+    }
+    QString topId() const {
+        const auto stack = nav()->stack();
+        return stack.isEmpty() ? QString() : stack.last()->storyboardIdentifier();
+    }
+    bool waitForTop(const QString& id, int ms = 4000) {
+        return waitUntil([&] { return topId() == id; }, ms);
+    }
+    template <class T> T* top() const { return qobject_cast<T*>(nav()->stack().last()); }
+
+    QTemporaryDir home;
+    QString prefsPath;
+    LogCapture log;
+    LoopbackHttpServer server;
+    FakeConnectivity connectivity;
+    std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<RemoteConfigClient> config;
+    Services services;
+    std::unique_ptr<SceneDelegate> scene;
+};
