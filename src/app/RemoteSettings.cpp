@@ -68,6 +68,13 @@ void applyRemoteConfig(RemoteConfigClient& client) {
     s.ratingAvailableCount = truncatedInteger(value("rating_available_count").numberValue());
     s.isGoogleAdsEnabled = value("is_google_ads_enable").boolValue();
     applyAdColors(s, value("adColors"));
+    Log::line(QStringLiteral("Remote settings applied: is_google_ads_enable=%1 ad_gap=%2 "
+                             "initial_ad_gap=%3 is_rating_enable=%4 rating_available_count=%5")
+                  .arg(s.isGoogleAdsEnabled ? QStringLiteral("true") : QStringLiteral("false"))
+                  .arg(s.adGap)
+                  .arg(totalTouchCount)
+                  .arg(s.isRatingEnabled ? QStringLiteral("true") : QStringLiteral("false"))
+                  .arg(s.ratingAvailableCount));
     if (s.isGoogleAdsEnabled)
         InterstitialAdManager::shared().loadInterstitial();
 }
