@@ -39,7 +39,9 @@ public:
                 done(nullptr, QStringLiteral("no fill"));
         });
     }
+    int appOpenRequests = 0;
     void requestAppOpen(const QString&, FullScreenCallback done) override {
+        ++appOpenRequests;
         Dispatch::onMain([done] { done(nullptr, QStringLiteral("no fill")); });
     }
     void requestBanner(const QString&, int, ViewCallback done) override {
@@ -175,6 +177,19 @@ TEST_F(PacingTest, HooksCollapseWhileAdvertisingIsOff) {
     EXPECT_TRUE(continued);
     EXPECT_EQ(log.lines(), QStringList{QStringLiteral("GOOGLE: false")});
     EXPECT_EQ(ads.requests, 0);
+}
+
+TEST_F(PacingTest, EveryForegroundEntryGivesTheAppOpenAdItsChanceOnceAdvertisingIsOn) {
+    server.respond(R"({"is_google_ads_enable": true, "ad_open_ads": "unit/open"})");
+    launch(server.url());
+    EXPECT_EQ(ads.appOpenRequests, 0) << "the first entry comes before the fetch: ads still off";
+    ASSERT_TRUE(waitForTop(QStringLiteral("GetStartedVC")));
+    EXPECT_EQ(ads.appOpenRequests, 1) << "the splash's own app-open gate";
+    scene->sceneWillEnterForeground();
+    scene->sceneWillEnterForeground();
+    spin(30);
+    EXPECT_EQ(ads.appOpenRequests, 3);
+    EXPECT_TRUE(log.contains(QStringLiteral("App open ad failed to load with error: no fill.")));
 }
 
 TEST_F(PacingTest, FailedBannerCollapsesItsArea) {
