@@ -1,0 +1,538 @@
+#include "StyledRenderer.h"
+
+#include "components/AnimatedImageView.h"
+#include "components/StyledQR.h"
+#include "platform/DisplayScale.h"
+#include "platform/Log.h"
+#include "platform/ResourceBundle.h"
+#include "templates/AnimatedRenderer.h"
+#include "templates/ColorHex.h"
+#include "templates/TemplateManager.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+using Caller = RenderProfile::Caller;
+
+const RenderProfile& RenderProfile::galleryPreload() {
+    static const RenderProfile p{Caller::GalleryPreload,
+                                 true,
+                                 true,
+                                 DarkFill::GradientStrict,
+                                 true,
+                                 false,
+                                 Logo::CentreSquare,
+                                 FrameRect::Clamped,
+                                 false,
+                                 FrameDrawing::CodeRedrawnFirst,
+                                 false,
+                                 false};
+    return p;
+}
+
+const RenderProfile& RenderProfile::galleryCell() {
+    static const RenderProfile p{Caller::GalleryCell,
+                                 true,
+                                 true,
+                                 DarkFill::SolidStart,
+                                 false,
+                                 false,
+                                 Logo::None,
+                                 FrameRect::ClampedAtLeastOne,
+                                 false,
+                                 FrameDrawing::CodeDrawnDirectly,
+                                 false,
+                                 false};
+    return p;
+}
+
+const RenderProfile& RenderProfile::customMain() {
+    static const RenderProfile p{Caller::CustomMain,
+                                 false,
+                                 true,
+                                 DarkFill::GradientBlackFallback,
+                                 true,
+                                 true,
+                                 Logo::CentreEllipse,
+                                 FrameRect::Unclamped,
+                                 false,
+                                 FrameDrawing::CodeRedrawnFirst,
+                                 true,
+                                 false};
+    return p;
+}
+
+const RenderProfile& RenderProfile::customCell() {
+    static const RenderProfile p{Caller::CustomCell,
+                                 true,
+                                 true,
+                                 DarkFill::GradientBlackFallback,
+                                 false,
+                                 false,
+                                 Logo::CentreEllipse,
+                                 FrameRect::Clamped,
+                                 true,
+                                 FrameDrawing::CodeRedrawnFirst,
+                                 false,
+                                 false};
+    return p;
+}
+
+const RenderProfile& RenderProfile::create() {
+    static const RenderProfile p{Caller::Create,
+                                 true,
+                                 false,
+                                 DarkFill::GradientStrict,
+                                 false,
+                                 false,
+                                 Logo::CentreSquare,
+                                 FrameRect::Clamped,
+                                 false,
+                                 FrameDrawing::CodeDrawnDirectly,
+                                 false,
+                                 true};
+    return p;
+}
+
+namespace StyledRenderer {
+
+namespace {
+
+QString number(qint64 n) {
+    return QString::number(n);
+}
+
+std::optional<QImage> lookUp(const RenderProfile& profile, const QString& name) {
+    if (profile.silentPictureLookup)
+        return silentImageForName(name);
+    return TemplateManager::shared().imageForName(name);
+}
+
+bool nonEmpty(const std::optional<QString>& text) {
+    return text && !text->isEmpty();
+}
+
+void reportRefusal(const RenderProfile& profile, qint64 n, const QString& error) {
+    switch (profile.caller) {
+    case Caller::GalleryPreload:
+        Log::line(QStringLiteral("❌ Error generating regular QR: ") + error);
+        break;
+    case Caller::GalleryCell:
+        Log::line(QStringLiteral("❌ Failed to generate QR code: ") + error);
+        break;
+    case Caller::CustomMain:
+        Log::line(QStringLiteral("❌ Failed to generate QR code:"), error);
+        break;
+    case Caller::CustomCell:
+        Log::line(QStringLiteral("❌ Failed to generate QR code for template ") + number(n) +
+                      QLatin1Char(':'),
+                  error);
+        break;
+    case Caller::Create:
+        Log::line(QStringLiteral("Error generating QR code:"), error);
+        break;
+    }
+}
+
+void applyBackground(const RenderProfile& profile, const Template& t, qint64 n,
+                     StyledQR::Document& doc) {
+    if (profile.backgroundPicture && t.background && nonEmpty(t.background->picName)) {
+        const std::optional<QImage> picture = lookUp(profile, *t.background->picName);
+        if (picture && !picture->isNull()) {
+            doc.setBackground(StyledQR::Fill::image(*picture));
+            if (profile.caller == Caller::CustomCell)
+                Log::line(QStringLiteral("✅ Setting background image for template ") + number(n));
+            return;
+        }
+    }
+    QString colorText = QStringLiteral("FFFFFFFF");
+    if (t.background && t.background->color)
+        colorText = *t.background->color;
+    colorText.remove(QLatin1Char('#'));
+    if (colorText == QLatin1String("00FFFFFF")) {
+        doc.setBackground(StyledQR::Fill::clear());
+    } else if (const std::optional<QColor> color = colorFromHex(colorText)) {
+        doc.setBackground(StyledQR::Fill::solid(*color));
+    } else if (profile.whiteBackgroundFallback) {
+        doc.setBackground(StyledQR::Fill::solid(Qt::white));
+    }
+}
+
+struct ColorTexts {
+    QString start = QStringLiteral("000000");
+    QString end = QStringLiteral("000000");
+};
+
+ColorTexts colorTexts(const Template& t) {
+    ColorTexts texts;
+    if (t.foreground) {
+        if (t.foreground->startColor)
+            texts.start = *t.foreground->startColor;
+        if (t.foreground->endColor)
+            texts.end = *t.foreground->endColor;
+    }
+    return texts;
+}
+
+// False, with the component's description, when it refused the gradient.
+bool applyDarkFill(const RenderProfile& profile, const ColorTexts& texts, StyledQR::Document& doc,
+                   QString* error) {
+    const std::optional<QColor> start = colorFromHex(texts.start);
+    const std::optional<QColor> end = colorFromHex(texts.end);
+    std::optional<StyledQR::Fill> fill;
+    switch (profile.darkFill) {
+    case RenderProfile::DarkFill::SolidStart:
+        if (start)
+            doc.setDarkModuleFill(StyledQR::Fill::solid(*start));
+        return true;
+    case RenderProfile::DarkFill::GradientStrict:
+        if (!start || !end)
+            return true;
+        fill = StyledQR::Fill::linearGradient(*start, *end, {0, 0}, {1, 1}, error);
+        break;
+    case RenderProfile::DarkFill::GradientBlackFallback:
+        fill = StyledQR::Fill::linearGradient(start.value_or(Qt::black), end.value_or(Qt::black),
+                                              {0, 0}, {1, 1}, error);
+        break;
+    }
+    if (!fill)
+        return false;
+    doc.setDarkModuleFill(*fill);
+    return true;
+}
+
+void applyDefaultEyeStyle(const ColorTexts& texts, StyledQR::Document& doc) {
+    doc.setEyeShape(StyledQR::EyeShape::Square);
+    doc.setPupilShape(StyledQR::PupilShape::Square);
+    if (const std::optional<QColor> start = colorFromHex(texts.start))
+        doc.setEyeFill(StyledQR::Fill::solid(*start));
+}
+
+void setSquareModules(StyledQR::Document& doc) {
+    const StyledQR::ModuleShape square{StyledQR::ModuleShape::Kind::Square, 0, 0};
+    doc.setDarkModuleShape(square);
+    doc.setLightModuleShape(square);
+}
+
+void applyEyePicture(const Template& t, const ColorTexts& texts, StyledQR::Document& doc) {
+    std::optional<QImage> eye;
+    if (t.codeEye && t.codeEye->picName)
+        eye = TemplateManager::shared().imageForName(*t.codeEye->picName);
+    if (!eye) {
+        Log::line(QStringLiteral("❌ No eye image found or failed to load, using default style"));
+        applyDefaultEyeStyle(texts, doc);
+        return;
+    }
+    Log::line(QStringLiteral("✅ Eye image loaded successfully"));
+    if (eye->isNull()) {
+        Log::line(QStringLiteral("❌ Failed to get CGImage from eye image"));
+        applyDefaultEyeStyle(texts, doc);
+        return;
+    }
+    doc.setEyeFill(StyledQR::Fill::image(*eye));
+    doc.setEyeShape(StyledQR::EyeShape::Square);
+    doc.setPupilShape(StyledQR::PupilShape::Square);
+    setSquareModules(doc);
+    Log::line(QStringLiteral("✅ Eye style configured successfully"));
+}
+
+StyledQR::Logo logoWith(const QImage& picture, RenderProfile::Logo placement) {
+    StyledQR::Logo logo;
+    logo.picture = picture;
+    logo.hidesModules = true;
+    if (placement == RenderProfile::Logo::CentreSquare) {
+        logo.clipPath.addRect(QRectF(0.35, 0.35, 0.3, 0.3));
+        logo.inset = 2;
+    } else {
+        logo.clipPath.addEllipse(QRectF(0.3, 0.3, 0.4, 0.4));
+        logo.inset = 8;
+    }
+    return logo;
+}
+
+void applyLogo(const RenderProfile& profile, const Template& t, qint64 n, StyledQR::Document& doc) {
+    if (profile.logo == RenderProfile::Logo::None)
+        return;
+    // The custom main preview also tries an empty name; the others skip it.
+    const bool wanted =
+        t.logo && (profile.caller == Caller::CustomMain ? t.logo->picName.has_value()
+                                                        : nonEmpty(t.logo->picName));
+    std::optional<QImage> picture;
+    if (wanted)
+        picture = lookUp(profile, *t.logo->picName);
+    if (picture && !picture->isNull()) {
+        if (profile.caller == Caller::CustomCell)
+            Log::line(QStringLiteral("✅ Setting logo for template ") + number(n));
+        doc.setLogo(logoWith(*picture, profile.logo));
+        return;
+    }
+    if (profile.caller == Caller::CustomMain)
+        Log::line(QStringLiteral("❌ No Logo"));
+    doc.clearLogo();
+}
+
+std::optional<QImage> framePicture(const RenderProfile& profile, const Template& t) {
+    if (!t.frame || !t.frame->picName)
+        return std::nullopt;
+    if (profile.caller == Caller::GalleryCell && t.frame->picName->isEmpty())
+        return std::nullopt;
+    return lookUp(profile, *t.frame->picName);
+}
+
+QSizeF pointSize(const QImage& picture) {
+    const double dpr = picture.devicePixelRatio() > 0 ? picture.devicePixelRatio() : 1.0;
+    return QSizeF(picture.width() / dpr, picture.height() / dpr);
+}
+
+// The custom cells' checks; false sends the render on with the code alone.
+bool frameIsUsable(const RenderProfile& profile, qint64 n, QSizeF size, const QRectF& rect) {
+    if (!profile.frameSizeChecks)
+        return true;
+    if (!(size.width() > 0) || !(size.height() > 0)) {
+        Log::line(QStringLiteral("❌ Invalid webp image size for template ") + number(n) +
+                  QStringLiteral(": (") + formatNumber(size.width()) + QStringLiteral(", ") +
+                  formatNumber(size.height()) + QLatin1Char(')'));
+        return false;
+    }
+    if (!(rect.width() > 0) || !(rect.height() > 0)) {
+        Log::line(QStringLiteral("❌ Invalid QR dimensions for template ") + number(n) +
+                  QStringLiteral(": width=") + formatNumber(rect.width()) +
+                  QStringLiteral(", height=") + formatNumber(rect.height()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QRectF frameRect(const Frame& frame, QSizeF size, RenderProfile::FrameRect rule) {
+    const double W = size.width();
+    const double H = size.height();
+    if (rule == RenderProfile::FrameRect::Unclamped) {
+        const double L = frame.frameLeft.value_or(0);
+        const double T = frame.frameTop.value_or(0);
+        const double R = frame.frameRight.value_or(1);
+        const double B = frame.frameBottom.value_or(1);
+        return QRectF(L * W, T * H, (R - L) * W, (B - T) * H);
+    }
+    // NaN cannot come from JSON, but std::clamp would pass it on; treat it as missing.
+    auto fraction = [](std::optional<double> v) {
+        return v && !std::isnan(*v) ? std::clamp(*v, 0.0, 1.0) : 0.0;
+    };
+    auto farEdge = [](std::optional<double> v, double nearEdge) {
+        if (v && *v < 1)
+            return std::max(*v, nearEdge);
+        return 1.0;
+    };
+    const double L = fraction(frame.frameLeft);
+    const double T = fraction(frame.frameTop);
+    const double R = farEdge(frame.frameRight, L);
+    const double B = farEdge(frame.frameBottom, T);
+    QRectF rect(W * L, H * T, W * (R - L), H * (B - T));
+    if (rule == RenderProfile::FrameRect::ClampedAtLeastOne) {
+        rect.setWidth(std::max(rect.width(), 1.0));
+        rect.setHeight(std::max(rect.height(), 1.0));
+    }
+    return rect;
+}
+
+QImage composeFramed(const RenderProfile& profile, const QImage& frame, const QImage& code,
+                     const QRectF& rect) {
+    const QSizeF size = pointSize(frame);
+    const double scale = profile.frameAtPictureScale ? std::max(frame.devicePixelRatio(), 1.0)
+                                                     : DisplayScale::scale();
+    QImage canvas(std::max(1, int(std::ceil(size.width() * scale))),
+                  std::max(1, int(std::ceil(size.height() * scale))),
+                  QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    canvas.setDevicePixelRatio(scale);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(0, 0), size), frame);
+    if (rect.width() > 0 && rect.height() > 0) {
+        if (profile.frameDrawing == RenderProfile::FrameDrawing::CodeDrawnDirectly) {
+            painter.drawImage(rect, code);
+        } else {
+            QImage redrawn(std::max(1, int(std::ceil(rect.width()))),
+                           std::max(1, int(std::ceil(rect.height()))),
+                           QImage::Format_ARGB32_Premultiplied);
+            redrawn.fill(Qt::transparent);
+            QPainter inner(&redrawn);
+            inner.setRenderHint(QPainter::SmoothPixmapTransform);
+            inner.drawImage(QRectF(redrawn.rect()), code);
+            inner.end();
+            painter.drawImage(rect, redrawn);
+        }
+    }
+    painter.end();
+    return canvas;
+}
+
+Outcome render(const RenderProfile& profile, const Template& t, qint64 n, const QString& content) {
+    Outcome outcome;
+    std::optional<StyledQR::Document> doc =
+        StyledQR::Document::create(content, StyledQR::ErrorCorrection::H, &outcome.error);
+    if (!doc) {
+        reportRefusal(profile, n, outcome.error);
+        return outcome;
+    }
+    applyBackground(profile, t, n, *doc);
+    const ColorTexts texts = colorTexts(t);
+    if (!applyDarkFill(profile, texts, *doc, &outcome.error)) {
+        reportRefusal(profile, n, outcome.error);
+        return outcome;
+    }
+    if (profile.eyePicture)
+        applyEyePicture(t, texts, *doc);
+    if (profile.squareModuleShapes)
+        setSquareModules(*doc);
+    applyLogo(profile, t, n, *doc);
+
+    std::optional<QImage> code = doc->render(QSize(kCodeSize, kCodeSize), &outcome.error);
+    if (!code) {
+        outcome.failure = Failure::DrawingFailed;
+        if (profile.caller == Caller::GalleryCell)
+            Log::line(QStringLiteral("❌ Failed to generate QR code image"));
+        return outcome;
+    }
+    code->setDevicePixelRatio(1);
+    outcome.error.clear();
+
+    if (const std::optional<QImage> frame = framePicture(profile, t)) {
+        const QSizeF size = pointSize(*frame);
+        const QRectF rect = frameRect(*t.frame, size, profile.frameRect);
+        if (frameIsUsable(profile, n, size, rect)) {
+            outcome.result = Result{composeFramed(profile, *frame, *code, rect), true};
+            return outcome;
+        }
+    }
+    outcome.result = Result{*code, false};
+    return outcome;
+}
+
+qint64 templateNumberFromText(const QString& text) {
+    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!integer.match(text).hasMatch())
+        return kFallbackTemplate;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    return ok ? value : kFallbackTemplate;
+}
+
+std::optional<QImage> silentImageForName(const QString& name) {
+    const QStringList components = name.split(QLatin1Char('/'));
+    const QString fileName = components.last();
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString baseName = dot < 0 ? fileName : fileName.left(dot);
+    if (baseName.isEmpty())
+        return std::nullopt;
+    const ResourceBundle bundle = ResourceBundle::main();
+    QStringList candidates;
+    if (auto path = bundle.path(baseName, QStringLiteral("png")))
+        candidates << *path;
+    if (components.size() >= 2 && !components.first().isEmpty())
+        if (auto path = bundle.path(baseName, QStringLiteral("png"), components.first()))
+            candidates << *path;
+    for (const QString& path : candidates) {
+        QImage picture;
+        if (picture.load(path))
+            return picture;
+    }
+    return std::nullopt;
+}
+
+} // namespace StyledRenderer
+
+using namespace StyledRenderer;
+
+void renderStillPreview(qint64 n, const Template& t, std::shared_ptr<GalleryCaches> caches,
+                        DispatchGroup group) {
+    const Outcome outcome =
+        StyledRenderer::render(RenderProfile::galleryPreload(), t, n, QString::number(n));
+    if (outcome.result && caches)
+        caches->qrImageCache.insert(n, outcome.result->image);
+    group.leave();
+}
+
+void renderGalleryCell(qint64 n, AnimatedImageView* view, std::shared_ptr<GalleryCaches> caches,
+                       std::function<void()> completion) {
+    auto complete = [completion] {
+        if (completion)
+            completion();
+    };
+    const std::optional<Template> t = TemplateManager::shared().loadTemplate(n);
+    if (!t) {
+        Log::line(QStringLiteral("❌ Failed to load template data for ID: ") + QString::number(n));
+        complete();
+        return;
+    }
+    if (isAnimated(*t)) {
+        renderGalleryGIF(n, *t, view, std::move(caches), std::move(completion));
+        return;
+    }
+    const Outcome outcome =
+        StyledRenderer::render(RenderProfile::galleryCell(), *t, n, QString::number(n));
+    if (!outcome.result) {
+        complete();
+        return;
+    }
+    if (!outcome.result->framed)
+        Log::line(QStringLiteral("ℹ️ Using default QR code for template ") +
+                  QString::number(n));
+    QPointer<AnimatedImageView> target(view);
+    Dispatch::onMain([target, caches, n, result = *outcome.result, complete] {
+        if (target) {
+            if (!result.framed)
+                target->setContentMode(AnimatedImageView::ContentMode::AspectFit);
+            target->setImage(result.image);
+        }
+        if (caches)
+            caches->qrImageCache.insert(n, result.image);
+        complete();
+    });
+}
+
+void renderCustomQR(const QString& typedText,
+                    const std::function<void(const QImage&, QSizeF)>& show) {
+    if (typedText.isEmpty()) {
+        Log::line(QStringLiteral("❌ No text entered in textfield"));
+        return;
+    }
+    const qint64 n = templateNumberFromText(typedText);
+    const std::optional<Template> t = TemplateManager::shared().loadTemplate(n);
+    if (!t) {
+        Log::line(QStringLiteral("❌ Failed to load template data"));
+        return;
+    }
+    const Outcome outcome = StyledRenderer::render(RenderProfile::customMain(), *t, n, typedText);
+    if (!outcome.result)
+        return;
+    if (outcome.result->framed) {
+        if (show)
+            show(outcome.result->image, pointSize(outcome.result->image));
+        Log::line(QStringLiteral("✅ QR Code generated and combined with template successfully"));
+    } else {
+        if (show)
+            show(outcome.result->image, QSizeF(kCodeSize, kCodeSize));
+        Log::line(QStringLiteral("✅ QR Code generated without background"));
+    }
+}
+
+void renderCustomCell(qint64 n, AnimatedImageView* view) {
+    const std::optional<Template> t = TemplateManager::shared().loadTemplate(n);
+    if (!t) {
+        Log::line(QStringLiteral("❌ Failed to load template data for ID: ") + QString::number(n));
+        return;
+    }
+    const Outcome outcome =
+        StyledRenderer::render(RenderProfile::customCell(), *t, n, QString::number(n));
+    if (outcome.result && view)
+        view->setImage(outcome.result->image);
+}
+
+Outcome renderForCreate(const Template& t, const QString& payload) {
+    return StyledRenderer::render(RenderProfile::create(), t, 0, payload);
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "platform/Dispatch.h"
+#include "templates/Template.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AnimatedImageView;
+
+// The gallery's two preview caches. The gallery owns them through a shared pointer so
+// that renders still running on background queues can outlive the screen safely.
+struct GalleryCaches {
+    MemoryCache<qint64, QImage> qrImageCache{50};   // still previews
+    MemoryCache<qint64, QByteArray> qrGifCache{20}; // animated previews, as GIF bytes
+};
+
+// Every caller of the styled renderer runs the same steps; a profile says which of them
+// it takes and how. The caller also picks the console lines, because each screen has
+// always reported its failures in its own words.
+struct RenderProfile {
+    enum class Caller { GalleryPreload, GalleryCell, CustomMain, CustomCell, Create };
+    enum class DarkFill { SolidStart, GradientStrict, GradientBlackFallback };
+    enum class Logo { None, CentreSquare, CentreEllipse };
+    enum class FrameRect { Clamped, ClampedAtLeastOne, Unclamped };
+    enum class FrameDrawing { CodeDrawnDirectly, CodeRedrawnFirst };
+
+    Caller caller;
+    bool backgroundPicture;
+    bool whiteBackgroundFallback; // otherwise the component's default stays
+    DarkFill darkFill;
+    bool squareModuleShapes;
+    bool eyePicture;
+    Logo logo;
+    FrameRect frameRect;
+    bool frameSizeChecks; // the custom cells refuse empty frames and rectangles
+    FrameDrawing frameDrawing;
+    bool frameAtPictureScale; // canvas at the frame picture's scale, not the display's
+    bool silentPictureLookup; // the create screen looks pictures up without logging
+
+    static const RenderProfile& galleryPreload();
+    static const RenderProfile& galleryCell();
+    static const RenderProfile& customMain();
+    static const RenderProfile& customCell();
+    static const RenderProfile& create();
+};
+
+namespace StyledRenderer {
+
+inline constexpr int kCodeSize = 300;
+inline constexpr qint64 kFallbackTemplate = 100001;
+
+// The rectangle of a frame picture of `pictureSize` points that receives the code.
+QRectF frameRect(const Frame& frame, QSizeF pictureSize, RenderProfile::FrameRect rule);
+
+// What one run of the pipeline produced.
+struct Result {
+    QImage image;
+    bool framed = false;
+};
+
+enum class Failure { DocumentRefused, DrawingFailed };
+
+struct Outcome {
+    std::optional<Result> result;
+    Failure failure = Failure::DocumentRefused;
+    QString error; // the component's description when it refused
+};
+
+// The shared steps from the QR document to the finished picture, for an already loaded
+// template. Safe on any thread: it draws with QImage and QPainter only.
+Outcome render(const RenderProfile& profile, const Template& t, qint64 number,
+               const QString& content);
+
+// Still picture that receives the template's frame picture around the code, composed as
+// the given profile composes it. The canvas is transparent; the picture is `frame`.
+QImage composeFramed(const RenderProfile& profile, const QImage& frame, const QImage& code,
+                     const QRectF& rect);
+
+// The typed text of the custom screen read as a template number: an optional sign and
+// decimal digits within 64 bits, otherwise the fall-back template.
+qint64 templateNumberFromText(const QString& text);
+
+// The create screen's picture lookup: the last component's base name as PNG at the top
+// level, then in the first component's folder; silent.
+std::optional<QImage> silentImageForName(const QString& name);
+
+} // namespace StyledRenderer
+
+// Gallery preloading, on a background queue: stores the result in the still cache and
+// leaves `group` on every path.
+void renderStillPreview(qint64 number, const Template& t, std::shared_ptr<GalleryCaches> caches,
+                        DispatchGroup group);
+
+// Gallery cell, on the main thread: the picture reaches `view` and the still cache in a
+// later main-queue turn; `completion` runs on every path. Animated templates go to
+// renderGalleryGIF.
+void renderGalleryCell(qint64 number, AnimatedImageView* view,
+                       std::shared_ptr<GalleryCaches> caches, std::function<void()> completion);
+
+// Custom screen's preview of the typed text, on the main thread. `show` receives the
+// picture and the size to lay the preview out at; nothing is shown on failure.
+void renderCustomQR(const QString& typedText,
+                    const std::function<void(const QImage&, QSizeF)>& show);
+
+// Custom screen's cell, on the main thread.
+void renderCustomCell(qint64 number, AnimatedImageView* view);
+
+// Create screen: the payload styled with the loaded template; none after the renderer
+// reported (see `Outcome::failure` for which message the screen shows).
+StyledRenderer::Outcome renderForCreate(const Template& t, const QString& payload);
