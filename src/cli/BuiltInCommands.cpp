@@ -1,8 +1,14 @@
 #include "CommandLine.h"
 
+#include "cli/CreateCommand.h"
+#include "cli/TemplatesCommand.h"
+
 namespace CommandLine {
 
 // Each job adds its registration here.
-void registerBuiltInCommands() {}
+void registerBuiltInCommands() {
+    registerCommand(CreateCommand::command());
+    registerCommand(TemplatesCommand::command());
+}
 
 } // namespace CommandLine

@@ -1,0 +1,203 @@
+#include "cli/CreateCommand.h"
+
+#include "cli/OutputFile.h"
+#include "qrcreate/AnimatedQRComposer.h"
+#include "qrcreate/CreateQRStyle.h"
+#include "qrcreate/QRPayload.h"
+
+#include <QBuffer>
+#include <QTextStream>
+#include <map>
+#include <optional>
+
+namespace CreateCommand {
+
+namespace {
+
+const QString kUsage =
+    QStringLiteral("velunor create TYPE [--text T] [--name N --phone P --address A --email E]"
+                   " [--ssid S --password P] --template N --out FILE");
+
+struct TypeSpec {
+    QRType type;
+    QStringList fields; // the options that fill this type's fields
+};
+
+const std::map<QString, TypeSpec>& typeSpecs() {
+    static const std::map<QString, TypeSpec> specs = {
+        {QStringLiteral("text"), {QRType::text, {QStringLiteral("text")}}},
+        {QStringLiteral("url"), {QRType::url, {QStringLiteral("text")}}},
+        {QStringLiteral("upi"), {QRType::upi, {QStringLiteral("text")}}},
+        {QStringLiteral("contact"),
+         {QRType::contact,
+          {QStringLiteral("name"), QStringLiteral("phone"), QStringLiteral("address"),
+           QStringLiteral("email")}}},
+        {QStringLiteral("wifi"),
+         {QRType::wifi, {QStringLiteral("ssid"), QStringLiteral("password")}}},
+    };
+    return specs;
+}
+
+struct Request {
+    QRType type = QRType::text;
+    QRFields fields;
+    qint64 templateId = 0;
+    QString out;
+};
+
+// A usage error: what is wrong, then the usage line.
+int usageError(const QString& message) {
+    QTextStream err(stderr);
+    err << "velunor create: " << message << "\nusage: " << kUsage << '\n';
+    return 2;
+}
+
+int failure(const QString& message, int status) {
+    QTextStream(stderr) << message << '\n';
+    return status;
+}
+
+std::optional<qint64> parseTemplateNumber(const QString& text) {
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    // toLongLong accepts surrounding spaces; a template number is digits with one sign only.
+    if (!ok || text.trimmed() != text)
+        return std::nullopt;
+    return value;
+}
+
+QString fieldList(const QStringList& fields) {
+    QStringList options;
+    for (const QString& f : fields)
+        options << QStringLiteral("--") + f;
+    return options.join(QStringLiteral(", "));
+}
+
+// Fills `request` from the arguments, or answers the message of what is wrong.
+std::optional<QString> parse(const QStringList& args, Request& request) {
+    if (args.isEmpty())
+        return QStringLiteral("no content type given");
+    const auto spec = typeSpecs().find(args.first());
+    if (spec == typeSpecs().end())
+        return QStringLiteral("unknown content type '%1' (use text, url, upi, contact or wifi)")
+            .arg(args.first());
+    request.type = spec->second.type;
+
+    std::map<QString, QString> values;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (!arg.startsWith(QLatin1String("--")))
+            return QStringLiteral("unexpected argument '%1'").arg(arg);
+        QString name = arg.mid(2);
+        QString value;
+        if (const qsizetype eq = name.indexOf(QLatin1Char('=')); eq >= 0) {
+            value = name.mid(eq + 1);
+            name.truncate(eq);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return QStringLiteral("--%1 needs a value").arg(name);
+        }
+        const bool isField = spec->second.fields.contains(name);
+        const bool isKnown =
+            isField || name == QLatin1String("template") || name == QLatin1String("out");
+        if (!isKnown) {
+            bool otherTypesField = false;
+            for (const auto& [verb, other] : typeSpecs())
+                otherTypesField = otherTypesField || other.fields.contains(name);
+            if (otherTypesField)
+                return QStringLiteral("--%1 does not apply to %2 (its fields: %3)")
+                    .arg(name, args.first(), fieldList(spec->second.fields));
+            return QStringLiteral("unknown option --%1").arg(name);
+        }
+        if (values.count(name))
+            return QStringLiteral("--%1 is given twice").arg(name);
+        values[name] = value;
+    }
+
+    if (!values.count(QStringLiteral("template")))
+        return QStringLiteral("--template N is required");
+    const auto number = parseTemplateNumber(values[QStringLiteral("template")]);
+    if (!number)
+        return QStringLiteral("--template needs a whole number, not '%1'")
+            .arg(values[QStringLiteral("template")]);
+    request.templateId = *number;
+    if (!values.count(QStringLiteral("out")))
+        return QStringLiteral("--out FILE is required");
+    request.out = values[QStringLiteral("out")];
+
+    auto value = [&](const char* name) { return values[QString::fromLatin1(name)]; };
+    request.fields.input = value("text");
+    request.fields.name = value("name");
+    request.fields.phone = value("phone");
+    request.fields.address = value("address");
+    request.fields.email = value("email");
+    request.fields.ssid = value("ssid");
+    request.fields.password = value("password");
+    return std::nullopt;
+}
+
+std::optional<QByteArray> pngBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return std::nullopt;
+    return bytes;
+}
+
+int run(const QStringList& args) {
+    Request request;
+    if (auto problem = parse(args, request))
+        return usageError(*problem);
+
+    const QRPayloadResult payload = buildPayload(request.type, request.fields);
+    if (!payload.ok())
+        return failure(payload.message, 2);
+
+    if (const QString problem = OutputFile::problemWith(request.out); !problem.isEmpty())
+        return failure(QStringLiteral("velunor create: ") + problem, 2);
+
+    const CreateQRStyleResult styled = styleCreatedCode(*payload.payload, request.templateId);
+    QByteArray bytes;
+    QString kind;
+    switch (styled.outcome) {
+    case CreateQRStyleResult::Outcome::Failed:
+        return failure(styled.message, 2);
+    case CreateQRStyleResult::Outcome::Ended:
+        return failure(QStringLiteral("velunor create: the code could not be drawn"), 1);
+    case CreateQRStyleResult::Outcome::Still: {
+        auto png = pngBytes(styled.image);
+        if (!png)
+            return failure(QStringLiteral("velunor create: the PNG could not be encoded"), 1);
+        bytes = *png;
+        kind = QStringLiteral("PNG %1x%2").arg(styled.image.width()).arg(styled.image.height());
+        break;
+    }
+    case CreateQRStyleResult::Outcome::Animated: {
+        QString error;
+        auto gif = AnimatedQRComposer::composeGif(*payload.payload, *styled.templ, &error);
+        if (!gif)
+            return failure(QStringLiteral("velunor create: ") + error, 1);
+        bytes = *gif;
+        kind = QStringLiteral("animated GIF");
+        break;
+    }
+    }
+
+    if (const QString problem = OutputFile::write(request.out, bytes); !problem.isEmpty())
+        return failure(QStringLiteral("velunor create: ") + problem, 1);
+    QTextStream(stdout) << "wrote " << request.out << " (" << kind << ")\n";
+    return 0;
+}
+
+} // namespace
+
+CommandLine::Command command() {
+    return {QStringLiteral("create"), kUsage,
+            QStringLiteral("style a QR code with template N and write it to FILE: a PNG, or a "
+                           "GIF for an animated template (TYPE: text, url, upi, contact, wifi)"),
+            run};
+}
+
+} // namespace CreateCommand

@@ -1,0 +1,49 @@
+#include "cli/TemplatesCommand.h"
+
+#include "platform/ResourceBundle.h"
+#include "qrcreate/TemplateCategories.h"
+
+#include <QTextStream>
+
+namespace TemplatesCommand {
+
+namespace {
+
+const QString kUsage = QStringLiteral("velunor templates");
+constexpr int kNumbersPerLine = 10;
+
+int run(const QStringList& args) {
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (!args.isEmpty()) {
+        err << "velunor templates: unexpected argument '" << args.first() << "'\nusage: " << kUsage
+            << '\n';
+        return 2;
+    }
+    QString error;
+    const auto categories = loadTemplateCategories(&error);
+    if (!categories) {
+        err << "velunor templates: " << error << " (bundle: " << ResourceBundle::main().root()
+            << ")\n";
+        return 1;
+    }
+    for (const TemplateCategory& category : *categories) {
+        out << category.name << " (category " << category.id << ", " << category.templates.size()
+            << " templates)\n";
+        for (size_t i = 0; i < category.templates.size(); ++i) {
+            out << (i % kNumbersPerLine == 0 ? "  " : " ") << category.templates[i];
+            if (i % kNumbersPerLine == kNumbersPerLine - 1 || i + 1 == category.templates.size())
+                out << '\n';
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+CommandLine::Command command() {
+    return {QStringLiteral("templates"), kUsage,
+            QStringLiteral("list the template categories with their template numbers"), run};
+}
+
+} // namespace TemplatesCommand
