@@ -84,6 +84,8 @@ struct PacingCase {
     std::vector<int> dueTaps; // 1-based taps that wait for an interstitial
 };
 
+void PrintTo(const PacingCase& c, std::ostream* os) { *os << c.name; }
+
 class PacingTable : public PacingTest, public ::testing::WithParamInterface<PacingCase> {};
 
 TEST_P(PacingTable, InterstitialIsDueOnlyWhenTheCounterEqualsTheGap) {

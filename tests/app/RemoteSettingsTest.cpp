@@ -30,7 +30,8 @@ TEST_F(RemoteSettingsTest, KeysAreReadWithTheirConversions) {
     EXPECT_EQ(s.appOpenAdUnit, QStringLiteral("unit/open"));
     EXPECT_TRUE(s.isRatingEnabled);
     EXPECT_EQ(s.ratingAvailableCount, 4);
-    EXPECT_TRUE(log.contains(QStringLiteral("Failed to load interstitial ad: No ad available")))
+    EXPECT_TRUE(waitUntil(
+        [&] { return log.contains(QStringLiteral("Failed to load interstitial ad: No ad available")); }))
         << "advertising on requests the first interstitial";
 }
 
@@ -77,6 +78,8 @@ struct AdColorsCase {
     const char* json; // the whole configuration
     std::optional<QString> button, buttonText, background, text;
 };
+
+void PrintTo(const AdColorsCase& c, std::ostream* os) { *os << c.name; }
 
 class AdColorsTest : public RemoteSettingsTest,
                      public ::testing::WithParamInterface<AdColorsCase> {};
