@@ -1,29 +1,11 @@
 #include "qrcreate/AnimatedQRComposer.h"
 
-#include "components/StyledQR.h"
-#include "templates/ColorHex.h"
+#include "templates/AnimatedRenderer.h"
 #include "templates/TemplateManager.h"
 
 #include <QPainter>
 
 namespace AnimatedQRComposer {
-
-namespace {
-// Frames that survive when a background GIF is cut short: the player's level of integrity.
-constexpr double kIntegrity = 0.8;
-} // namespace
-
-std::optional<QImage> overlayCode(const QString& payload, const Template& templ, QString* error) {
-    auto document = StyledQR::Document::create(payload, StyledQR::ErrorCorrection::H, error);
-    if (!document)
-        return std::nullopt;
-    QColor dark = Qt::black;
-    if (templ.foreground && templ.foreground->startColor)
-        dark = colorFromHex(*templ.foreground->startColor).value_or(QColor(Qt::black));
-    document->setBackground(StyledQR::Fill::clear());
-    document->setDarkModuleFill(StyledQR::Fill::solid(dark));
-    return document->render(QSize(kCodeSide, kCodeSide), error);
-}
 
 std::vector<GifFrame> composeFrames(const std::vector<GifFrame>& background,
                                     const QImage& overlay) {
@@ -71,17 +53,17 @@ std::optional<QByteArray> composeGif(const QString& payload, const Template& tem
         return std::nullopt;
     }
     QString detail;
-    auto animation = GifCodec::decodeAnimation(*bytes, kIntegrity, &detail);
+    auto animation = GifCodec::decodeAnimation(*bytes, AnimatedRenderer::kGifIntegrity, &detail);
     if (!animation) {
         if (error)
             *error = QStringLiteral("The background animation %1 could not be read: %2")
                          .arg(name, detail);
         return std::nullopt;
     }
-    auto overlay = overlayCode(payload, templ, &detail);
+    auto overlay = AnimatedRenderer::generateOverlay(payload, templ);
     if (!overlay) {
         if (error)
-            *error = detail;
+            *error = QStringLiteral("The code does not fit a QR code.");
         return std::nullopt;
     }
     return GifCodec::encode(composeFrames(animation->frames, *overlay), writeOptions(), error);

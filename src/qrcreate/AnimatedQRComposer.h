@@ -16,15 +16,10 @@ namespace AnimatedQRComposer {
 
 inline constexpr double kOverlayOpacity = 0.8;
 inline constexpr int kFrameDelayMs = 100;
-inline constexpr int kCodeSide = 300;
 
-// The 300 × 300 code laid over the animation: clear light modules, dark modules in the
-// template's start colour (black when it has none or it does not read).
-std::optional<QImage> overlayCode(const QString& payload, const Template& templ,
-                                  QString* error = nullptr);
-
-// Each background frame, drawn at its own size, with `overlay` over it (aspect-fit,
-// centred, which covers the whole of a square frame).
+// Each background frame at its own pixel size with `overlay` over it (aspect-fit, centred,
+// which covers the whole of a square frame). Files keep the background's resolution: an
+// upscaled canvas would only add bytes.
 std::vector<GifFrame> composeFrames(const std::vector<GifFrame>& background, const QImage& overlay);
 
 // The palette settings used for saved animated codes.

@@ -7,9 +7,8 @@
 #include <QtGlobal>
 #include <optional>
 
-// The create screen's own way of dressing a payload in a template: error correction H,
-// the template's background picture or colour (no white fall-back), a strict diagonal
-// gradient, a centred square logo, and the frame with the code drawn straight into it.
+// What pressing create makes of a checked payload and the chosen template: a finished
+// still picture, a hand-over to the animated result, or a message for the user.
 struct CreateQRStyleResult {
     enum class Outcome {
         Still,    // `image` is the finished picture
@@ -28,20 +27,8 @@ inline const QString loadFailed = QStringLiteral("Failed to load template");
 inline const QString generateFailed = QStringLiteral("Failed to generate QR code");
 } // namespace CreateQRMessage
 
-// Loads template `templateId` and styles `payload` with it. Safe off the GUI thread.
-// `scale` is the device pixel ratio of a framed result's canvas (the display's scale
-// on screen); 0 picks the display's scale.
-CreateQRStyleResult styleCreatedCode(const QString& payload, qint64 templateId, double scale = 0);
+// Loads template `templateId` and styles `payload` with the create screen's profile of the
+// styled renderer. Safe off the GUI thread.
+CreateQRStyleResult styleCreatedCode(const QString& payload, qint64 templateId);
 // The same, with a template already at hand.
-CreateQRStyleResult styleCreatedCode(const QString& payload, const Template& templ,
-                                     double scale = 0);
-
-// The create screen's silent picture lookup: the base name of the last "/" component as a
-// PNG at the top of the bundle, else in the folder named by the first component. Whatever
-// extension the name carries, only PNG files are found; a file that does not load is
-// missing. Logs nothing.
-std::optional<QImage> createScreenImage(const QString& name);
-
-// Where the code goes inside a frame picture of `frameSize`, edges clamped to 0..1 and
-// right/bottom never left of/above left/top. May be empty (then no code is drawn).
-QRectF createFrameRect(const Frame& frame, QSizeF frameSize);
+CreateQRStyleResult styleCreatedCode(const QString& payload, const Template& templ);
