@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPainter;
+namespace qrcodegen {
+class QrSegment;
+}
+
+// A QR code dressed with fills, shapes and a logo, drawn with QPainter onto a QImage.
+// Documents are plain values: copy one per thread and draw it anywhere.
+namespace StyledQR {
+
+enum class ErrorCorrection { L, M, Q, H };
+
+// Colour space in which a gradient blends between its stops.
+enum class GradientColorSpace { SRGB, LinearSRGB };
+
+struct GradientStop {
+    double position = 0; // 0..1
+    QColor color;
+};
+
+// How an area is painted. Points of a gradient are in the unit square of the area painted;
+// a picture covers that area (aspect-fill, centred).
+class Fill {
+public:
+    enum class Kind { Solid, LinearGradient, Image };
+
+    static Fill solid(const QColor& color);
+    static Fill clear() { return solid(Qt::transparent); }
+    static Fill image(const QImage& picture);
+    // Fails when there are fewer than two stops, a position outside 0..1 or out of order,
+    // an invalid colour, or start and end points that coincide or are not finite.
+    static std::optional<Fill> linearGradient(std::vector<GradientStop> stops, QPointF start,
+                                              QPointF end,
+                                              GradientColorSpace space = GradientColorSpace::SRGB,
+                                              QString* error = nullptr);
+    static std::optional<Fill> linearGradient(const QColor& from, const QColor& to,
+                                              QPointF start = {0, 0}, QPointF end = {1, 1},
+                                              QString* error = nullptr);
+
+    Kind kind() const { return kind_; }
+    QColor color() const { return color_; }
+    QImage picture() const { return picture_; }
+    const std::vector<GradientStop>& stops() const { return stops_; }
+    QPointF start() const { return start_; }
+    QPointF end() const { return end_; }
+
+    // Paints `shape` with this fill laid over `area` (both in the painter's coordinates).
+    void paint(QPainter& painter, const QPainterPath& shape, const QRectF& area) const;
+
+private:
+    Kind kind_ = Kind::Solid;
+    QColor color_ = Qt::black;
+    QImage picture_;
+    std::vector<GradientStop> stops_;
+    QPointF start_, end_;
+};
+
+// The outer ring of each of the three finder patterns.
+enum class EyeShape { Square, RoundedRect, Circle };
+// The 3×3 centre of each finder pattern.
+enum class PupilShape { Square, RoundedRect, Circle };
+
+struct ModuleShape {
+    enum class Kind { Square, RoundedRect, Circle };
+    Kind kind = Kind::Square;
+    double inset = 0;           // share of the module side left empty on each side, 0..0.45
+    double rotationDegrees = 0; // about the module's centre
+};
+
+struct Logo {
+    QImage picture;
+    QPainterPath clipPath; // in the code's unit square (0..1 on both axes)
+    double inset = 0;      // pixels between the clip path's bounds and the picture
+    bool hidesModules = true;
+};
+
+class Document {
+public:
+    // Encodes `text` as UTF-8 (an ECI marks non-ASCII text as UTF-8). Fails, with a
+    // description, when the text does not fit any QR version at that level.
+    static std::optional<Document> create(const QString& text, ErrorCorrection level,
+                                          QString* error = nullptr);
+    // Raw bytes, without an ECI; for content in another encoding.
+    static std::optional<Document> createFromBytes(const QByteArray& bytes, ErrorCorrection level,
+                                                   QString* error = nullptr);
+
+    int version() const { return version_; }
+    int moduleCount() const { return size_; }
+    ErrorCorrection errorCorrection() const { return level_; }
+    bool isDark(int x, int y) const;
+
+    // Defaults: white background, black dark modules, no light-module fill, eyes drawn
+    // with the dark-module fill, square shapes, no logo, a quiet zone of 2 modules.
+    void setBackground(const Fill& fill) { background_ = fill; }
+    void setDarkModuleFill(const Fill& fill) { darkFill_ = fill; }
+    void setLightModuleFill(std::optional<Fill> fill) { lightFill_ = std::move(fill); }
+    // Outer rings and pupils together; none gives back the dark-module fill.
+    void setEyeFill(std::optional<Fill> fill) { eyeRingFill_ = pupilFill_ = std::move(fill); }
+    void setEyeRingFill(std::optional<Fill> fill) { eyeRingFill_ = std::move(fill); }
+    void setPupilFill(std::optional<Fill> fill) { pupilFill_ = std::move(fill); }
+    void setEyeShape(EyeShape shape) { eyeShape_ = shape; }
+    void setPupilShape(PupilShape shape) { pupilShape_ = shape; }
+    void setDarkModuleShape(const ModuleShape& shape) { darkShape_ = shape; }
+    void setLightModuleShape(const ModuleShape& shape) { lightShape_ = shape; }
+    void setLogo(std::optional<Logo> logo) { logo_ = std::move(logo); }
+    void clearLogo() { logo_.reset(); }
+    void setQuietZone(int modules) { quietZone_ = std::max(0, modules); }
+
+    const Fill& background() const { return background_; }
+    const Fill& darkModuleFill() const { return darkFill_; }
+    const std::optional<Logo>& logo() const { return logo_; }
+    int quietZone() const { return quietZone_; }
+
+    // The code square (quiet zone included) is centred in the picture and as large as its
+    // shorter side allows; the background covers the whole picture. Fails when a module
+    // would be smaller than one pixel.
+    std::optional<QImage> render(QSize size, QString* error = nullptr) const;
+
+private:
+    Document() = default;
+    static std::optional<Document> encode(const std::vector<qrcodegen::QrSegment>& segments,
+                                          qsizetype byteCount, ErrorCorrection level,
+                                          QString* error);
+
+    int version_ = 0;
+    int size_ = 0;
+    ErrorCorrection level_ = ErrorCorrection::H;
+    std::shared_ptr<const std::vector<bool>> modules_; // row-major, true = dark
+
+    Fill background_ = Fill::solid(Qt::white);
+    Fill darkFill_ = Fill::solid(Qt::black);
+    std::optional<Fill> lightFill_;
+    std::optional<Fill> eyeRingFill_;
+    std::optional<Fill> pupilFill_;
+    EyeShape eyeShape_ = EyeShape::Square;
+    PupilShape pupilShape_ = PupilShape::Square;
+    ModuleShape darkShape_;
+    ModuleShape lightShape_;
+    std::optional<Logo> logo_;
+    int quietZone_ = 2;
+};
+
+QString errorCorrectionName(ErrorCorrection level);
+
+} // namespace StyledQR
