@@ -1,0 +1,60 @@
+#pragma once
+
+#include "components/GifCodec.h"
+#include "qrcreate/AnimatedQRComposer.h"
+#include "templates/AnimatedRenderer.h"
+#include "templates/TemplateManager.h"
+
+#include <QImage>
+#include <QPainter>
+#include <optional>
+#include <vector>
+
+// Inputs shared by the in-process benchmarks and the peer comparison, so both sides do
+// the same work on the same pictures.
+namespace PeerInputs {
+
+inline const QString kStillPayload = QStringLiteral("https://example.com/velunor/peer-test");
+inline constexpr qint64 kStillTemplate = 100003;    // colour, gradient, logo, no frame
+inline constexpr qint64 kAnimatedTemplate = 200001; // GIF background
+inline constexpr int kFrames = 30;
+
+// The animated template's background, cycled or cut to 30 frames, as GIF bytes.
+inline std::optional<QByteArray> backgroundGif() {
+    const auto templ = TemplateManager::shared().loadTemplate(kAnimatedTemplate);
+    if (!templ || !templ->background || !templ->background->picName)
+        return std::nullopt;
+    const auto bytes =
+        TemplateManager::shared().gifDataFromAnyLocation(*templ->background->picName);
+    if (!bytes)
+        return std::nullopt;
+    const auto frames = GifCodec::decode(*bytes);
+    if (!frames || frames->empty())
+        return std::nullopt;
+    std::vector<GifFrame> thirty;
+    for (int i = 0; i < kFrames; ++i)
+        thirty.push_back((*frames)[size_t(i) % frames->size()]);
+    GifWriteOptions options;
+    options.quality = 100;
+    options.dithering = 0;
+    options.speed = 1;
+    return GifCodec::encode(thirty, options);
+}
+
+inline std::optional<QImage> overlay() {
+    const auto templ = TemplateManager::shared().loadTemplate(kAnimatedTemplate);
+    if (!templ)
+        return std::nullopt;
+    return AnimatedRenderer::generateOverlay(kStillPayload, *templ);
+}
+
+// The animated composition as Velunor makes it: decode, lay the code over, encode.
+inline std::optional<QByteArray> composeVelunor(const QByteArray& background, const QImage& code) {
+    const auto frames = GifCodec::decode(background);
+    if (!frames)
+        return std::nullopt;
+    return GifCodec::encode(AnimatedQRComposer::composeFrames(*frames, code),
+                            AnimatedQRComposer::writeOptions());
+}
+
+} // namespace PeerInputs
