@@ -386,8 +386,10 @@ public:
             return false;
         if (loopCount < 0)
             return true;
-        const GifByteType loop[3] = {1, GifByteType(loopCount & 0xFF),
-                                     GifByteType((loopCount >> 8) & 0xFF)};
+        // The count is 16 bits wide; larger counts must not wrap round to 0, which means forever.
+        const int count = std::min(loopCount, 0xFFFF);
+        const GifByteType loop[3] = {1, GifByteType(count & 0xFF),
+                                     GifByteType((count >> 8) & 0xFF)};
         return check(EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE)) &&
                check(EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0")) &&
                check(EGifPutExtensionBlock(gif_, 3, loop)) && check(EGifPutExtensionTrailer(gif_));
@@ -607,7 +609,8 @@ std::optional<GifAnimation> decodeAnimation(const QByteArray& gif, double integr
         // so every image is the whole picture as shown.
         // Qt reports a stored 0 as 100 ms; callers get what the file says.
         const int delay = info->delaysMs[animation.frames.size()];
-        animation.frames.push_back(GifFrame{std::move(image), delay});
+        animation.frames.push_back(
+            GifFrame{image.convertToFormat(QImage::Format_ARGB32_Premultiplied), delay});
     }
     animation.size = animation.frames.front().image.size();
     return animation;

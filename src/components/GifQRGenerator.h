@@ -49,7 +49,8 @@ public:
 
     // The code alone: dark modules in the foreground colour over the background colour.
     std::optional<QImage> generate(QString* error = nullptr) const;
-    // The code over every frame of `backgroundGif`, as GIF bytes.
+    // The code over every frame of `backgroundGif`, as GIF bytes. A background cut short is
+    // still used when at least 80 % of its frames are intact.
     std::optional<QByteArray> generateGif(const QByteArray& backgroundGif,
                                           const AnimationOptions& options,
                                           QString* error = nullptr) const;

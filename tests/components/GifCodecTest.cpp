@@ -104,14 +104,16 @@ TEST(GifCodec, DelaysAreStoredInCentiseconds) {
 }
 
 TEST(GifCodec, LoopCountIsWrittenAsAskedFor) {
-    for (int loop : {0, 1, 5, 65535, -1}) {
+    const std::pair<int, int> cases[] = {{0, 0},         {1, 1},         {5, 5},
+                                         {65535, 65535}, {65536, 65535}, {-1, -1}};
+    for (auto [written, read] : cases) {
         GifWriteOptions options;
-        options.loopCount = loop;
+        options.loopCount = written;
         const QByteArray bytes = encodeOrFail(colourfulFrames(2), options);
         auto animation = GifCodec::decodeAnimation(bytes);
         ASSERT_TRUE(animation);
-        EXPECT_EQ(animation->loopCount, loop);
-        EXPECT_EQ(GifCodec::inspect(bytes)->loopCount, loop);
+        EXPECT_EQ(animation->loopCount, read) << "written " << written;
+        EXPECT_EQ(GifCodec::inspect(bytes)->loopCount, read) << "written " << written;
     }
 }
 

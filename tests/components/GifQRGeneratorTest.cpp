@@ -95,6 +95,21 @@ TEST(GifQRGenerator, AnimatedCodeOverEveryBackgroundFrame) {
     EXPECT_EQ(generator.generateGif(background, threaded), gif) << "threads change the result";
 }
 
+// Black modules over a black picture vanish; the generator keeps them readable.
+TEST(GifQRGenerator, CodeStaysReadableOverADarkBackground) {
+    QImage night(120, 120, QImage::Format_ARGB32_Premultiplied);
+    night.fill(QColor(5, 5, 20));
+    const QByteArray background = *GifCodec::encode({{night, 100}, {night, 100}});
+    GifQRGenerator generator(QStringLiteral("100777"));
+    generator.setBackgroundColor(Qt::transparent);
+    auto gif = generator.generateGif(background);
+    ASSERT_TRUE(gif);
+    auto frames = GifCodec::decode(*gif);
+    ASSERT_TRUE(frames);
+    for (const GifFrame& frame : *frames)
+        EXPECT_EQ(readQr(frame.image), QStringLiteral("100777"));
+}
+
 TEST(GifQRGenerator, BadBackgroundGifGivesNoGif) {
     GifQRGenerator generator(QStringLiteral("100123"));
     const QByteArray good = backgroundGif(2);
