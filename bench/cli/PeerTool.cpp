@@ -59,7 +59,8 @@ int prepare(const QString& dir) {
     return 0;
 }
 
-int compose(const QString& dir, const QString& target) {
+// Optional palette settings let the script weigh speed against quality.
+int compose(const QString& dir, const QString& target, std::optional<GifWriteOptions> options) {
     const auto background = readBytes(dir + "/bg30.gif");
     QImage code(dir + "/overlay.png");
     if (!background || code.isNull())
@@ -69,7 +70,10 @@ int compose(const QString& dir, const QString& target) {
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer timer;
         timer.start();
-        gif = PeerInputs::composeVelunor(*background, code);
+        gif = options ? GifCodec::encode(
+                            AnimatedQRComposer::composeFrames(*GifCodec::decode(*background), code),
+                            *options)
+                      : PeerInputs::composeVelunor(*background, code);
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
     if (!gif || !writeBytes(target, *gif))
@@ -139,9 +143,19 @@ int main(int argc, char** argv) {
     if (args.size() == 3 && args[1] == "prepare")
         return prepare(args[2]);
     if (args.size() == 4 && args[1] == "compose")
-        return compose(args[2], args[3]);
+        return compose(args[2], args[3], std::nullopt);
+    if ((args.size() == 6 || args.size() == 7) && args[1] == "compose") {
+        GifWriteOptions options = AnimatedQRComposer::writeOptions();
+        options.speed = args[4].toInt();
+        options.dithering = args[5].toFloat();
+        if (args.size() == 7)
+            options.quality = args[6].toInt();
+        return compose(args[2], args[3], options);
+    }
     if (args.size() == 4 && args[1] == "score")
         return score(args[2], args[3]);
-    err << "usage: cli_peer_tool prepare DIR | compose DIR OUT.gif | score DIR X.gif\n";
+    err << "usage: cli_peer_tool prepare DIR | compose DIR OUT.gif [SPEED DITHERING [QUALITY]] | "
+           "score DIR "
+           "X.gif\n";
     return 2;
 }
