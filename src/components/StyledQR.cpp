@@ -270,14 +270,16 @@ QString errorCorrectionName(ErrorCorrection level) {
 }
 
 std::optional<Document> Document::encode(const std::vector<qrcodegen::QrSegment>& segments,
-                                         qsizetype byteCount, ErrorCorrection level,
-                                         QString* error) {
+                                         qsizetype byteCount, ErrorCorrection level, QString* error,
+                                         int minVersion) {
     try {
         // The level asked for is kept exactly, even where a higher one would fit.
         const qrcodegen::QrCode code = qrcodegen::QrCode::encodeSegments(
-            segments, toEcc(level), qrcodegen::QrCode::MIN_VERSION, qrcodegen::QrCode::MAX_VERSION,
-            -1, false);
+            segments, toEcc(level), std::max(minVersion, int(qrcodegen::QrCode::MIN_VERSION)),
+            qrcodegen::QrCode::MAX_VERSION, -1, false);
         Document doc;
+        doc.segments_ = std::make_shared<const std::vector<qrcodegen::QrSegment>>(segments);
+        doc.byteCount_ = byteCount;
         doc.version_ = code.getVersion();
         doc.size_ = code.getSize();
         doc.level_ = level;
@@ -321,6 +323,21 @@ std::optional<Document> Document::createFromBytes(const QByteArray& bytes, Error
     const std::vector<qrcodegen::QrSegment> segments{
         qrcodegen::QrSegment::makeBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()))};
     return encode(segments, bytes.size(), level, error);
+}
+
+void Document::adoptModules(const Document& other) {
+    version_ = other.version_;
+    size_ = other.size_;
+    modules_ = other.modules_;
+}
+
+void Document::setLogo(std::optional<Logo> logo) {
+    logo_ = std::move(logo);
+    if (!logo_ || !logo_->hidesModules || logo_->clipPath.isEmpty() ||
+        version_ >= kMinVersionUnderLogo || !segments_)
+        return;
+    if (auto larger = encode(*segments_, byteCount_, level_, nullptr, kMinVersionUnderLogo))
+        adoptModules(*larger);
 }
 
 bool Document::isDark(int x, int y) const {

@@ -115,7 +115,12 @@ public:
     void setPupilShape(PupilShape shape) { pupilShape_ = shape; }
     void setDarkModuleShape(const ModuleShape& shape) { darkShape_ = shape; }
     void setLightModuleShape(const ModuleShape& shape) { lightShape_ = shape; }
-    void setLogo(std::optional<Logo> logo) { logo_ = std::move(logo); }
+    // A logo that hides modules takes away codewords. A small code (version 1 holds a
+    // six-digit number) loses too many of them to its centre, so such a document is
+    // re-encoded at `kMinVersionUnderLogo` or above, where the loss spreads over several
+    // error-correction blocks.
+    void setLogo(std::optional<Logo> logo);
+    static constexpr int kMinVersionUnderLogo = 4;
     void clearLogo() { logo_.reset(); }
     void setQuietZone(int modules) { quietZone_ = std::max(0, modules); }
 
@@ -133,7 +138,11 @@ private:
     Document() = default;
     static std::optional<Document> encode(const std::vector<qrcodegen::QrSegment>& segments,
                                           qsizetype byteCount, ErrorCorrection level,
-                                          QString* error);
+                                          QString* error, int minVersion = 1);
+    void adoptModules(const Document& other);
+
+    std::shared_ptr<const std::vector<qrcodegen::QrSegment>> segments_;
+    qsizetype byteCount_ = 0;
 
     int version_ = 0;
     int size_ = 0;

@@ -163,26 +163,31 @@ TEST(StyledQR, LogoHidesTheModulesBeneathItAndStillScans) {
     };
     const Placement placements[] = {{"centre square", {0.35, 0.35, 0.3, 0.3}, false, 2},
                                     {"centre ellipse", {0.3, 0.3, 0.4, 0.4}, true, 8}};
-    for (const Placement& p : placements) {
-        SCOPED_TRACE(p.name);
-        Document doc = makeDocument(text, ErrorCorrection::H);
-        doc.setQuietZone(0);
-        Logo logo;
-        logo.picture = solidPicture(QSize(50, 50), logoColour);
-        if (p.ellipse)
-            logo.clipPath.addEllipse(p.rect);
-        else
-            logo.clipPath.addRect(p.rect);
-        logo.inset = p.inset;
-        doc.setLogo(logo);
-        const QImage image = renderOrFail(doc);
-        EXPECT_EQ(QColor(image.pixel(150, 150)), logoColour);
-        // Inside the clip path but outside the inset picture: background, never a module.
-        const QPointF edge(300 * (p.rect.left() + 0.002), 150);
-        const QPointF inside = p.ellipse ? QPointF(300 * p.rect.left() + 3, 150) : edge;
-        EXPECT_EQ(QColor(image.pixel(inside.toPoint())), QColor(Qt::white));
-        EXPECT_EQ(readQr(image), text);
-    }
+    // A short text makes a version-1 code, whose centre holds too many of its few
+    // codewords for a logo to cover; the document grows so that it still scans.
+    const QString shortText = QStringLiteral("100027");
+    for (const Placement& p : placements)
+        for (const QString& content : {text, shortText}) {
+            SCOPED_TRACE(std::string(p.name) + " " + content.toStdString());
+            Document doc = makeDocument(content, ErrorCorrection::H);
+            doc.setQuietZone(0);
+            Logo logo;
+            logo.picture = solidPicture(QSize(50, 50), logoColour);
+            if (p.ellipse)
+                logo.clipPath.addEllipse(p.rect);
+            else
+                logo.clipPath.addRect(p.rect);
+            logo.inset = p.inset;
+            doc.setLogo(logo);
+            const QImage image = renderOrFail(doc);
+            EXPECT_EQ(QColor(image.pixel(150, 150)), logoColour);
+            // Inside the clip path but outside the inset picture: background, never a module.
+            const QPointF edge(300 * (p.rect.left() + 0.002), 150);
+            const QPointF inside = p.ellipse ? QPointF(300 * p.rect.left() + 3, 150) : edge;
+            EXPECT_EQ(QColor(image.pixel(inside.toPoint())), QColor(Qt::white));
+            EXPECT_EQ(readQr(image), content);
+            EXPECT_GE(doc.version(), Document::kMinVersionUnderLogo);
+        }
 }
 
 TEST(StyledQR, TextTooLongForAnyVersionFailsWithADescription) {
