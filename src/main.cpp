@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <cstdio>
 
 namespace {
@@ -20,10 +19,9 @@ bool displayAvailable() {
 }
 
 int runCommandLine(int argc, char** argv) {
-    // Command-line jobs draw with QPainter only: the offscreen platform needs no display.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Command-line jobs paint on QImage with QPainter and draw no text, which needs no
+    // platform plugin and no font database: a core application starts several times faster.
+    QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     return CommandLine::run(args);
