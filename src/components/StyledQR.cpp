@@ -391,22 +391,46 @@ std::optional<QImage> Document::render(QSize size, QString* error) const {
         return !logoPath.isEmpty() && logoBounds.intersects(cell) && logoPath.intersects(cell);
     };
 
-    QPainterPath dark, light;
-    dark.setFillRule(Qt::WindingFill);
-    light.setFillRule(Qt::WindingFill);
-    for (int y = 0; y < size_; ++y) {
-        for (int x = 0; x < size_; ++x) {
-            if (inFinder(x, y) || hidden(x, y))
-                continue;
-            if (isDark(x, y))
-                dark.addPath(moduleShape(grid.module(x, y), darkShape_));
-            else if (lightFill_)
-                light.addPath(moduleShape(grid.module(x, y), lightShape_));
+    // Plain squares sit exactly on whole pixels: a row's neighbouring modules become one
+    // rectangle and are filled without antialiasing, which draws the same picture many
+    // times faster than one antialiased path element per module.
+    auto plain = [](const ModuleShape& shape) {
+        return shape.kind == ModuleShape::Kind::Square && shape.inset <= 0 &&
+               std::fmod(shape.rotationDegrees, 360.0) == 0;
+    };
+    auto collect = [&](bool wantDark, const ModuleShape& shape) {
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        const bool merge = plain(shape);
+        for (int y = 0; y < size_; ++y) {
+            int runStart = -1;
+            for (int x = 0; x <= size_; ++x) {
+                const bool take =
+                    x < size_ && !inFinder(x, y) && !hidden(x, y) && isDark(x, y) == wantDark;
+                if (!merge) {
+                    if (take)
+                        path.addPath(moduleShape(grid.module(x, y), shape));
+                    continue;
+                }
+                if (take && runStart < 0)
+                    runStart = x;
+                if (!take && runStart >= 0) {
+                    path.addRect(grid.span(runStart, y, x, y + 1));
+                    runStart = -1;
+                }
+            }
         }
-    }
+        return path;
+    };
+    auto paintModules = [&](const Fill& fill, const QPainterPath& path, const ModuleShape& shape) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, !plain(shape));
+        fill.paint(painter, path, codeArea);
+        painter.restore();
+    };
     if (lightFill_)
-        lightFill_->paint(painter, light, codeArea);
-    darkFill_.paint(painter, dark, codeArea);
+        paintModules(*lightFill_, collect(false, lightShape_), lightShape_);
+    paintModules(darkFill_, collect(true, darkShape_), darkShape_);
 
     const QPoint finders[] = {{0, 0}, {size_ - 7, 0}, {0, size_ - 7}};
     for (const QPoint& f : finders) {

@@ -438,7 +438,7 @@ std::optional<QImage> silentImageForName(const QString& name) {
             candidates << *path;
     for (const QString& path : candidates) {
         QImage picture;
-        if (picture.load(path))
+        if (picture.load(path, "PNG"))
             return picture;
     }
     return std::nullopt;

@@ -66,7 +66,8 @@ QString describeComponents(const QStringList& components) {
 
 std::optional<QImage> loadPng(const QString& path) {
     QImage image;
-    if (image.load(path)) {
+    // Only PNG files are looked up; naming the format spares probing every image plugin.
+    if (image.load(path, "PNG")) {
         Log::line(QStringLiteral("✅ Successfully loaded PNG image"));
         return image;
     }
