@@ -1,5 +1,7 @@
 #include "PackComposer.h"
 
+#include "components/GifCodec.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -47,12 +49,16 @@ bool isFinder(int x, int y, int size) {
 
 QImage drawCode(const std::string& content, const nlohmann::json& record, const QString& bundle,
                 const Options& options, bool clearBackground, const QColor* solidDark) {
+    const auto logo = picture(bundle, text(record, "logo", "picName"));
+    // Under a logo the code grows to at least version 4, whose error correction
+    // makes up for the hidden modules of the shortest texts.
     const auto qr = qrcodegen::QrCode::encodeSegments(
         qrcodegen::QrSegment::makeSegments(content.c_str()), qrcodegen::QrCode::Ecc::HIGH,
-        options.minVersion, 40, -1, false);
+        logo ? 4 : 1, 40, -1, false);
     const int size = qr.getSize();
-    const double unit = double(kCodeSize) / (size + 2 * options.quietModules);
-    const double origin = options.quietModules * unit;
+    constexpr int quietModules = 2;
+    const double unit = double(kCodeSize) / (size + 2 * quietModules);
+    const double origin = quietModules * unit;
 
     QImage image(kCodeSize, kCodeSize, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -86,37 +92,23 @@ QImage drawCode(const std::string& content, const nlohmann::json& record, const 
         }
     }
 
+    // The logo's placement is in unit coordinates of the module area; every module
+    // it touches is left out.
     QPainterPath logoArea;
-    QRectF logoBox;
-    QImage logoMask; // opaque logo pixels on the code's canvas
-    const auto logo = picture(bundle, text(record, "logo", "picName"));
+    double inset = 2;
     if (logo) {
-        double inset = 2;
         if (options.logo == LogoPlacement::Square) {
             logoArea.addRect(QRectF(0.35, 0.35, 0.3, 0.3));
         } else {
             logoArea.addEllipse(QRectF(0.3, 0.3, 0.4, 0.4));
             inset = 8;
         }
-        logoArea = QTransform::fromScale(kCodeSize, kCodeSize).map(logoArea);
-        logoBox = logoArea.boundingRect().adjusted(inset, inset, -inset, -inset);
-        logoMask = QImage(kCodeSize, kCodeSize, QImage::Format_ARGB32_Premultiplied);
-        logoMask.fill(Qt::transparent);
-        QPainter m(&logoMask);
-        m.setClipPath(logoArea);
-        m.drawImage(logoBox, *logo);
+        QTransform toPixels;
+        toPixels.translate(origin, origin);
+        toPixels.scale(size * unit, size * unit);
+        logoArea = toPixels.map(logoArea);
     }
-    auto hidden = [&](const QRectF& cell) {
-        if (!logo || !logoArea.intersects(cell))
-            return false;
-        if (!options.hideUnderPictureOnly)
-            return true;
-        for (int y = int(cell.top()); y < int(std::ceil(cell.bottom())) && y < kCodeSize; ++y)
-            for (int x = int(cell.left()); x < int(std::ceil(cell.right())) && x < kCodeSize; ++x)
-                if (qAlpha(logoMask.pixel(x, y)) > 16)
-                    return true;
-        return false;
-    };
+    auto hidden = [&](const QRectF& cell) { return logo && logoArea.intersects(cell); };
 
     const auto eye =
         options.eyePictures ? picture(bundle, text(record, "codeEye", "picName")) : std::nullopt;
@@ -147,8 +139,13 @@ QImage drawCode(const std::string& content, const nlohmann::json& record, const 
             g.restore();
         }
     }
-    if (logo)
-        g.drawImage(0, 0, logoMask);
+    if (logo) {
+        const QRectF box = logoArea.boundingRect().adjusted(inset, inset, -inset, -inset);
+        g.save();
+        g.setClipPath(logoArea);
+        g.drawImage(box, *logo);
+        g.restore();
+    }
     g.end();
     return image;
 }
@@ -215,23 +212,33 @@ std::vector<QImage> composeAnimated(const std::string& content, const nlohmann::
                                     const QString& bundle) {
     const QColor ink = colour(text(record, "foreground", "startColor").value_or("000000"))
                            .value_or(QColor(Qt::black));
-    const QImage code = drawCode(content, record, bundle, {}, true, &ink);
-    std::vector<QImage> frames;
+    // The overlay is a plain code: one colour on clear, no logo, no eye pictures.
+    const QImage code = drawCode(content, nlohmann::json::object(), bundle, {}, true, &ink);
     const auto name = text(record, "background", "picName");
     if (!name)
-        return frames;
+        return {};
+    // Each GIF frame with the code over it, and the whole animation written as a GIF
+    // and read back, as a saved result is. The app composes at the display scale;
+    // at scale 1 the modules are smaller and the check stricter.
+    std::vector<GifFrame> composed;
     QImageReader reader(bundle + QLatin1Char('/') + QString::fromStdString(*name));
     QImage frame;
     while (reader.read(&frame)) {
-        QImage out(kCodeSize, kCodeSize, QImage::Format_RGB32);
+        QImage out(frame.size(), QImage::Format_ARGB32_Premultiplied);
         QPainter g(&out);
         g.setRenderHint(QPainter::SmoothPixmapTransform);
         g.drawImage(out.rect(), frame);
         g.setOpacity(0.8);
-        g.drawImage(0, 0, code);
+        g.drawImage(out.rect(), code);
         g.end();
-        frames.push_back(out);
+        composed.push_back({out, 100});
     }
+    const auto bytes = GifCodec::encode(composed);
+    const auto decoded = bytes ? GifCodec::decode(*bytes) : std::nullopt;
+    std::vector<QImage> frames;
+    if (decoded)
+        for (const GifFrame& f : *decoded)
+            frames.push_back(f.image);
     return frames;
 }
 

@@ -9,9 +9,10 @@
 
 // A plain stand-in for the app's styled renderer: it dresses a code with a
 // template's colours and pictures the way the app does (background fill, dark
-// module gradient, eye pictures, a logo with the modules under it hidden, the
-// frame rectangle, a GIF background under the code at 80 % opacity). Good
-// enough to prove the pack's pictures and colours leave every code readable.
+// module gradient, eye pictures, a logo with the modules under it hidden and the
+// code grown to version 4 under it, a quiet zone of two modules, the frame
+// rectangle, a GIF background under the code at 80 % opacity). Good enough to
+// prove the pack's pictures and colours leave every code readable.
 namespace PackComposer {
 
 enum class LogoPlacement {
@@ -22,11 +23,6 @@ enum class LogoPlacement {
 struct Options {
     LogoPlacement logo = LogoPlacement::Square;
     bool eyePictures = false;
-    int quietModules = 2; // modules of light margin inside the 300 × 300 code
-    int minVersion = 1;
-    // Modules give way only where the logo picture is opaque, not under its
-    // whole placement (a clear margin around the badge keeps its modules).
-    bool hideUnderPictureOnly = true;
 };
 
 // "RRGGBB" with an optional "#", else none.
@@ -37,8 +33,9 @@ std::optional<QColor> colour(const std::string& text);
 QImage composeStill(const std::string& content, const nlohmann::json& record, const QString& bundle,
                     const Options& options = {});
 
-// Every frame of the template's GIF background with the code laid over it at 80 %
-// opacity in the template's start colour (black when it has none).
+// Every frame of the template's GIF background with a plain code laid over it at
+// 80 % opacity in the template's start colour (black when it has none), as read
+// back from the GIF file they make together.
 std::vector<QImage> composeAnimated(const std::string& content, const nlohmann::json& record,
                                     const QString& bundle);
 

@@ -54,7 +54,7 @@ TEST(Pictures, GifBackgroundsAreLightLoopingAnimations) {
         EXPECT_NE(frames.front(), frames[frames.size() / 2])
             << path.toStdString() << " does not move";
         for (const QImage& f : frames)
-            EXPECT_GE(luminanceRange(f).first, 0.4) << path.toStdString();
+            EXPECT_GE(luminanceRange(f).first, 0.6) << path.toStdString();
     }
 }
 

@@ -6,29 +6,48 @@
 
 namespace {
 
-// Composes every template's code of its own number (as the gallery does) and
-// answers the numbers whose code ZXing cannot read back.
-QStringList unreadable(const PackComposer::Options& options) {
-    const auto numbers = PackBundle::expectedNumbers();
+// A payload of the create screen: longer than a template number, so a larger code
+// with smaller modules.
+std::string wifiPayload(qint64 number) {
+    return "WIFI:T:WPA;S:Velunor " + std::to_string(number) + ";P:pass-" + std::to_string(number) +
+           ";;";
+}
+
+// Composes the code of every template of one kind with its own number (as the
+// gallery does) and with a create-screen payload, and answers those ZXing cannot
+// read back.
+QStringList unreadable(bool animated, const PackComposer::Options& options = {}) {
+    std::vector<qint64> numbers;
+    for (qint64 n : PackBundle::expectedNumbers())
+        if ((n >= 200000) == animated)
+            numbers.push_back(n);
     const QString bundle = PackBundle::root();
     const QStringList failures =
         QtConcurrent::blockingMapped<QStringList>(numbers, [&](qint64 number) -> QString {
             const auto record = PackBundle::templateRecord(number);
             if (!record)
                 return QStringLiteral("%1: no template").arg(number);
-            const std::string content = std::to_string(number);
-            if (PackBundle::isAnimated(*record)) {
+            if (PackBundle::isAnimated(*record) != animated)
+                return QStringLiteral("%1: animated is %2").arg(number).arg(!animated);
+            QStringList problems;
+            for (const std::string& content : {std::to_string(number), wifiPayload(number)}) {
+                const QString what =
+                    QStringLiteral("%1 (%2 bytes)").arg(number).arg(content.size());
+                if (!animated) {
+                    const QImage still =
+                        PackComposer::composeStill(content, *record, bundle, options);
+                    if (PackComposer::decode(still) != content)
+                        problems << what;
+                    continue;
+                }
                 const auto frames = PackComposer::composeAnimated(content, *record, bundle);
                 if (frames.empty())
-                    return QStringLiteral("%1: no GIF frames").arg(number);
+                    problems << what + QStringLiteral(" no GIF frames");
                 for (std::size_t i = 0; i < frames.size(); ++i)
                     if (PackComposer::decode(frames[i]) != content)
-                        return QStringLiteral("%1: GIF frame %2").arg(number).arg(i);
-                return {};
+                        problems << what + QStringLiteral(" GIF frame %1").arg(i);
             }
-            const QImage still = PackComposer::composeStill(content, *record, bundle, options);
-            return PackComposer::decode(still) == content ? QString()
-                                                          : QStringLiteral("%1").arg(number);
+            return problems.join(QStringLiteral(", "));
         });
     QStringList out;
     for (const QString& f : failures)
@@ -39,18 +58,23 @@ QStringList unreadable(const PackComposer::Options& options) {
 
 } // namespace
 
-TEST(Scan, EveryTemplateReadsBackInTheGalleryStyle) {
-    const QStringList failures = unreadable({});
+TEST(Scan, StillTemplatesReadBackInTheGalleryStyle) {
+    const QStringList failures = unreadable(false);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral(", ")).toStdString();
 }
 
 // The custom screen fills the finders with the eye pictures and uses the larger
 // round logo placement.
-TEST(Scan, EveryTemplateReadsBackWithEyePicturesAndTheRoundLogo) {
+TEST(Scan, StillTemplatesReadBackWithEyePicturesAndTheRoundLogo) {
     PackComposer::Options options;
     options.eyePictures = true;
     options.logo = PackComposer::LogoPlacement::Ellipse;
-    const QStringList failures = unreadable(options);
+    const QStringList failures = unreadable(false, options);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST(Scan, AnimatedTemplatesReadBackInEveryFrameOfTheirGif) {
+    const QStringList failures = unreadable(true);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral(", ")).toStdString();
 }
 

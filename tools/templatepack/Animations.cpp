@@ -61,9 +61,9 @@ QColor pastel(const Palette& p, double t) {
 }
 
 std::vector<QColor> party(const Palette& p) {
-    return {mix(p.paper, QColor("#F06292"), 0.5),  mix(p.paper, QColor("#4FC3F7"), 0.5),
-            mix(p.paper, QColor("#FFD54F"), 0.6),  mix(p.paper, QColor("#81C784"), 0.5),
-            mix(p.paper, QColor("#BA68C8"), 0.45), pastel(p, 0.6)};
+    return {mix(p.paper, QColor("#F06292"), 0.32), mix(p.paper, QColor("#4FC3F7"), 0.36),
+            mix(p.paper, QColor("#FFD54F"), 0.5),  mix(p.paper, QColor("#81C784"), 0.36),
+            mix(p.paper, QColor("#BA68C8"), 0.3),  pastel(p, 0.4)};
 }
 
 using Scene = std::function<void(QPainter&, double t)>;
@@ -125,7 +125,7 @@ Scene confetti(const Palette& p, Paint::Rng& rng) {
 }
 
 Scene bubbles(const Palette& p, Paint::Rng& rng) {
-    auto items = particles(rng, 26, 6, 22, {pastel(p, 0.5)});
+    auto items = particles(rng, 26, 6, 22, {pastel(p, 0.4)});
     return [p, items](QPainter& g, double t) {
         wash(g, mix(p.soft, p.accent2, 0.2), p.paper);
         for (const auto& b : items) {
@@ -144,7 +144,7 @@ Scene bubbles(const Palette& p, Paint::Rng& rng) {
 
 Scene twinkle(const Palette& p, Paint::Rng& rng) {
     auto stars = particles(rng, 30, 6, 16,
-                           {pastel(p, 0.55), mix(p.paper, QColor("#FFD54F"), 0.6), Qt::white});
+                           {pastel(p, 0.4), mix(p.paper, QColor("#FFD54F"), 0.5), Qt::white});
     return [p, stars](QPainter& g, double t) {
         wash(g, mix(p.soft, p.accent2, 0.3), p.paper);
         for (const auto& s : stars) {
@@ -168,7 +168,7 @@ Scene sunburst(const Palette& p) {
             wedge.moveTo(c);
             wedge.arcTo(QRectF(c.x() - S, c.y() - S, 2 * S, 2 * S), turn + k * 22.5, 22.5);
             wedge.closeSubpath();
-            g.fillPath(wedge, mix(p.paper, p.accent2, 0.35));
+            g.fillPath(wedge, mix(p.paper, p.accent2, 0.3));
         }
         QRadialGradient core(c, S * 0.42);
         core.setColorAt(0, mix(p.paper, QColor("#FFF59D"), 0.8));
@@ -190,7 +190,7 @@ Scene waves(const Palette& p) {
                 band.lineTo(x, base + 9 * std::sin(Tau * (x / 120.0 - t * (k % 2 ? 1 : 2)) + k));
             band.lineTo(S, S);
             band.closeSubpath();
-            g.fillPath(band, mix(p.paper, p.accent2, 0.12 + k * 0.07));
+            g.fillPath(band, mix(p.paper, p.accent2, 0.1 + k * 0.055));
         }
     };
 }
@@ -221,7 +221,7 @@ Scene balloons(const Palette& p, Paint::Rng& rng) {
             QPainterPath string;
             string.moveTo(x, y + b.size * 0.55);
             string.cubicTo(x - 6, y + b.size * 0.9, x + 6, y + b.size * 1.2, x, y + b.size * 1.6);
-            g.strokePath(string, QPen(mix(p.paper, p.ink2, 0.35), 1.2));
+            g.strokePath(string, QPen(mix(p.paper, p.ink2, 0.2), 1.2));
             QPainterPath body;
             body.addEllipse(QPointF(x, y), b.size * 0.42, b.size * 0.5);
             g.fillPath(body, b.colour);
@@ -253,7 +253,7 @@ Scene rainbow(const Palette& p) {
 }
 
 Scene rain(const Palette& p, Paint::Rng& rng) {
-    auto drops = particles(rng, 60, 10, 20, {mix(p.paper, p.accent, 0.28), pastel(p, 0.6)}, 3);
+    auto drops = particles(rng, 60, 10, 20, {mix(p.paper, p.accent, 0.2), pastel(p, 0.45)}, 3);
     return [p, drops](QPainter& g, double t) {
         wash(g, mix(p.soft, p.accent2, 0.2), p.paper);
         for (const auto& d : drops) {
@@ -325,7 +325,7 @@ Scene ripples(const Palette& p) {
         for (const QPointF& c : centres)
             for (int k = 0; k < 8; ++k) {
                 const double r = (k + t) * spacing;
-                QColor colour = mix(p.paper, p.accent2, 0.6);
+                QColor colour = mix(p.paper, p.accent2, 0.45);
                 colour.setAlphaF(float(std::max(0.0, 1.0 - r / (8 * spacing))));
                 g.setPen(QPen(colour, 3));
                 g.drawEllipse(c, r, r);
@@ -342,8 +342,8 @@ Scene candy(const Palette& p) {
         g.translate(S / 2, S / 2);
         g.rotate(45);
         for (double x = -S * 1.5 + t * period; x < S * 1.5; x += period) {
-            g.fillRect(QRectF(x, -S, 20, 2 * S), mix(p.paper, p.accent2, 0.45));
-            g.fillRect(QRectF(x + 28, -S, 5, 2 * S), mix(p.paper, QColor("#FFD54F"), 0.45));
+            g.fillRect(QRectF(x, -S, 20, 2 * S), mix(p.paper, p.accent2, 0.35));
+            g.fillRect(QRectF(x + 28, -S, 5, 2 * S), mix(p.paper, QColor("#FFD54F"), 0.4));
         }
         g.restore();
     };
@@ -361,7 +361,7 @@ QPainterPath petalShape(double size) {
 Scene petals(const Palette& p, Paint::Rng& rng) {
     auto items = particles(
         rng, 36, 14, 22,
-        {mix(p.paper, QColor("#F8BBD0"), 0.9), mix(p.paper, QColor("#F48FB1"), 0.6), Qt::white});
+        {mix(p.paper, QColor("#F8BBD0"), 0.8), mix(p.paper, QColor("#F48FB1"), 0.4), Qt::white});
     const QPainterPath petal = petalShape(1.0);
     return [p, items, petal](QPainter& g, double t) {
         wash(g, p.paper, mix(p.paper, p.soft, 0.8));
@@ -385,7 +385,7 @@ Scene scene(Motion motion, const Palette& p, Paint::Rng& rng) {
         return snow(p, rng);
     case Motion::Hearts:
         return rising(p, rng, Icon::Heart, 22, 14, 30,
-                      {pastel(p, 0.5), pastel(p, 0.65), mix(p.paper, p.accent, 0.3)});
+                      {pastel(p, 0.3), pastel(p, 0.42), mix(p.paper, p.accent, 0.16)});
     case Motion::Confetti:
         return confetti(p, rng);
     case Motion::Bubbles:
@@ -398,8 +398,9 @@ Scene scene(Motion motion, const Palette& p, Paint::Rng& rng) {
         return waves(p);
     case Motion::Leaves:
         return falling(p, rng, Icon::Leaf,
-                       {mix(p.paper, QColor("#FFB74D"), 0.6), mix(p.paper, QColor("#AED581"), 0.7),
-                        mix(p.paper, QColor("#FF8A65"), 0.5)},
+                       {mix(p.paper, QColor("#FFB74D"), 0.45),
+                        mix(p.paper, QColor("#AED581"), 0.55),
+                        mix(p.paper, QColor("#FF8A65"), 0.35)},
                        26);
     case Motion::Balloons:
         return balloons(p, rng);

@@ -17,8 +17,8 @@ QImage drawLogo(Icon icon, const Palette& palette, BadgeShape shape) {
         return shape == BadgeShape::Circle ? Paint::circle(r.center(), r.width() / 2)
                                            : Paint::roundedRect(r, r.width() * 0.24);
     };
-    // The badge keeps a clear margin: it covers about half the logo square, so
-    // few modules need to give way to it.
+    // A clear margin around the badge leaves a calm ring of background between it
+    // and the modules.
     const QRectF badge(S * 0.17, S * 0.17, S * 0.66, S * 0.66);
     g.fillPath(outline(badge), Qt::white);
 
