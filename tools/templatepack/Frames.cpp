@@ -190,12 +190,7 @@ void polaroid(Art& a) {
     a.fill(Paint::roundedRect(cardRect.translated(6, 8), 10), QColor(0, 0, 0, 38));
     a.fill(Paint::roundedRect(cardRect, 10), QColor("#DADADA"));
     a.fill(Paint::roundedRect(cardRect.adjusted(1.5, 1.5, -1.5, -1.5), 9), Qt::white);
-    a.fill(QPainterPath([&] {
-               QPainterPath p;
-               p.addRect(QRectF(36, 36, 404, 404));
-               return p;
-           }()),
-           a.p.soft);
+    a.g.fillRect(QRectF(36, 36, 404, 404), a.p.soft);
     a.window(6);
     QColor tape = a.p.accent2;
     tape.setAlphaF(0.7f);
