@@ -48,20 +48,11 @@ GetStartedVC::GetStartedVC() {
     auto* column = new QVBoxLayout(texts_);
     column->setContentsMargins(32, 0, 32, 0);
     column->setSpacing(12);
-    auto* title = new QLabel(QStringLiteral("Welcome to Velunor"), texts_);
-    title->setFont(Theme::font(28, QFont::Bold));
-    title->setStyleSheet(QStringLiteral("color: #14151F;"));
-    title->setAlignment(Qt::AlignCenter);
-    auto* body = new QLabel(
+    column->addWidget(Theme::titleLabel(QStringLiteral("Welcome to Velunor"), texts_));
+    column->addWidget(Theme::bodyLabel(
         QStringLiteral("Scan and create QR codes, turn paper into PDFs, sign documents and "
                        "make ID photos, all on your device."),
-        texts_);
-    body->setFont(Theme::font(16));
-    body->setStyleSheet(QStringLiteral("color: #6B6E80;"));
-    body->setWordWrap(true);
-    body->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
-    column->addWidget(body);
+        texts_));
 
     agreeRow_ = new QWidget(this);
     auto* row = new QHBoxLayout(agreeRow_);
@@ -104,8 +95,7 @@ void GetStartedVC::resizeEvent(QResizeEvent* event) {
 }
 
 void GetStartedVC::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), Theme::background);
+    Theme::paintScreenBackground(this);
 }
 
 void GetStartedVC::viewWillAppear() {
@@ -116,11 +106,12 @@ void GetStartedVC::viewWillAppear() {
 void GetStartedVC::updateTick() {
     const bool on = tickBtn->isChecked();
     tickBtn->setStyleSheet(
-        on ? QStringLiteral("QPushButton { background: #5B5FEF; border: none; border-radius: 8px; }")
+        on ? QStringLiteral(
+                 "QPushButton { background: #5B5FEF; border: none; border-radius: 8px; }")
            : QStringLiteral("QPushButton { background: white; border: 2px solid #B9BBC9;"
                             " border-radius: 8px; }"));
-    tickBtn->setIcon(on ? Images::icon(QStringLiteral("checkmark"), QSize(20, 20), QColor(Qt::white))
-                        : QIcon());
+    tickBtn->setIcon(
+        on ? Images::icon(QStringLiteral("checkmark"), QSize(20, 20), QColor(Qt::white)) : QIcon());
 }
 
 void GetStartedVC::TickBtnAct() {
@@ -130,8 +121,9 @@ void GetStartedVC::TickBtnAct() {
 
 void GetStartedVC::GetStartedBtnTapped() {
     if (!tickBtn->isChecked()) {
-        auto* alert = new AlertController(QStringLiteral("Privacy Policy"),
-                                          QStringLiteral("Please accept the privacy policy to continue"));
+        auto* alert =
+            new AlertController(QStringLiteral("Privacy Policy"),
+                                QStringLiteral("Please accept the privacy policy to continue"));
         alert->addAction(QStringLiteral("OK"));
         navigator()->presentAlert(alert);
         return;

@@ -21,8 +21,8 @@ PlaceholderScreen::PlaceholderScreen(const QString& title, const QString& messag
         close->setIconSize(QSize(22, 22));
         close->setFixedSize(44, 44);
         close->setCursor(Qt::PointingHandCursor);
-        close->setStyleSheet(
-            QStringLiteral("QPushButton { background: white; border: none; border-radius: 22px; }"));
+        close->setStyleSheet(QStringLiteral(
+            "QPushButton { background: white; border: none; border-radius: 22px; }"));
         connect(close, &QPushButton::clicked, this, [this] {
             if (navigator())
                 navigator()->pop(true);
@@ -43,8 +43,7 @@ PlaceholderScreen::PlaceholderScreen(const QString& title, const QString& messag
 }
 
 void PlaceholderScreen::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), Theme::background);
+    Theme::paintScreenBackground(this);
 }
 
 void registerPlaceholderScreens() {
@@ -62,7 +61,6 @@ void registerPlaceholderScreens() {
     };
     for (const Entry& e : entries)
         if (!Storyboard::hasScreen(e.id))
-            Storyboard::registerScreen(e.id, [e] {
-                return new PlaceholderScreen(e.title, e.message, e.closable);
-            });
+            Storyboard::registerScreen(
+                e.id, [e] { return new PlaceholderScreen(e.title, e.message, e.closable); });
 }

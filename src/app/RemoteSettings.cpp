@@ -13,7 +13,9 @@ RemoteSettings& RemoteSettings::shared() {
     return settings;
 }
 
-void RemoteSettings::reset() { shared() = RemoteSettings(); }
+void RemoteSettings::reset() {
+    shared() = RemoteSettings();
+}
 
 qint64 truncatedInteger(double number) {
     if (std::isnan(number))
@@ -81,7 +83,7 @@ void applyRemoteConfig(RemoteConfigClient& client) {
 
 void fetchAndApplyRemoteConfig(RemoteConfigClient& client, std::function<void(bool)> done) {
     client.fetch(0, [&client, done = std::move(done)](RemoteConfigClient::FetchStatus,
-                                                     std::optional<QString> error) {
+                                                      std::optional<QString> error) {
         if (error) {
             done(false);
             return;

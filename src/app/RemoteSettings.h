@@ -9,19 +9,20 @@ class RemoteConfigClient;
 // The remote values of this process, in memory only. They start at their
 // initial values and change only when a fetch succeeds.
 struct RemoteSettings {
-    bool isGoogleAdsEnabled = false;       // "is_google_ads_enable"
-    qint64 adGap = 0;                      // "ad_gap"
-    QString interstitialAdUnit;            // "interstitial_Ads"
-    QString bannerAdUnit;                  // "banner_admob_ads"
-    QString nativeAdUnit;                  // "native_admob_ads"
-    QString appOpenAdUnit;                 // "ad_open_ads"
-    bool isRatingEnabled = false;          // "is_rating_enable"
-    qint64 ratingAvailableCount = 0;       // "rating_available_count"
+    bool isGoogleAdsEnabled = false; // "is_google_ads_enable"
+    qint64 adGap = 0;                // "ad_gap"
+    QString interstitialAdUnit;      // "interstitial_Ads"
+    QString bannerAdUnit;            // "banner_admob_ads"
+    QString nativeAdUnit;            // "native_admob_ads"
+    QString appOpenAdUnit;           // "ad_open_ads"
+    bool isRatingEnabled = false;    // "is_rating_enable"
+    qint64 ratingAvailableCount = 0; // "rating_available_count"
     // Members of "adColors".
-    std::optional<QString> nativeAdButtonBackgroundColor; // "native_ad_button_background_color_light"
-    std::optional<QString> nativeAdButtonTextColor;       // "native_ad_button_text_color_light"
-    std::optional<QString> nativeAdBackgroundColor;       // "native_ad_background_color"
-    std::optional<QString> nativeAdTextColor;             // "native_ad_textColor"
+    std::optional<QString>
+        nativeAdButtonBackgroundColor;              // "native_ad_button_background_color_light"
+    std::optional<QString> nativeAdButtonTextColor; // "native_ad_button_text_color_light"
+    std::optional<QString> nativeAdBackgroundColor; // "native_ad_background_color"
+    std::optional<QString> nativeAdTextColor;       // "native_ad_textColor"
 
     static RemoteSettings& shared();
     // Back to the initial values (a new process, for tests).

@@ -106,12 +106,9 @@ void SplashVC::fetchCompleted(bool success) {
 }
 
 void SplashVC::checkConnectivity() {
-    std::unique_ptr<ConnectivityMonitor> monitor;
-    if (services() && services()->makeConnectivityMonitor)
-        monitor = services()->makeConnectivityMonitor();
-    // Without a monitor nothing can tell us we are offline: carry on rather than block.
-    const bool connected = !monitor || monitor->isConnected();
-    if (!monitor)
+    bool missing = false;
+    const bool connected = connectionAvailable(services()->makeConnectivityMonitor, &missing);
+    if (missing)
         Log::line(QStringLiteral("Could not create reachability monitor"));
     if (!connected) {
         if (Screen* next = storyboard()->instantiate(QStringLiteral("internetVC")))

@@ -1,5 +1,8 @@
 #include "Theme.h"
 
+#include <QLabel>
+#include <QPainter>
+
 namespace Theme {
 
 QFont font(double points, QFont::Weight weight) {
@@ -15,6 +18,29 @@ QString primaryButtonStyle() {
         " font-weight: 600; background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
         " stop:0 #5B5FEF, stop:1 #9B4DE6); }"
         "QPushButton:pressed { background: #4B4FD8; }");
+}
+
+QLabel* titleLabel(const QString& text, QWidget* parent, double points) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font(points, QFont::Bold));
+    label->setStyleSheet(QStringLiteral("color: #14151F;"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* bodyLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font(16));
+    label->setStyleSheet(QStringLiteral("color: #6B6E80;"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+void paintScreenBackground(QWidget* screen) {
+    QPainter p(screen);
+    p.fillRect(screen->rect(), background);
 }
 
 } // namespace Theme

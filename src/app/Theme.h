@@ -4,6 +4,9 @@
 #include <QFont>
 #include <QString>
 
+class QLabel;
+class QWidget;
+
 // The application's colours and type, one place for every screen.
 namespace Theme {
 
@@ -16,5 +19,10 @@ inline const QColor background = QColor(0xF6, 0xF6, 0xFB);
 QFont font(double points, QFont::Weight weight = QFont::Normal);
 // A filled, rounded primary button.
 QString primaryButtonStyle();
+// A centred, wrapping label in one of the screen text styles.
+QLabel* titleLabel(const QString& text, QWidget* parent, double points = 28);
+QLabel* bodyLabel(const QString& text, QWidget* parent);
+// The plain screen background.
+void paintScreenBackground(QWidget* screen);
 
 } // namespace Theme

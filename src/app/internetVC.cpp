@@ -44,19 +44,11 @@ internetVC::internetVC() {
     badge->setFixedSize(160, 160);
     column->addWidget(badge, 0, Qt::AlignHCenter);
     column->addSpacing(12);
-    auto* title = new QLabel(QStringLiteral("No Internet Connection"), content_);
-    title->setFont(Theme::font(24, QFont::Bold));
-    title->setStyleSheet(QStringLiteral("color: #14151F;"));
-    title->setAlignment(Qt::AlignCenter);
-    auto* body = new QLabel(QStringLiteral("Velunor needs a connection to start. Check Wi-Fi or "
-                                           "mobile data, then try again."),
-                            content_);
-    body->setFont(Theme::font(16));
-    body->setStyleSheet(QStringLiteral("color: #6B6E80;"));
-    body->setWordWrap(true);
-    body->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
-    column->addWidget(body);
+    column->addWidget(Theme::titleLabel(QStringLiteral("No Internet Connection"), content_, 24));
+    column->addWidget(
+        Theme::bodyLabel(QStringLiteral("Velunor needs a connection to start. "
+                                        "Check Wi-Fi or mobile data, then try again."),
+                         content_));
     column->addStretch(1);
 
     TryAgainBtn = new QPushButton(QStringLiteral("Try Again"), this);
@@ -74,8 +66,7 @@ void internetVC::resizeEvent(QResizeEvent* event) {
 }
 
 void internetVC::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), Theme::background);
+    Theme::paintScreenBackground(this);
 }
 
 void internetVC::viewWillAppear() {
@@ -84,16 +75,14 @@ void internetVC::viewWillAppear() {
 }
 
 void internetVC::TryAgainBtnTapped() {
-    std::unique_ptr<ConnectivityMonitor> monitor;
-    if (services() && services()->makeConnectivityMonitor)
-        monitor = services()->makeConnectivityMonitor();
-    if (!monitor || monitor->isConnected()) {
+    if (connectionAvailable(services()->makeConnectivityMonitor)) {
         if (Screen* splash = storyboard()->instantiate(QStringLiteral("SplashVC")))
             navigator()->push(splash, true);
         return;
     }
-    auto* alert = new AlertController(QStringLiteral("No internet"),
-                                      QStringLiteral("Please check your internet connection and try again"));
+    auto* alert =
+        new AlertController(QStringLiteral("No internet"),
+                            QStringLiteral("Please check your internet connection and try again"));
     alert->addAction(QStringLiteral("OK"));
     navigator()->presentAlert(alert);
 }

@@ -14,8 +14,7 @@ bool networkInformationAvailable() {
     }();
     auto* info = QNetworkInformation::instance();
     // A backend that cannot tell (Unknown) is no better than the interface watch.
-    return loaded && info &&
-           info->reachability() != QNetworkInformation::Reachability::Unknown;
+    return loaded && info && info->reachability() != QNetworkInformation::Reachability::Unknown;
 }
 } // namespace
 
@@ -78,4 +77,14 @@ bool SystemConnectivityMonitor::startNotifier() {
 void SystemConnectivityMonitor::stopNotifier() {
     poll_.stop();
     disconnect(informationWatch_);
+}
+
+bool connectionAvailable(const std::function<std::unique_ptr<ConnectivityMonitor>()>& make,
+                         bool* monitorMissing) {
+    std::unique_ptr<ConnectivityMonitor> monitor;
+    if (make)
+        monitor = make();
+    if (monitorMissing)
+        *monitorMissing = !monitor;
+    return !monitor || monitor->isConnected();
 }

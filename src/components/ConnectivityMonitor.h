@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 // Answers whether a network connection is available and notifies every time
@@ -21,6 +22,11 @@ Q_SIGNALS:
     // `monitor` is the object whose answer changed.
     void reachabilityChanged(QObject* monitor);
 };
+
+// Asks a new monitor from `make` whether a connection is available. Without a monitor
+// nothing can tell that the machine is offline, so the answer is yes.
+bool connectionAvailable(const std::function<std::unique_ptr<ConnectivityMonitor>()>& make,
+                         bool* monitorMissing = nullptr);
 
 // The system's answer: QNetworkInformation where a backend loads, otherwise a
 // watch of the network interfaces (an interface that is up, running, not a

@@ -3,8 +3,8 @@
 #include "Alert.h"
 #include "Screen.h"
 
-#include <QEvent>
 #include <QEasingCurve>
+#include <QEvent>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -19,8 +19,12 @@ void appear(Screen* s) {
 }
 } // namespace
 
-void Navigator::setAnimationDuration(int ms) { gDuration = std::max(0, ms); }
-int Navigator::animationDuration() { return gDuration; }
+void Navigator::setAnimationDuration(int ms) {
+    gDuration = std::max(0, ms);
+}
+int Navigator::animationDuration() {
+    return gDuration;
+}
 
 Navigator::Navigator(QWidget* host, Storyboard* storyboard)
     : QObject(host), host_(host), storyboard_(storyboard) {
@@ -85,7 +89,9 @@ Screen* Navigator::visibleScreen() const {
     return nullptr;
 }
 
-bool Navigator::isTransitioning() const { return animation_ != nullptr; }
+bool Navigator::isTransitioning() const {
+    return animation_ != nullptr;
+}
 
 void Navigator::finishTransition() {
     if (animation_) {
@@ -139,17 +145,7 @@ void Navigator::transition(Screen* incoming, Screen* outgoing, bool forward, boo
         done();
         Q_EMIT stackChanged();
     };
-    if (!animated || gDuration == 0 || !host_->isVisible()) {
-        finishTransition();
-        return;
-    }
-    auto* anim = new QVariantAnimation(this);
-    anim->setStartValue(0.0);
-    anim->setEndValue(1.0);
-    anim->setDuration(gDuration);
-    anim->setEasingCurve(QEasingCurve::OutCubic);
-    connect(anim, &QVariantAnimation::valueChanged, this, [in, out, w, forward](const QVariant& v) {
-        const double t = v.toDouble();
+    animate(animated, [in, out, w, forward](double t) {
         if (forward) {
             if (in)
                 in->move(int((1.0 - t) * w), 0);
@@ -162,6 +158,20 @@ void Navigator::transition(Screen* incoming, Screen* outgoing, bool forward, boo
                 out->move(int(t * w), 0);
         }
     });
+}
+
+void Navigator::animate(bool animated, std::function<void(double)> step) {
+    if (!animated || gDuration == 0 || !host_->isVisible()) {
+        finishTransition();
+        return;
+    }
+    auto* anim = new QVariantAnimation(this);
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    anim->setDuration(gDuration);
+    anim->setEasingCurve(QEasingCurve::OutCubic);
+    connect(anim, &QVariantAnimation::valueChanged, this,
+            [step = std::move(step)](const QVariant& v) { step(v.toDouble()); });
     connect(anim, &QVariantAnimation::finished, this, [this] { finishTransition(); });
     animation_ = anim;
     anim->start();
@@ -232,23 +242,12 @@ void Navigator::presentTransition(Presented entry, bool appearing, bool animated
         done();
         Q_EMIT stackChanged();
     };
-    if (!animated || gDuration == 0 || !host_->isVisible()) {
-        finishTransition();
-        return;
-    }
-    auto* anim = new QVariantAnimation(this);
-    anim->setStartValue(appearing ? 0.0 : 1.0);
-    anim->setEndValue(appearing ? 1.0 : 0.0);
-    anim->setDuration(gDuration);
-    anim->setEasingCurve(QEasingCurve::OutCubic);
     const int h = host_->height();
-    connect(anim, &QVariantAnimation::valueChanged, this, [s, target, h](const QVariant& v) {
+    animate(animated, [s, target, h, appearing](double t) {
+        const double shown = appearing ? t : 1.0 - t;
         if (s)
-            s->move(target.x(), target.y() + int((1.0 - v.toDouble()) * (h - target.y())));
+            s->move(target.x(), target.y() + int((1.0 - shown) * (h - target.y())));
     });
-    connect(anim, &QVariantAnimation::finished, this, [this] { finishTransition(); });
-    animation_ = anim;
-    anim->start();
 }
 
 void Navigator::present(Screen* screen, PresentationStyle style, bool animated,

@@ -69,6 +69,8 @@ private:
                     std::function<void()> done);
     void presentTransition(Presented entry, bool appearing, bool animated,
                            std::function<void()> done);
+    // Runs `step` from 0 to 1 over the transition, or finishes at once when not animated.
+    void animate(bool animated, std::function<void(double)> step);
 
     QWidget* host_;
     Storyboard* storyboard_;

@@ -1,4 +1,4 @@
-#include "../qrcreate/QrDecode.h"
+#include "support/QrRead.h"
 #include "components/GifCodec.h"
 #include "qrcreate/TemplateCategories.h"
 
@@ -70,7 +70,7 @@ TEST_F(CommandLineJobs, StillTemplateWritesAPngThatScans) {
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
         QImage image(file, "PNG");
         ASSERT_FALSE(image.isNull());
-        EXPECT_EQ(decodeQr(image), c.payload) << c.args.join(' ').toStdString();
+        EXPECT_EQ(readQr(image), c.payload) << c.args.join(' ').toStdString();
     }
 }
 
@@ -94,7 +94,7 @@ TEST_F(CommandLineJobs, AnimatedTemplateWritesALoopingGifWhoseFramesScan) {
     const auto frames = GifCodec::decode(bytes);
     ASSERT_TRUE(frames.has_value());
     for (size_t i = 0; i < frames->size(); ++i)
-        EXPECT_EQ(decodeQr((*frames)[i].image), "ann@okbank") << "frame " << i;
+        EXPECT_EQ(readQr((*frames)[i].image), "ann@okbank") << "frame " << i;
 }
 
 TEST_F(CommandLineJobs, RefusalsExitTwoWithTheMessageAndWriteNothing) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/QrRead.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -48,22 +50,3 @@ inline QImage colourfulFrame(QSize size, int phase) {
     return image;
 }
 
-// Reads the QR code in a picture; none when no code is found.
-inline std::optional<QString> readQr(const QImage& picture) {
-    // Transparent areas count as white, as on a phone screen.
-    QImage flat(picture.size(), QImage::Format_RGBA8888);
-    flat.fill(Qt::white);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, picture);
-    painter.end();
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setTryHarder(true);
-    const ZXing::Result result =
-        ZXing::ReadBarcode(ZXing::ImageView(flat.constBits(), flat.width(), flat.height(),
-                                            ZXing::ImageFormat::RGBX, int(flat.bytesPerLine())),
-                           hints);
-    if (!result.isValid())
-        return std::nullopt;
-    return QString::fromStdString(result.text());
-}

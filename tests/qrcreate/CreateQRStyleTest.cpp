@@ -1,5 +1,5 @@
 #include "qrcreate/CreateQRStyle.h"
-#include "QrDecode.h"
+#include "support/QrRead.h"
 #include "qrcreate/AnimatedQRComposer.h"
 
 #include "components/GifCodec.h"
@@ -74,7 +74,7 @@ TEST_F(CreateBundle, StillCodeScansWithClearBackgroundAndQuietLookup) {
     EXPECT_GT(centre.red(), 200);
     EXPECT_GT(centre.green(), 200);
     EXPECT_LT(centre.blue(), 60);
-    EXPECT_EQ(decodeQr(result.image), payload);
+    EXPECT_EQ(readQr(result.image), payload);
     for (const QString& line : log.lines())
         EXPECT_FALSE(line.contains("Looking for image") || line.contains("PNG file"))
             << line.toStdString();
@@ -90,7 +90,7 @@ TEST_F(CreateBundle, FramedCodeFillsTheFrameRectangle) {
     const double scale = DisplayScale::scale();
     EXPECT_EQ(result.image.size(), (QSizeF(200, 260) * scale).toSize());
     EXPECT_EQ(result.image.pixelColor(QPoint(2, 2)), QColor(20, 90, 60));
-    EXPECT_EQ(decodeQr(result.image), "https://example.com/a?b=c");
+    EXPECT_EQ(readQr(result.image), "https://example.com/a?b=c");
 }
 
 TEST_F(CreateBundle, PayloadTooLongForAnyCodeIsReported) {
@@ -139,7 +139,7 @@ TEST_F(CreateBundle, AnimatedGifKeepsEveryFrameWithTheCodeOverIt) {
     ASSERT_EQ(frames->size(), 4u);
     for (const GifFrame& frame : *frames) {
         EXPECT_EQ(frame.image.size(), QSize(240, 240));
-        EXPECT_EQ(decodeQr(frame.image), payload);
+        EXPECT_EQ(readQr(frame.image), payload);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/QrRead.h"
+
 #include "components/GifCodec.h"
 #include "platform/ResourceBundle.h"
 
@@ -108,26 +110,7 @@ inline QString bundleRoot() {
     return dir.path();
 }
 
-// Reads the QR code in a picture; transparent areas count as white, as on a phone screen.
-inline std::optional<QString> readQr(const QImage& picture) {
-    if (picture.isNull())
-        return std::nullopt;
-    QImage flat(picture.size(), QImage::Format_RGBA8888);
-    flat.fill(Qt::white);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    painter.end();
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setTryHarder(true);
-    const ZXing::Result result =
-        ZXing::ReadBarcode(ZXing::ImageView(flat.constBits(), flat.width(), flat.height(),
-                                            ZXing::ImageFormat::RGBX, int(flat.bytesPerLine())),
-                           hints);
-    if (!result.isValid())
-        return std::nullopt;
-    return QString::fromStdString(result.text());
-}
+using ::readQr;
 
 } // namespace RendererFixture
 

@@ -6,12 +6,15 @@
 #include <ZXing/ReadBarcode.h>
 #include <optional>
 
-// Reads the QR code in a picture as a phone would see it on screen (transparency as white).
-inline std::optional<QString> decodeQr(const QImage& picture) {
+// Reads the QR code in a picture as a phone shows it: transparent areas count as white.
+// None when no code is found.
+inline std::optional<QString> readQr(const QImage& picture) {
+    if (picture.isNull())
+        return std::nullopt;
     QImage flat(picture.size(), QImage::Format_RGBA8888);
     flat.fill(Qt::white);
     QPainter painter(&flat);
-    painter.drawImage(0, 0, picture);
+    painter.drawImage(0, 0, picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     painter.end();
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
