@@ -53,6 +53,7 @@ GetStartedVC::GetStartedVC() {
         QStringLiteral("Scan and create QR codes, turn paper into PDFs, sign documents and "
                        "make ID photos, all on your device."),
         texts_));
+    column->addStretch(1);
 
     agreeRow_ = new QWidget(this);
     auto* row = new QHBoxLayout(agreeRow_);

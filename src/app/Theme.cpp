@@ -25,7 +25,7 @@ QLabel* titleLabel(const QString& text, QWidget* parent, double points) {
     label->setFont(font(points, QFont::Bold));
     label->setStyleSheet(QStringLiteral("color: #14151F;"));
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     return label;
 }
 
@@ -33,8 +33,10 @@ QLabel* bodyLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(font(16));
     label->setStyleSheet(QStringLiteral("color: #6B6E80;"));
-    label->setAlignment(Qt::AlignCenter);
+    // Wrapped text asks for more height than it needs; keep it under the title.
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     return label;
 }
 

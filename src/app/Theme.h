@@ -19,7 +19,7 @@ inline const QColor background = QColor(0xF6, 0xF6, 0xFB);
 QFont font(double points, QFont::Weight weight = QFont::Normal);
 // A filled, rounded primary button.
 QString primaryButtonStyle();
-// A centred, wrapping label in one of the screen text styles.
+// Centred labels in the screen text styles (titles stay on one line, body text wraps).
 QLabel* titleLabel(const QString& text, QWidget* parent, double points = 28);
 QLabel* bodyLabel(const QString& text, QWidget* parent);
 // The plain screen background.
