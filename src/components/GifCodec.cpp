@@ -203,14 +203,15 @@ struct IndexedFrame {
 
 class Quantizer {
 public:
-    bool setUp(const GifWriteOptions& options, bool anyTransparency, QString* error) {
+    bool setUp(const GifWriteOptions& options, bool reserveIndex, QString* error) {
         attr_.reset(liq_attr_create());
         if (!attr_) {
             setError(error, QStringLiteral("Cannot start the colour quantizer"));
             return false;
         }
-        // One index is kept free for the transparent colour when any frame needs it.
-        liq_set_max_colors(attr_.get(), anyTransparency ? 255 : 256);
+        // One index is kept free for the transparent colour when any frame needs it, or
+        // for the unchanged pixels of optimised frames.
+        liq_set_max_colors(attr_.get(), reserveIndex ? 255 : 256);
         liq_set_quality(attr_.get(), 0, std::clamp(options.quality, 0, 100));
         liq_set_speed(attr_.get(), std::clamp(options.speed, 1, 10));
         dithering_ = std::clamp(options.dithering, 0.0f, 1.0f);
@@ -342,6 +343,39 @@ GifMap makeColorMap(const std::vector<GifColorType>& palette) {
     return GifMap(GifMakeMapObject(count, padded.data()));
 }
 
+// The part of `current` that differs from `previous`, with unchanged pixels set to
+// `unchanged`; a 1 × 1 see-through pixel when nothing changed (the frame keeps its delay).
+std::pair<QRect, std::vector<GifPixelType>> changedRegion(const std::vector<GifPixelType>& previous,
+                                                          const std::vector<GifPixelType>& current,
+                                                          const QSize& size, int unchanged) {
+    const int w = size.width(), h = size.height();
+    int left = w, right = -1, top = h, bottom = -1;
+    for (int y = 0; y < h; ++y) {
+        const GifPixelType* a = previous.data() + size_t(y) * size_t(w);
+        const GifPixelType* b = current.data() + size_t(y) * size_t(w);
+        if (std::memcmp(a, b, size_t(w)) == 0)
+            continue;
+        top = std::min(top, y);
+        bottom = y;
+        for (int x = 0; x < w; ++x)
+            if (a[x] != b[x]) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    }
+    if (bottom < 0)
+        return {QRect(0, 0, 1, 1), {GifPixelType(unchanged)}};
+    const QRect rect(left, top, right - left + 1, bottom - top + 1);
+    std::vector<GifPixelType> out(size_t(rect.width()) * size_t(rect.height()));
+    for (int y = 0; y < rect.height(); ++y)
+        for (int x = 0; x < rect.width(); ++x) {
+            const size_t at = size_t(rect.y() + y) * size_t(w) + size_t(rect.x() + x);
+            out[size_t(y) * size_t(rect.width()) + size_t(x)] =
+                previous[at] == current[at] ? GifPixelType(unchanged) : current[at];
+        }
+    return {rect, std::move(out)};
+}
+
 bool samePalette(const std::vector<GifColorType>& a, const std::vector<GifColorType>& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                               [](const GifColorType& x, const GifColorType& y) {
@@ -416,6 +450,29 @@ public:
             if (!check(EGifPutLine(gif_, row, size.width())))
                 return false;
         }
+        return true;
+    }
+
+    // A frame that stores only `rect` of the picture; pixels at `transparentIndex` let the
+    // previous frame show through.
+    bool addRegion(const std::vector<GifPixelType>& indices, const QRect& rect, int delayMs,
+                   int transparentIndex) {
+        GraphicsControlBlock gcb{};
+        gcb.DisposalMode = DISPOSE_DO_NOT;
+        gcb.UserInputFlag = false;
+        gcb.DelayTime = std::clamp((delayMs + 5) / 10, 0, 0xFFFF);
+        gcb.TransparentColor = transparentIndex;
+        GifByteType extension[4];
+        const size_t length = EGifGCBToExtension(&gcb, extension);
+        if (!check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(length), extension)))
+            return false;
+        if (!check(EGifPutImageDesc(gif_, rect.x(), rect.y(), rect.width(), rect.height(), false,
+                                    nullptr)))
+            return false;
+        auto* row = const_cast<GifPixelType*>(indices.data());
+        for (int y = 0; y < rect.height(); ++y, row += rect.width())
+            if (!check(EGifPutLine(gif_, row, rect.width())))
+                return false;
         return true;
     }
 
@@ -494,8 +551,10 @@ std::optional<QByteArray> encode(const std::vector<GifFrame>& frames,
         anyTransparency = anyTransparency || prepared.back().hasTransparency;
     }
 
+    const bool optimize =
+        options.optimizeFrames && options.sharedPalette && !anyTransparency && prepared.size() > 1;
     Quantizer quantizer;
-    if (!quantizer.setUp(options, anyTransparency, error))
+    if (!quantizer.setUp(options, anyTransparency || optimize, error))
         return std::nullopt;
     if (options.sharedPalette && !quantizer.quantizeAll(prepared, error))
         return std::nullopt;
@@ -503,6 +562,9 @@ std::optional<QByteArray> encode(const std::vector<GifFrame>& frames,
     QByteArray out;
     GifWriter writer(out);
     std::vector<GifColorType> globalPalette;
+    std::vector<GifColorType> framePalette; // the quantizer's entries, without the spare one
+    std::vector<GifPixelType> shown;        // what the previous frames left on screen
+    int unchangedIndex = NO_TRANSPARENT_COLOR;
     for (size_t i = 0; i < prepared.size(); ++i) {
         if (!options.sharedPalette && !quantizer.quantizeOne(prepared[i], error))
             return std::nullopt;
@@ -510,15 +572,32 @@ std::optional<QByteArray> encode(const std::vector<GifFrame>& frames,
         if (!indexed)
             return std::nullopt;
         if (i == 0) {
-            globalPalette = indexed->palette;
+            globalPalette = framePalette = indexed->palette;
+            if (optimize) {
+                unchangedIndex = int(globalPalette.size());
+                globalPalette.push_back(GifColorType{0, 0, 0});
+            }
             if (!writer.start(size, globalPalette, options.loopCount)) {
                 setError(error, QStringLiteral("GIF writing failed: %1").arg(writer.error()));
                 return std::nullopt;
             }
         }
+        if (optimize && !shown.empty() && samePalette(indexed->palette, framePalette)) {
+            auto [rect, region] = changedRegion(shown, indexed->indices, size, unchangedIndex);
+            if (!writer.addRegion(region, rect, std::max(frames[i].delayMs, 0), unchangedIndex)) {
+                setError(error, QStringLiteral("GIF writing failed: %1").arg(writer.error()));
+                return std::nullopt;
+            }
+            shown = std::move(indexed->indices);
+            prepared[i] = PreparedFrame{};
+            continue;
+        }
         // With transparency every frame replaces the last one entirely; otherwise the
         // previous frame would show through the transparent pixels.
-        const bool local = !samePalette(indexed->palette, globalPalette);
+        const bool local = !samePalette(indexed->palette, optimize ? framePalette : globalPalette);
+        // Only a frame in the shared palette can be the base of the next one's changes.
+        if (optimize)
+            shown = local ? std::vector<GifPixelType>{} : indexed->indices;
         if (!writer.addFrame(*indexed, size, std::max(frames[i].delayMs, 0), local,
                              anyTransparency)) {
             setError(error, QStringLiteral("GIF writing failed: %1").arg(writer.error()));

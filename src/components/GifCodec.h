@@ -23,6 +23,10 @@ struct GifWriteOptions {
     // Frames whose size differs from the first frame's are stretched to it when set;
     // otherwise encoding fails and says which frame is off.
     bool scaleToFirstFrame = false;
+    // With a shared palette and opaque frames, each frame after the first stores only the
+    // rectangle that changed, with unchanged pixels see-through: the same pictures on
+    // screen in far fewer bytes.
+    bool optimizeFrames = true;
 };
 
 // What the block structure of a GIF file says, read without decoding any pixels.

@@ -32,15 +32,7 @@ std::vector<GifFrame> composeFrames(const std::vector<GifFrame>& background,
 }
 
 GifWriteOptions writeOptions() {
-    // Measured on the pack's backgrounds against ImageMagick's -layers Optimize: the fastest
-    // palette search with light dithering stays smaller at a higher PSNR.
-    GifWriteOptions options;
-    options.loopCount = 0;
-    options.sharedPalette = true;
-    options.speed = 10;
-    options.dithering = 0.4f;
-    options.quality = 65;
-    return options;
+    return AnimatedRenderer::codeGifOptions();
 }
 
 std::optional<QByteArray> composeGif(const QString& payload, const Template& templ,

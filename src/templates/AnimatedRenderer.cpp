@@ -14,6 +14,17 @@
 
 namespace AnimatedRenderer {
 
+GifWriteOptions codeGifOptions() {
+    GifWriteOptions options;
+    options.loopCount = 0;
+    options.sharedPalette = true;
+    options.optimizeFrames = true;
+    options.speed = 10;
+    options.dithering = 0.0f;
+    options.quality = 65;
+    return options;
+}
+
 namespace {
 
 constexpr int kCodeSize = StyledRenderer::kCodeSize;
@@ -147,8 +158,7 @@ std::vector<GifFrame> gifFrames(const std::vector<QImage>& pictures, double tota
 }
 
 GifWriteOptions resultGifOptions() {
-    GifWriteOptions options;
-    options.loopCount = 0;
+    GifWriteOptions options = codeGifOptions();
     options.scaleToFirstFrame = true;
     return options;
 }

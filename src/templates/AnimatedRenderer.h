@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/GifCodec.h"
+
 #include "templates/StyledRenderer.h"
 #include "templates/Template.h"
 
@@ -21,6 +23,12 @@ namespace AnimatedRenderer {
 inline constexpr double kGifIntegrity = 0.8;
 inline constexpr double kOverlayOpacity = 0.8;
 inline constexpr double kFrameSeconds = 0.1;
+
+// How animated codes are written: one shared palette from the fastest search, no
+// dithering, and only the changed part of each frame. Measured on the pack's backgrounds
+// with the code laid over them, this is faster, smaller and closer to the composed frames
+// than dithered or slower searches (a code's flat colours gain nothing from dithering).
+GifWriteOptions codeGifOptions();
 
 // The gallery's animated code: the template number in black on clear over every frame of
 // the background GIF, 300 × 300, 0.1 s a frame, on the calling thread. Shared with the

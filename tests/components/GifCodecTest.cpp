@@ -298,3 +298,33 @@ TEST(GifCodec, IntegrityDecidesHowMuchDamageIsAccepted) {
 }
 
 } // namespace
+
+// A still scene with a small moving spot, and one frame that repeats the one before:
+// optimised frames store only what changed, yet every frame reads back the same pixels.
+TEST(GifCodec, OptimisedFramesShowTheSamePicturesInFewerBytes) {
+    std::vector<GifFrame> frames;
+    for (int i = 0; i < 8; ++i) {
+        QImage image = colourfulFrame(QSize(120, 90), 3);
+        QPainter painter(&image);
+        painter.fillRect(QRect(10 + 8 * std::min(i, 6), 30, 12, 12), QColor(250, 250, 250));
+        painter.end();
+        frames.push_back({image, 100 + 10 * i});
+    }
+    GifWriteOptions plain;
+    plain.optimizeFrames = false;
+    const auto full = GifCodec::encode(frames, plain);
+    const auto optimised = GifCodec::encode(frames, GifWriteOptions{});
+    ASSERT_TRUE(full && optimised);
+    EXPECT_LT(optimised->size(), full->size() / 2);
+
+    const auto a = GifCodec::decode(*full);
+    const auto b = GifCodec::decode(*optimised);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(b->size(), frames.size()) << "an unchanged frame is kept, with its delay";
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ((*b)[i].delayMs, frames[i].delayMs);
+        EXPECT_EQ((*a)[i].image.convertToFormat(QImage::Format_RGB32),
+                  (*b)[i].image.convertToFormat(QImage::Format_RGB32))
+            << "frame " << i;
+    }
+}
