@@ -79,6 +79,7 @@ std::optional<QByteArray> generateGalleryGIF(qint64 number, const QByteArray& ba
     GifQRGenerator::AnimationOptions options;
     options.frameDelayMs = int(kFrameSeconds * 1000);
     options.multithreaded = false;
+    options.gif = codeGifOptions();
     return generator.generateGif(backgroundGif, options);
 }
 
