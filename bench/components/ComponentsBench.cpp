@@ -3,6 +3,7 @@
 #include "components/GifCodec.h"
 #include "components/GifQRGenerator.h"
 #include "components/StyledQR.h"
+#include "support/Psnr.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -48,24 +49,6 @@ const std::vector<GifFrame>& thirtyFrames() {
         return list;
     }();
     return frames;
-}
-
-double psnr(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            const double dr = qRed(p[col]) - qRed(q[col]);
-            const double dg = qGreen(p[col]) - qGreen(q[col]);
-            const double db = qBlue(p[col]) - qBlue(q[col]);
-            sum += dr * dr + dg * dg + db * db;
-        }
-    }
-    const double mse = sum / (3.0 * x.width() * x.height());
-    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 void BM_RenderStyledCode(benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include "components/GifCodec.h"
 #include "platform/Log.h"
 #include "platform/ResourceBundle.h"
+#include "support/Psnr.h"
 #include "templates/AnimatedRenderer.h"
 #include "templates/StyledRenderer.h"
 #include "templates/TemplateManager.h"
@@ -117,26 +118,6 @@ QImage backgroundFrame(int phase) {
                             30.0 + i * 5, 30.0 + i * 5);
     }
     return image;
-}
-
-double psnr(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    if (x.size() != y.size() || x.isNull())
-        return 0;
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            const double dr = qRed(p[col]) - qRed(q[col]);
-            const double dg = qGreen(p[col]) - qGreen(q[col]);
-            const double db = qBlue(p[col]) - qBlue(q[col]);
-            sum += dr * dr + dg * dg + db * db;
-        }
-    }
-    const double mse = sum / (3.0 * x.width() * x.height());
-    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 // Saving an animated result: 30 background frames of 300 × 300 with the code over each,
