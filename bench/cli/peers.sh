@@ -43,9 +43,9 @@ from qrcode.image.styledpil import StyledPilImage
 from qrcode.image.styles.colormasks import ImageColorMask
 
 work = sys.argv[1]
-spec = json.load(open(f"{work}/still.json"))
+inputs = json.load(open(f"{work}/still.json"))
 hexrgb = lambda s: tuple(int(s.strip().lstrip('#')[i:i + 2], 16) for i in (0, 2, 4))
-start, end, back = hexrgb(spec["start"]), hexrgb(spec["end"]), hexrgb(spec["background"])
+start, end, back = hexrgb(inputs["start"]), hexrgb(inputs["end"]), hexrgb(inputs["background"])
 
 def diagonal(size):
     # Corner-to-corner gradient as a colour mask picture.
@@ -59,7 +59,7 @@ def diagonal(size):
 
 def make():
     qr = qrcode.QRCode(error_correction=qrcode.constants.ERROR_CORRECT_H, border=2)
-    qr.add_data(spec["payload"])
+    qr.add_data(inputs["payload"])
     qr.make(fit=True)
     qr.box_size = max(1, 300 // (qr.modules_count + 4))
     side = qr.box_size * (qr.modules_count + 4)

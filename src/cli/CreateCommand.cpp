@@ -18,13 +18,13 @@ const QString kUsage =
     QStringLiteral("velunor create TYPE [--text T] [--name N --phone P --address A --email E]"
                    " [--ssid S --password P] --template N --out FILE");
 
-struct TypeSpec {
+struct TypeForm {
     QRType type;
     QStringList fields; // the options that fill this type's fields
 };
 
-const std::map<QString, TypeSpec>& typeSpecs() {
-    static const std::map<QString, TypeSpec> specs = {
+const std::map<QString, TypeForm>& typeForms() {
+    static const std::map<QString, TypeForm> forms = {
         {QStringLiteral("text"), {QRType::text, {QStringLiteral("text")}}},
         {QStringLiteral("url"), {QRType::url, {QStringLiteral("text")}}},
         {QStringLiteral("upi"), {QRType::upi, {QStringLiteral("text")}}},
@@ -35,7 +35,7 @@ const std::map<QString, TypeSpec>& typeSpecs() {
         {QStringLiteral("wifi"),
          {QRType::wifi, {QStringLiteral("ssid"), QStringLiteral("password")}}},
     };
-    return specs;
+    return forms;
 }
 
 struct Request {
@@ -77,11 +77,11 @@ QString fieldList(const QStringList& fields) {
 std::optional<QString> parse(const QStringList& args, Request& request) {
     if (args.isEmpty())
         return QStringLiteral("no content type given");
-    const auto spec = typeSpecs().find(args.first());
-    if (spec == typeSpecs().end())
+    const auto form = typeForms().find(args.first());
+    if (form == typeForms().end())
         return QStringLiteral("unknown content type '%1' (use text, url, upi, contact or wifi)")
             .arg(args.first());
-    request.type = spec->second.type;
+    request.type = form->second.type;
 
     std::map<QString, QString> values;
     for (qsizetype i = 1; i < args.size(); ++i) {
@@ -98,16 +98,16 @@ std::optional<QString> parse(const QStringList& args, Request& request) {
         } else {
             return QStringLiteral("--%1 needs a value").arg(name);
         }
-        const bool isField = spec->second.fields.contains(name);
+        const bool isField = form->second.fields.contains(name);
         const bool isKnown =
             isField || name == QLatin1String("template") || name == QLatin1String("out");
         if (!isKnown) {
             bool otherTypesField = false;
-            for (const auto& [verb, other] : typeSpecs())
+            for (const auto& [verb, other] : typeForms())
                 otherTypesField = otherTypesField || other.fields.contains(name);
             if (otherTypesField)
                 return QStringLiteral("--%1 does not apply to %2 (its fields: %3)")
-                    .arg(name, args.first(), fieldList(spec->second.fields));
+                    .arg(name, args.first(), fieldList(form->second.fields));
             return QStringLiteral("unknown option --%1").arg(name);
         }
         if (values.count(name))
