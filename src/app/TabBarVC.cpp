@@ -26,7 +26,6 @@ public:
         outline_ = TabBarVC::barOutline(width(), height());
         maskWidth_ = width();
     }
-    QPainterPath outline() const { return outline_; }
 
 protected:
     void resizeEvent(QResizeEvent*) override {
@@ -287,8 +286,6 @@ void TabBarVC::viewWillAppear() {
     setHidesBackButton(true);
     setNavigationBarHidden(true);
 }
-
-void TabBarVC::viewDidAppear() {}
 
 void TabBarVC::viewWillDisappear() {
     if (selectedIndex_ < tabs_.size())

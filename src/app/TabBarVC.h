@@ -23,7 +23,6 @@ public:
     void awakeFromStoryboard() override;
     void viewDidLoad() override;
     void viewWillAppear() override;
-    void viewDidAppear() override;
     void viewWillDisappear() override;
 
     void scanButtonTapped();

@@ -1,5 +1,6 @@
 #include "Images.h"
 
+#include "Dispatch.h"
 #include "DisplayScale.h"
 #include "ResourceBundle.h"
 
@@ -25,9 +26,36 @@ std::optional<QString> locate(const QString& name, bool* isSvg) {
     }
     return std::nullopt;
 }
+
+// Screens draw these pictures in every paint (a tab button during its grow animation, the
+// scan button on every press); the bundle is read-only, so each drawing is made once.
+MemoryCache<QString, QImage>& drawn() {
+    static MemoryCache<QString, QImage> cache(64);
+    return cache;
+}
+
+QString cacheKey(const QString& name, QSize points, const std::optional<QColor>& tint) {
+    return name + QLatin1Char('|') + QString::number(points.width()) + QLatin1Char('x') +
+           QString::number(points.height()) + QLatin1Char('@') +
+           QString::number(DisplayScale::scale()) + QLatin1Char('|') +
+           (tint ? tint->name(QColor::HexArgb) : QString());
+}
+
+std::optional<QImage> draw(const QString& name, QSize points);
 } // namespace
 
 std::optional<QImage> named(const QString& name, QSize points) {
+    const QString key = cacheKey(name, points, std::nullopt);
+    if (auto cached = drawn().object(key))
+        return cached;
+    auto image = draw(name, points);
+    if (image)
+        drawn().insert(key, *image);
+    return image;
+}
+
+namespace {
+std::optional<QImage> draw(const QString& name, QSize points) {
     bool svg = false;
     const auto path = locate(name, &svg);
     if (!path)
@@ -54,8 +82,7 @@ std::optional<QImage> named(const QString& name, QSize points) {
         QImage picture(*path);
         if (picture.isNull())
             return std::nullopt;
-        const QImage scaled =
-            picture.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QImage scaled = picture.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         p.drawImage((pixels.width() - scaled.width()) / 2, (pixels.height() - scaled.height()) / 2,
                     scaled);
     }
@@ -63,14 +90,20 @@ std::optional<QImage> named(const QString& name, QSize points) {
     out.setDevicePixelRatio(scale);
     return out;
 }
+} // namespace
 
 std::optional<QImage> tinted(const QString& name, QSize points, const QColor& tint) {
+    const QString key = cacheKey(name, points, tint);
+    if (auto cached = drawn().object(key))
+        return cached;
     auto image = named(name, points);
     if (!image)
         return std::nullopt;
     QPainter p(&*image);
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(QRect(QPoint(0, 0), image->size()), tint);
+    p.end();
+    drawn().insert(key, *image);
     return image;
 }
 
