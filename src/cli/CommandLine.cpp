@@ -1,6 +1,9 @@
 #include "CommandLine.h"
 
 #include <QTextStream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <map>
 
 namespace CommandLine {
@@ -28,19 +31,32 @@ QString usage() {
     return text;
 }
 
-int run(const QStringList& args) {
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+namespace {
+int dispatch(const QStringList& args) {
     if (args.isEmpty() || isHelp(args.first())) {
-        out << usage();
+        QTextStream(stdout) << usage();
         return 0;
     }
     auto it = commands().find(args.first());
     if (it == commands().end()) {
-        err << "velunor: unknown command '" << args.first() << "'\n" << usage();
+        QTextStream(stderr) << "velunor: unknown command '" << args.first() << "'\n" << usage();
         return 2;
     }
     return it->second.run(args.mid(1));
 }
+
+// A result that never reached its reader (a full disk, a closed pipe) is a failure.
+int checkedStandardOutput(int status) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return status;
+    const int error = errno;
+    std::fprintf(stderr, "velunor: the result could not be written to standard output: %s\n",
+                 error != 0 ? std::strerror(error) : "write error");
+    return 2;
+}
+} // namespace
+
+int run(const QStringList& args) { return checkedStandardOutput(dispatch(args)); }
 
 } // namespace CommandLine

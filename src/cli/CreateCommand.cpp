@@ -1,12 +1,14 @@
 #include "cli/CreateCommand.h"
 
-#include "cli/OutputFile.h"
+#include "platform/AtomicFile.h"
 #include "qrcreate/AnimatedQRComposer.h"
 #include "qrcreate/CreateQRStyle.h"
 #include "qrcreate/QRPayload.h"
 
 #include <QBuffer>
 #include <QTextStream>
+#include <cstdio>
+#include <unistd.h>
 #include <map>
 #include <optional>
 
@@ -155,8 +157,13 @@ int run(const QStringList& args) {
     if (!payload.ok())
         return failure(payload.message, 2);
 
-    if (const QString problem = OutputFile::problemWith(request.out); !problem.isEmpty())
-        return failure(QStringLiteral("velunor create: ") + problem, 2);
+    const bool toStandardOutput = request.out == QLatin1String("-");
+    if (!toStandardOutput) {
+        if (const QString problem = AtomicFile::problemWith(request.out); !problem.isEmpty())
+            return failure(QStringLiteral("velunor create: cannot write %1: %2")
+                               .arg(request.out, problem),
+                           2);
+    }
 
     const CreateQRStyleResult styled = styleCreatedCode(*payload.payload, request.templateId);
     QByteArray bytes;
@@ -185,8 +192,17 @@ int run(const QStringList& args) {
     }
     }
 
-    if (const QString problem = OutputFile::write(request.out, bytes); !problem.isEmpty())
-        return failure(QStringLiteral("velunor create: ") + problem, 1);
+    if (toStandardOutput) {
+        // The picture is the result; the report goes beside it, to standard error.
+        std::fflush(stdout);
+        if (const QString problem = AtomicFile::writeAll(STDOUT_FILENO, bytes); !problem.isEmpty())
+            return failure(
+                QStringLiteral("velunor create: cannot write to standard output: ") + problem, 2);
+        QTextStream(stderr) << "wrote standard output (" << kind << ")\n";
+        return 0;
+    }
+    if (const QString problem = AtomicFile::write(request.out, bytes); !problem.isEmpty())
+        return failure(QStringLiteral("velunor create: ") + problem, 2);
     QTextStream(stdout) << "wrote " << request.out << " (" << kind << ")\n";
     return 0;
 }

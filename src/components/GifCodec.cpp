@@ -1,8 +1,9 @@
 #include "components/GifCodec.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QBuffer>
 #include <QImageReader>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 #include <gif_lib.h>
@@ -617,9 +618,9 @@ bool write(const QString& path, const std::vector<GifFrame>& frames, const GifWr
     std::optional<QByteArray> bytes = encode(frames, options, error);
     if (!bytes)
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
-        setError(error, QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    const QString failure = AtomicFile::write(path, *bytes);
+    if (!failure.isEmpty()) {
+        setError(error, failure);
         return false;
     }
     return true;

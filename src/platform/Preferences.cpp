@@ -1,5 +1,6 @@
 #include "Preferences.h"
 
+#include "AtomicFile.h"
 #include "Dispatch.h"
 #include "Locations.h"
 #include "Log.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <cmath>
 #include <memory>
 
@@ -150,14 +150,10 @@ bool Preferences::flush() {
     if (!dirty_)
         return true;
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly)) {
-        Log::line(QStringLiteral("Preferences could not be written:"), file.errorString());
-        return false;
-    }
-    file.write(QJsonDocument(entries_).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        Log::line(QStringLiteral("Preferences could not be written:"), file.errorString());
+    const QString failure =
+        AtomicFile::write(path_, QJsonDocument(entries_).toJson(QJsonDocument::Indented));
+    if (!failure.isEmpty()) {
+        Log::line(QStringLiteral("Preferences could not be written:"), failure);
         return false;
     }
     dirty_ = false;
