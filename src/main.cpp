@@ -1,6 +1,7 @@
 #include "ads/AdHooks.h"
 #include "app/AppDelegate.h"
 #include "cli/CommandLine.h"
+#include "platform/Log.h"
 #include "components/AdsComponent.h"
 #include "components/ConnectivityMonitor.h"
 #include "components/RemoteConfigClient.h"
@@ -22,6 +23,7 @@ int runCommandLine(int argc, char** argv) {
     // Command-line jobs paint on QImage with QPainter and draw no text, which needs no
     // platform plugin and no font database: a core application starts several times faster.
     QCoreApplication app(argc, argv);
+    Log::setEchoToStderr(true);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     return CommandLine::run(args);

@@ -1,9 +1,11 @@
 #include "CommandLine.h"
 
+#include "platform/AtomicFile.h"
+
+#include <QIODevice>
 #include <QTextStream>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <unistd.h>
 #include <map>
 
 namespace CommandLine {
@@ -34,7 +36,7 @@ QString usage() {
 namespace {
 int dispatch(const QStringList& args) {
     if (args.isEmpty() || isHelp(args.first())) {
-        QTextStream(stdout) << usage();
+        out() << usage();
         return 0;
     }
     auto it = commands().find(args.first());
@@ -45,18 +47,30 @@ int dispatch(const QStringList& args) {
     return it->second.run(args.mid(1));
 }
 
+QByteArray& resultText() {
+    static QByteArray text;
+    return text;
+}
+
 // A result that never reached its reader (a full disk, a closed pipe) is a failure.
-int checkedStandardOutput(int status) {
-    errno = 0;
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+int writeResult(int status) {
+    out().flush();
+    std::fflush(stdout);
+    const QString problem = AtomicFile::writeAll(STDOUT_FILENO, resultText());
+    resultText().clear();
+    if (problem.isEmpty())
         return status;
-    const int error = errno;
-    std::fprintf(stderr, "velunor: the result could not be written to standard output: %s\n",
-                 error != 0 ? std::strerror(error) : "write error");
+    QTextStream(stderr) << "velunor: the result could not be written to standard output: "
+                        << problem << '\n';
     return 2;
 }
 } // namespace
 
-int run(const QStringList& args) { return checkedStandardOutput(dispatch(args)); }
+QTextStream& out() {
+    static QTextStream stream(&resultText(), QIODevice::WriteOnly);
+    return stream;
+}
+
+int run(const QStringList& args) { return writeResult(dispatch(args)); }
 
 } // namespace CommandLine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QTextStream>
 #include <functional>
 #include <optional>
 
@@ -15,6 +16,10 @@ struct Command {
     // Receives the arguments after the verb; answers the exit status.
     std::function<int(const QStringList& args)> run;
 };
+
+// Where a job writes its result; it reaches standard output when the job ends, and a
+// result that cannot be written there fails the job.
+QTextStream& out();
 
 void registerCommand(Command command);
 // Registers every built-in job.

@@ -203,7 +203,7 @@ int run(const QStringList& args) {
     }
     if (const QString problem = AtomicFile::write(request.out, bytes); !problem.isEmpty())
         return failure(QStringLiteral("velunor create: ") + problem, 2);
-    QTextStream(stdout) << "wrote " << request.out << " (" << kind << ")\n";
+    CommandLine::out() << "wrote " << request.out << " (" << kind << ")\n";
     return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "cli/TemplatesCommand.h"
+#include "cli/CommandLine.h"
 
 #include "platform/ResourceBundle.h"
 #include "qrcreate/TemplateCategories.h"
@@ -13,7 +14,7 @@ const QString kUsage = QStringLiteral("velunor templates");
 constexpr int kNumbersPerLine = 10;
 
 int run(const QStringList& args) {
-    QTextStream out(stdout);
+    QTextStream& out = CommandLine::out();
     QTextStream err(stderr);
     if (!args.isEmpty()) {
         err << "velunor templates: unexpected argument '" << args.first() << "'\nusage: " << kUsage

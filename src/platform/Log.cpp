@@ -18,6 +18,7 @@ std::map<int, Log::Sink>& sinks() {
     return all;
 }
 std::atomic<bool> echo{true};
+std::atomic<bool> echoToStderr{false};
 int nextHandle = 1;
 } // namespace
 
@@ -27,9 +28,10 @@ void line(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     QMutexLocker lock(&sinkMutex());
     if (echo.load()) {
-        std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        FILE* stream = echoToStderr.load() ? stderr : stdout;
+        std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stream);
+        std::fputc('\n', stream);
+        std::fflush(stream);
     }
     for (auto& [handle, sink] : sinks())
         sink(text);
@@ -43,6 +45,8 @@ int addSink(Sink sink) {
     sinks().emplace(handle, std::move(sink));
     return handle;
 }
+
+void setEchoToStderr(bool toStderr) { echoToStderr.store(toStderr); }
 
 void removeSink(int handle) {
     QMutexLocker lock(&sinkMutex());

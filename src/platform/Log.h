@@ -17,6 +17,9 @@ int addSink(Sink sink);
 void removeSink(int handle);
 // Silences standard output (for tests that only want to capture).
 void setEchoToStdout(bool echo);
+// Command-line jobs keep standard output for their result: their diagnostics go to
+// standard error instead.
+void setEchoToStderr(bool toStderr);
 
 } // namespace Log
 

@@ -149,7 +149,8 @@ TEST_F(CommandLineJobs, TooLongTextFailsTheGeneration) {
                                 "--template", "100001", "--out", file});
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(run.err.contains("Failed to generate QR code")) << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains("Error generating QR code: ")) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains("Error generating QR code: ")) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << "diagnostics stay off standard output";
     EXPECT_FALSE(QFileInfo::exists(file));
 }
 

@@ -1,0 +1,164 @@
+#include "support/FailingDisk.h"
+#include "support/QrRead.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+// Jobs whose output cannot be written must fail, say why and leave the old file as it was.
+namespace {
+
+struct JobResult {
+    int status = -1;
+    QByteArray out;
+    QString err;
+};
+
+class FailingWrites : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid() && work.isValid());
+        if (!QFileInfo::exists(QStringLiteral(VELUNOR_TEST_BUNDLE "/data100001.json")))
+            GTEST_SKIP() << "template pack not in the bundle yet";
+    }
+
+    // `fileSizeLimit` > 0 runs the job as if the disk refused files past that size.
+    JobResult velunor(const QStringList& args, rlim_t fileSizeLimit = 0,
+                const QString& standardOutputFile = {}) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELUNOR_HOME", home.path());
+        env.insert("VELUNOR_BUNDLE", VELUNOR_TEST_BUNDLE);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        if (!standardOutputFile.isEmpty())
+            process.setStandardOutputFile(standardOutputFile);
+        if (fileSizeLimit > 0)
+            process.setChildProcessModifier([fileSizeLimit] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit limit{};
+                getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = fileSizeLimit;
+                setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        process.start(VELUNOR_BINARY, args);
+        JobResult run;
+        if (!process.waitForFinished(120000))
+            return run;
+        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = process.readAllStandardOutput();
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    static QStringList createInto(const QString& out, const QString& templateId = "100001") {
+        return {"create", "text", "--text", "hi", "--template", templateId, "--out", out};
+    }
+
+    static void put(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static QByteArray contents(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+
+    QTemporaryDir home;
+    QTemporaryDir work;
+};
+
+TEST_F(FailingWrites, ARefusedWriteFailsAndKeepsTheOldFileForStillAndAnimatedCodes) {
+    struct Case {
+        const char* file;
+        const char* templateId;
+    };
+    for (const Case c : {Case{"out.png", "100001"}, Case{"out.gif", "200001"}}) {
+        const QString path = work.filePath(c.file);
+        put(path, "precious");
+        const JobResult run = velunor(createInto(path, c.templateId), 512);
+        EXPECT_EQ(run.status, 2) << c.file << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("File too large")) << run.err.toStdString();
+        EXPECT_FALSE(run.out.contains("wrote")) << run.out.toStdString();
+        EXPECT_EQ(contents(path), "precious") << c.file;
+    }
+}
+
+TEST_F(FailingWrites, AFullDiskFailsWithTheSystemsReason) {
+    SmallDisk disk(QStringLiteral("size=64k"));
+    if (!disk.isMounted())
+        GTEST_SKIP() << "no right to mount a small disk here";
+    put(disk.filePath("out.png"), "precious");
+    put(disk.filePath("filler"), QByteArray(60 * 1024, 'f'));
+    const JobResult run = velunor(createInto(disk.filePath("out.png")));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.contains("No space left on device")) << run.err.toStdString();
+    EXPECT_EQ(contents(disk.filePath("out.png")), "precious");
+}
+
+TEST_F(FailingWrites, TargetsThatAreNotFilesOrFoldersThatCannotTakeOneAreRefused) {
+    const QString pipe = work.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    struct Case {
+        QString out;
+        QString says;
+    };
+    const Case cases[] = {
+        {pipe, "is not a regular file"},
+        {QStringLiteral("/dev/null"), "is not a regular file"},
+        {work.path(), "is a folder, not a file"},
+        {work.filePath("no/such/folder.png"), "does not exist"},
+    };
+    for (const Case& c : cases) {
+        const JobResult run = velunor(createInto(c.out));
+        EXPECT_EQ(run.status, 2) << c.out.toStdString();
+        EXPECT_TRUE(run.err.contains(c.says)) << c.out.toStdString() << ": " << run.err.toStdString();
+    }
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe is never replaced";
+}
+
+TEST_F(FailingWrites, AReadOnlyFolderIsReportedAsSuch) {
+    SmallDisk disk(QStringLiteral("size=64k"));
+    QString folder;
+    if (::getuid() != 0) {
+        folder = work.filePath("locked");
+        QDir(work.path()).mkdir("locked");
+        put(folder + "/out.png", "precious");
+        ::chmod(QFile::encodeName(folder).constData(), 0555);
+    } else if (disk.isMounted()) {
+        folder = disk.path();
+        put(folder + "/out.png", "precious");
+        ASSERT_TRUE(disk.makeReadOnly());
+    } else {
+        GTEST_SKIP() << "running as root without the right to mount";
+    }
+    const JobResult run = velunor(createInto(folder + "/out.png"));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.contains("is read-only")) << run.err.toStdString();
+    EXPECT_EQ(contents(folder + "/out.png"), "precious");
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+}
+
+TEST_F(FailingWrites, StandardOutputTakesThePictureAndAFullOneFailsTheJob) {
+    const JobResult toPipe = velunor(createInto(QStringLiteral("-")));
+    ASSERT_EQ(toPipe.status, 0) << toPipe.err.toStdString();
+    const QImage image = QImage::fromData(toPipe.out, "PNG");
+    ASSERT_FALSE(image.isNull()) << "standard output carries the PNG and nothing else";
+    EXPECT_EQ(readQr(image).value_or(QString()), QStringLiteral("hi"));
+
+    for (const QStringList& args : {QStringList{"templates"}, createInto(QStringLiteral("-"))}) {
+        const JobResult full = velunor(args, 0, QStringLiteral("/dev/full"));
+        EXPECT_EQ(full.status, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(full.err.contains("No space left on device")) << full.err.toStdString();
+    }
+}
+
+} // namespace
