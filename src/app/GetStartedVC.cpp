@@ -24,19 +24,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(4, 4, -4, -4);
-        QLinearGradient g(r.topLeft(), r.bottomRight());
-        g.setColorAt(0, Theme::brandStart);
-        g.setColorAt(1, Theme::brandEnd);
-        p.setPen(Qt::NoPen);
-        p.setBrush(g);
-        p.drawRoundedRect(r, r.width() * 0.28, r.width() * 0.28);
-        const QSize glyph(int(r.width() * 0.52), int(r.width() * 0.52));
-        if (auto mark = Images::tinted(QStringLiteral("qrcode"), glyph, Qt::white))
-            p.drawImage(QRectF(r.center() - QPointF(glyph.width() / 2.0, glyph.height() / 2.0),
-                               QSizeF(glyph)),
-                        *mark);
+        Theme::paintAppMark(p, QRectF(rect()).adjusted(4, 4, -4, -4));
     }
 };
 } // namespace
@@ -62,6 +50,7 @@ GetStartedVC::GetStartedVC() {
     tickBtn = new QPushButton(agreeRow_);
     tickBtn->setObjectName(QStringLiteral("tickBtn"));
     tickBtn->setCheckable(true);
+    tickBtn->setAccessibleName(QStringLiteral("Accept the Privacy Policy and Terms of Use"));
     tickBtn->setFixedSize(28, 28);
     tickBtn->setIconSize(QSize(20, 20));
     tickBtn->setCursor(Qt::PointingHandCursor);

@@ -101,6 +101,7 @@ class ScanButton : public QPushButton {
 public:
     explicit ScanButton(QWidget* parent) : QPushButton(parent) {
         setObjectName(QStringLiteral("scanButton"));
+        setAccessibleName(QStringLiteral("Scan QR code"));
         setCursor(Qt::PointingHandCursor);
         setFlat(true);
         setStyleSheet(QStringLiteral("border: none; background: transparent;"));
@@ -182,10 +183,13 @@ void TabBarVC::setupCustomTabBar() {
     auto* home = new TabBarButton(QStringLiteral("home"), customTabBar);
     homeButton = home;
     homeButton->setObjectName(QStringLiteral("homeButton"));
+    homeButton->setAccessibleName(QStringLiteral("Home"));
     homeButton->move(int(w * 0.2) - 22, 30 - 22);
     auto* settings = new TabBarButton(QStringLiteral("SettingTab"), customTabBar);
     settingsButton = settings;
     settingsButton->setObjectName(QStringLiteral("settingsButton"));
+    // The second tab is the ID-photo screen: the button is named after where it goes.
+    settingsButton->setAccessibleName(QStringLiteral("ID Photo"));
     settingsButton->move(int(w * 0.8) - 22, 30 - 22);
     applySelectionStyle(0);
     connect(homeButton, &QPushButton::clicked, this, [this] { homeButtonTapped(); });

@@ -1,9 +1,80 @@
 #include "Theme.h"
 
+#include "platform/Images.h"
+
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+// Watches the user's input: a Tab key starts keyboard navigation, a mouse or
+// touch press ends it.
+class InputWatcher : public QObject {
+public:
+    bool keyboard = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+                keyboard = true;
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::TouchBegin:
+            keyboard = false;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A button that shows its focus ring only while the user moves with the keyboard.
+class IconButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        setKeyboardFocus(Theme::keyboardNavigation());
+        QPushButton::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        setKeyboardFocus(false);
+        QPushButton::focusOutEvent(event);
+    }
+
+private:
+    void setKeyboardFocus(bool on) {
+        setProperty("keyboardFocus", on);
+        style()->unpolish(this);
+        style()->polish(this);
+    }
+};
+} // namespace
 
 namespace Theme {
+
+bool keyboardNavigation() {
+    static InputWatcher* watcher = [] {
+        auto* w = new InputWatcher;
+        if (QCoreApplication::instance()) {
+            w->setParent(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(w);
+        }
+        return w;
+    }();
+    return watcher->keyboard;
+}
 
 QFont font(double points, QFont::Weight weight) {
     QFont f(QStringLiteral("DejaVu Sans"));
@@ -43,6 +114,61 @@ QLabel* bodyLabel(const QString& text, QWidget* parent) {
 void paintScreenBackground(QWidget* screen) {
     QPainter p(screen);
     p.fillRect(screen->rect(), background);
+}
+
+QLabel* sectionLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font(17, QFont::Bold));
+    label->setStyleSheet(QStringLiteral("color: #14151F;"));
+    return label;
+}
+
+void paintCard(QPainter& p, const QRectF& rect, double radius) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    // Two offset layers read as a soft shadow without a blur pass on every repaint.
+    p.setBrush(QColor(0x1E, 0x20, 0x50, 10));
+    p.drawRoundedRect(rect.translated(0, 3), radius, radius);
+    p.setBrush(QColor(0x1E, 0x20, 0x50, 14));
+    p.drawRoundedRect(rect.translated(0, 1), radius, radius);
+    p.setBrush(surface);
+    p.drawRoundedRect(rect, radius, radius);
+    p.restore();
+}
+
+void paintAppMark(QPainter& p, const QRectF& r) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(r.topLeft(), r.bottomRight());
+    g.setColorAt(0, brandStart);
+    g.setColorAt(1, brandEnd);
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(r, r.width() * 0.28, r.width() * 0.28);
+    const QSize glyph(int(r.width() * 0.52), int(r.width() * 0.52));
+    if (auto mark = Images::tinted(QStringLiteral("qrcode"), glyph, Qt::white))
+        p.drawImage(
+            QRectF(r.center() - QPointF(glyph.width() / 2.0, glyph.height() / 2.0), QSizeF(glyph)),
+            *mark);
+    p.restore();
+}
+
+QPushButton* iconButton(const QString& symbol, const QString& accessibleName, QWidget* parent) {
+    keyboardNavigation(); // starts watching input before the first focus arrives
+    auto* button = new IconButton(parent);
+    button->setAccessibleName(accessibleName);
+    button->setToolTip(accessibleName);
+    button->setIcon(Images::icon(symbol, QSize(22, 22), ink));
+    button->setIconSize(QSize(22, 22));
+    button->setFixedSize(44, 44);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { background: white; border: 1px solid #E8E9F1; border-radius: 22px; }"
+        "QPushButton:pressed { background: #ECEDF5; }"
+        "QPushButton[keyboardFocus=\"true\"] { border: 2px solid #5B5FEF; }"));
+    return button;
 }
 
 } // namespace Theme
