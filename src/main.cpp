@@ -6,6 +6,7 @@
 #include "components/ConnectivityMonitor.h"
 #include "components/RemoteConfigClient.h"
 #include "components/Services.h"
+#include "documents/DocumentScreens.h"
 #include "platform/Preferences.h"
 
 #include <QApplication>
@@ -47,10 +48,10 @@ int runApp(int argc, char** argv) {
     services.remoteConfig = &RemoteConfigClient::shared();
     services.ads = &noAds;
     services.makeConnectivityMonitor = [] { return SystemConnectivityMonitor::create(); };
-    QObject::connect(&app, &QCoreApplication::aboutToQuit,
-                     [] { Preferences::standard().flush(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { Preferences::standard().flush(); });
 
     registerShellScreens();
+    registerDocumentScreens();
     AppDelegate appDelegate;
     appDelegate.didFinishLaunching();
     SceneDelegate scene(&services);

@@ -1,12 +1,10 @@
 #include "PlaceholderScreens.h"
 
 #include "Theme.h"
-#include "platform/Images.h"
 #include "platform/Navigator.h"
 #include "platform/Storyboard.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -15,19 +13,15 @@ PlaceholderScreen::PlaceholderScreen(const QString& title, const QString& messag
     column->setContentsMargins(20, 47 + 8, 20, 140);
     column->setSpacing(10);
     if (closable) {
-        auto* close = new QPushButton(this);
-        close->setObjectName(QStringLiteral("BackBtn"));
-        close->setIcon(Images::icon(QStringLiteral("chevron.left"), QSize(22, 22), Theme::ink));
-        close->setIconSize(QSize(22, 22));
-        close->setFixedSize(44, 44);
-        close->setCursor(Qt::PointingHandCursor);
-        close->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; border: none; border-radius: 22px; }"));
-        connect(close, &QPushButton::clicked, this, [this] {
+        auto* back =
+            Theme::iconButton(QStringLiteral("chevron.left"), QStringLiteral("Back"), this);
+        back->setObjectName(QStringLiteral("BackBtn"));
+        connect(back, &QPushButton::clicked, this, [this] {
             if (navigator())
                 navigator()->pop(true);
         });
-        column->addWidget(close, 0, Qt::AlignLeft);
+        column->addWidget(back, 0, Qt::AlignLeft);
+        column->addSpacing(6);
     }
     auto* heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("lblTitle"));
@@ -37,9 +31,22 @@ PlaceholderScreen::PlaceholderScreen(const QString& title, const QString& messag
     body->setFont(Theme::font(16));
     body->setStyleSheet(QStringLiteral("color: #6B6E80;"));
     body->setWordWrap(true);
+    // Says plainly that the tool is not here yet, rather than leave an empty screen.
+    auto* soon = new QLabel(QStringLiteral("Coming soon"), this);
+    soon->setObjectName(QStringLiteral("lblComingSoon"));
+    soon->setFont(Theme::font(13, QFont::DemiBold));
+    soon->setStyleSheet(QStringLiteral(
+        "color: #5B5FEF; background: #E9E9FD; border-radius: 11px; padding: 3px 10px;"));
     column->addWidget(heading);
     column->addWidget(body);
+    column->addSpacing(4);
+    column->addWidget(soon, 0, Qt::AlignLeft);
     column->addStretch(1);
+}
+
+void PlaceholderScreen::viewWillAppear() {
+    setHidesBackButton(true);
+    setNavigationBarHidden(true);
 }
 
 void PlaceholderScreen::paintEvent(QPaintEvent*) {
@@ -52,12 +59,26 @@ void registerPlaceholderScreens() {
         bool closable;
     };
     const Entry entries[] = {
-        {QStringLiteral("HomeVC"), QStringLiteral("Home"),
-         QStringLiteral("Your QR and document tools will appear here."), false},
         {QStringLiteral("photoReSize"), QStringLiteral("ID Photo"),
          QStringLiteral("Fit photos to passport and ID card sizes."), false},
         {QStringLiteral("QRScanner"), QStringLiteral("Scan QR"),
          QStringLiteral("Point the camera at a QR code."), true},
+        {QStringLiteral("BarCodeScanner"), QStringLiteral("Scan Barcode"),
+         QStringLiteral("Read the number of a product barcode."), true},
+        {QStringLiteral("SignatureVC"), QStringLiteral("Draw Signature"),
+         QStringLiteral("Sign with your finger and keep the signature for your documents."), true},
+        {QStringLiteral("PDFEditVC"), QStringLiteral("Edit PDF"),
+         QStringLiteral("Add filters, photos, text and signatures to the pages of a PDF."), true},
+        {QStringLiteral("MyDocument"), QStringLiteral("My Documents"),
+         QStringLiteral("Your scanned and saved PDF files."), true},
+        {QStringLiteral("MySignatureVC"), QStringLiteral("My Signatures"),
+         QStringLiteral("The signatures you have saved."), true},
+        {QStringLiteral("SettingVC"), QStringLiteral("Settings"),
+         QStringLiteral("Share the app and read the terms and the privacy policy."), true},
+        {QStringLiteral("CategoryVC"), QStringLiteral("Templates"),
+         QStringLiteral("Browse ready-made designs for your QR codes by category."), true},
+        {QStringLiteral("PhotoPicker"), QStringLiteral("Photos to PDF"),
+         QStringLiteral("Pick photos from your library and save them as one PDF."), true},
     };
     for (const Entry& e : entries)
         if (!Storyboard::hasScreen(e.id))

@@ -2,16 +2,19 @@
 
 #include "platform/Screen.h"
 
-// Minimal stand-ins for the home, ID-photo and scanner screens, so that every
-// route of the launch flow runs until the real screens are registered.
+// Minimal stand-ins (a title, a line about the tool and a back button) for the
+// screens whose tools are not built yet, so every route of the app leads somewhere.
 class PlaceholderScreen : public Screen {
     Q_OBJECT
 public:
     PlaceholderScreen(const QString& title, const QString& message, bool closable);
 
+    void viewWillAppear() override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// Registers the stand-ins for identifiers that have no screen yet.
+// Registers the stand-ins for identifiers that have no screen yet ("PhotoPicker"
+// stands in for the system photo picker of the photos-to-PDF flow).
 void registerPlaceholderScreens();

@@ -11,16 +11,6 @@
 
 namespace {
 
-// With VELUNOR_SCREENSHOTS set, each step of the flow is saved there as a PNG.
-void snapshot(PhoneWindow* window, const QString& name) {
-    const QString dir = qEnvironmentVariable("VELUNOR_SCREENSHOTS");
-    if (dir.isEmpty())
-        return;
-    spin(400);
-    QDir().mkpath(dir);
-    window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 class LaunchFlowTest : public ShellFixture {};
 
 TEST_F(LaunchFlowTest, FirstLaunchGoesThroughPrivacyAndLaterLaunchesSkipIt) {
@@ -106,8 +96,9 @@ TEST_F(LaunchFlowTest, RetryRunsTheSplashAgainAndReappliesRemoteValues) {
     ASSERT_TRUE(waitForTop(QStringLiteral("GetStartedVC")));
     EXPECT_EQ(server.requests(), 2);
     EXPECT_EQ(totalTouchCount, 2) << "a successful fetch restarts pacing from initial_ad_gap";
-    EXPECT_EQ(stackIds(), (QStringList{QStringLiteral("SplashVC"), QStringLiteral("internetVC"),
-                                       QStringLiteral("SplashVC"), QStringLiteral("GetStartedVC")}));
+    EXPECT_EQ(stackIds(),
+              (QStringList{QStringLiteral("SplashVC"), QStringLiteral("internetVC"),
+                           QStringLiteral("SplashVC"), QStringLiteral("GetStartedVC")}));
 }
 
 TEST_F(LaunchFlowTest, ConnectivityLossOnTheTabBarPushesTheNoConnectionScreenEachTime) {
@@ -118,7 +109,8 @@ TEST_F(LaunchFlowTest, ConnectivityLossOnTheTabBarPushesTheNoConnectionScreenEac
     connectivity.set(false);
     EXPECT_EQ(topId(), QStringLiteral("internetVC"));
     connectivity.set(true);
-    EXPECT_EQ(topId(), QStringLiteral("internetVC")) << "a regained connection alone removes nothing";
+    EXPECT_EQ(topId(), QStringLiteral("internetVC"))
+        << "a regained connection alone removes nothing";
     connectivity.set(false);
     EXPECT_EQ(stackIds().count(QStringLiteral("internetVC")), 2);
 }

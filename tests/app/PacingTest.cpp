@@ -1,3 +1,4 @@
+#include "FakeAds.h"
 #include "ShellFixture.h"
 
 #include "platform/Dispatch.h"
@@ -7,50 +8,6 @@
 #include <utility>
 
 namespace {
-
-// An ads component whose interstitials the test dismisses by hand.
-class FakeAds : public AdsComponent {
-public:
-    class Ad : public FullScreenAd {
-    public:
-        explicit Ad(FakeAds* owner) : owner_(owner) {}
-        void present(QWidget*, std::function<void()> dismissed,
-                     std::function<void(QString)>) override {
-            owner_->presented++;
-            owner_->dismiss = std::move(dismissed);
-        }
-
-    private:
-        FakeAds* owner_;
-    };
-
-    bool fill = true;
-    int requests = 0;
-    int presented = 0;
-    std::function<void()> dismiss;
-
-    void requestInterstitial(const QString&, FullScreenCallback done) override {
-        ++requests;
-        const bool ok = fill;
-        Dispatch::onMain([this, ok, done] {
-            if (ok)
-                done(std::make_shared<Ad>(this), std::nullopt);
-            else
-                done(nullptr, QStringLiteral("no fill"));
-        });
-    }
-    int appOpenRequests = 0;
-    void requestAppOpen(const QString&, FullScreenCallback done) override {
-        ++appOpenRequests;
-        Dispatch::onMain([done] { done(nullptr, QStringLiteral("no fill")); });
-    }
-    void requestBanner(const QString&, int, ViewCallback done) override {
-        Dispatch::onMain([done] { done(nullptr, QStringLiteral("no fill")); });
-    }
-    void requestNative(const QString&, bool, ViewCallback done) override {
-        Dispatch::onMain([done] { done(nullptr, QStringLiteral("no fill")); });
-    }
-};
 
 class PacingTest : public ShellFixture {
 protected:
@@ -84,7 +41,9 @@ struct PacingCase {
     std::vector<int> dueTaps; // 1-based taps that wait for an interstitial
 };
 
-void PrintTo(const PacingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PacingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PacingTable : public PacingTest, public ::testing::WithParamInterface<PacingCase> {};
 

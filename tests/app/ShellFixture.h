@@ -11,16 +11,28 @@
 #include "components/ConnectivityMonitor.h"
 #include "components/RemoteConfigClient.h"
 #include "components/Services.h"
+#include "documents/DocumentScreens.h"
 #include "platform/Navigator.h"
 #include "platform/PhoneWindow.h"
 #include "platform/Preferences.h"
 #include "platform/Screen.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
+
+// With VELUNOR_SCREENSHOTS set, a step of a flow is saved there as a PNG.
+inline void snapshot(QWidget* window, const QString& name) {
+    const QString dir = qEnvironmentVariable("VELUNOR_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    spin(400);
+    QDir().mkpath(dir);
+    window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
 
 // Connectivity under the test's control: every monitor made from it answers
 // the same state and notifies when the test changes it.
@@ -62,7 +74,7 @@ public:
     }
 };
 
-// Starts the app shell as the process does, with fakes for the network.
+// Starts the app as the process does (shell and home screens), with fakes for the network.
 class ShellFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -75,6 +87,7 @@ protected:
         prefsPath = home.filePath(QStringLiteral("preferences.json"));
         preferences = std::make_unique<Preferences>(prefsPath);
         registerShellScreens();
+        registerDocumentScreens();
     }
     void TearDown() override {
         scene.reset();

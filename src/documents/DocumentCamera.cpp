@@ -1,0 +1,9 @@
+#include "DocumentCamera.h"
+
+namespace DocumentCamera {
+
+bool isSupported() {
+    return false;
+}
+
+} // namespace DocumentCamera

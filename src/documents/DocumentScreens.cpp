@@ -1,0 +1,8 @@
+#include "DocumentScreens.h"
+
+#include "HomeVC.h"
+#include "platform/Storyboard.h"
+
+void registerDocumentScreens() {
+    registerScreenClass<HomeVC>(QStringLiteral("HomeVC"));
+}

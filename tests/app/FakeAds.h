@@ -1,0 +1,68 @@
+#pragma once
+
+#include "components/AdsComponent.h"
+#include "platform/Dispatch.h"
+
+#include <QPalette>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+// An ads component under the test's control: interstitials the test dismisses
+// by hand, banners filled on request; app-open and native requests always fail.
+class FakeAds : public AdsComponent {
+public:
+    class Ad : public FullScreenAd {
+    public:
+        explicit Ad(FakeAds* owner) : owner_(owner) {}
+        void present(QWidget*, std::function<void()> dismissed,
+                     std::function<void(QString)>) override {
+            owner_->presented++;
+            owner_->dismiss = std::move(dismissed);
+        }
+
+    private:
+        FakeAds* owner_;
+    };
+
+    bool fill = true;
+    int requests = 0;
+    int presented = 0;
+    std::function<void()> dismiss;
+
+    void requestInterstitial(const QString&, FullScreenCallback done) override {
+        ++requests;
+        const bool ok = fill;
+        Dispatch::onMain([this, ok, done] {
+            if (ok)
+                done(std::make_shared<Ad>(this), std::nullopt);
+            else
+                done(nullptr, QStringLiteral("no fill"));
+        });
+    }
+    int appOpenRequests = 0;
+    void requestAppOpen(const QString&, FullScreenCallback done) override {
+        ++appOpenRequests;
+        Dispatch::onMain([done] { done(nullptr, QStringLiteral("no fill")); });
+    }
+    // With `bannerHeight` above 0, banners arrive as views of that height.
+    int bannerHeight = 0;
+    void requestBanner(const QString&, int width, ViewCallback done) override {
+        const int height = bannerHeight;
+        Dispatch::onMain([done, width, height] {
+            if (height <= 0) {
+                done(nullptr, QStringLiteral("no fill"));
+                return;
+            }
+            auto* view = new QWidget;
+            view->setObjectName(QStringLiteral("fakeBanner"));
+            view->resize(width, height);
+            view->setAutoFillBackground(true);
+            view->setPalette(QPalette(QColor(0xDD, 0xDE, 0xE8)));
+            done(view, std::nullopt);
+        });
+    }
+    void requestNative(const QString&, bool, ViewCallback done) override {
+        Dispatch::onMain([done] { done(nullptr, QStringLiteral("no fill")); });
+    }
+};
