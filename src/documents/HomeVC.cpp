@@ -57,6 +57,7 @@ HomeVC::HomeVC() {
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("homeScroll"));
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus); // Tab goes straight to the tools
     scroll_->setWidgetResizable(true);
     // Like a phone, no scroll bar takes width from the cards: the wheel and the
     // keyboard (focus scrolls into view) scroll.
