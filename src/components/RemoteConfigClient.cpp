@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -121,35 +120,37 @@ void RemoteConfigClient::fetch(int expirationSeconds, Completion completion) {
     }
 
     QNetworkRequest request(address_);
-    request.setTransferTimeout(timeoutMs_);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
-    QNetworkReply* reply = network_->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, completion] {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
-            status_ = FetchStatus::Failure;
-            completion(FetchStatus::Failure, reply->errorString());
-            return;
-        }
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &error);
-        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-            status_ = FetchStatus::Failure;
-            completion(FetchStatus::Failure,
-                       QStringLiteral("The remote configuration is not a JSON object"));
-            return;
-        }
-        QMap<QString, QString> values;
-        const QJsonObject object = doc.object();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            if (!it.value().isNull() && !it.value().isUndefined())
-                values.insert(it.key(), textOf(it.value()));
-        fetched_ = values;
-        fetchedAtMs_ = QDateTime::currentMSecsSinceEpoch();
-        status_ = FetchStatus::Success;
-        completion(FetchStatus::Success, std::nullopt);
-    });
+    RemoteRead::get(*network_, request, limits_, this,
+                    [this, completion](RemoteRead::Answer answer) {
+                        if (!answer.body) {
+                            status_ = FetchStatus::Failure;
+                            completion(FetchStatus::Failure, answer.error);
+                            return;
+                        }
+                        take(*answer.body, completion);
+                    });
+}
+
+void RemoteConfigClient::take(const QByteArray& body, const Completion& completion) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        status_ = FetchStatus::Failure;
+        completion(FetchStatus::Failure,
+                   QStringLiteral("The remote configuration is not a JSON object"));
+        return;
+    }
+    QMap<QString, QString> values;
+    const QJsonObject object = doc.object();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (!it.value().isNull() && !it.value().isUndefined())
+            values.insert(it.key(), textOf(it.value()));
+    fetched_ = values;
+    fetchedAtMs_ = QDateTime::currentMSecsSinceEpoch();
+    status_ = FetchStatus::Success;
+    completion(FetchStatus::Success, std::nullopt);
 }
 
 void RemoteConfigClient::activate(std::function<void(bool)> completion) {

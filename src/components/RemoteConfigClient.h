@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/RemoteRead.h"
+
 #include <QJsonValue>
 #include <QMap>
 #include <QObject>
@@ -57,16 +59,21 @@ public:
     void activate(std::function<void(bool changed)> completion = {});
     RemoteConfigValue configValue(const QString& key) const;
     FetchStatus lastFetchStatus() const { return status_; }
-    void setTimeoutMs(int ms) { timeoutMs_ = ms; }
+    // A configuration is a few kilobytes: its read is bounded accordingly.
+    void setLimits(const RemoteRead::Limits& limits) { limits_ = limits; }
+    const RemoteRead::Limits& limits() const { return limits_; }
 
     static QString statusName(FetchStatus status);
 
 private:
+    // Keeps a fetched body's values when it is a JSON object.
+    void take(const QByteArray& body, const Completion& completion);
+
     QUrl address_;
     QNetworkAccessManager* network_ = nullptr;
     QMap<QString, QString> fetched_;
     QMap<QString, QString> active_;
     qint64 fetchedAtMs_ = -1;
     FetchStatus status_ = FetchStatus::NoFetchYet;
-    int timeoutMs_ = 10000;
+    RemoteRead::Limits limits_;
 };

@@ -81,6 +81,19 @@ TEST_F(LaunchFlowTest, WithoutConnectionTheNoConnectionScreenComesAtOnce) {
     EXPECT_EQ(stackIds().size(), 2);
 }
 
+TEST_F(LaunchFlowTest, SlowConfigurationServerCannotHoldTheSplash) {
+    // A valid answer at one byte every 20 ms would take 80 s to arrive.
+    server.respondPadded(4000);
+    server.trickle(1, 20);
+    configLimits = RemoteRead::Limits{64 * 1024, 500, 10000};
+    launch(server.url());
+    ASSERT_TRUE(waitForTop(QStringLiteral("GetStartedVC")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Error fetching remote config")));
+    EXPECT_FALSE(log.contains(QStringLiteral("Remote config fetched successfully")));
+    EXPECT_EQ(stackIds(),
+              (QStringList{QStringLiteral("SplashVC"), QStringLiteral("GetStartedVC")}));
+}
+
 TEST_F(LaunchFlowTest, RetryRunsTheSplashAgainAndReappliesRemoteValues) {
     server.respond(R"({"is_google_ads_enable": "false", "initial_ad_gap": 2, "ad_gap": 5})");
     connectivity.connected = false;

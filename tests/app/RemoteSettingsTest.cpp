@@ -73,6 +73,36 @@ TEST_F(RemoteSettingsTest, NoAddressFailsWithAClearError) {
     EXPECT_EQ(error, QStringLiteral("No remote configuration address is configured"));
 }
 
+TEST_F(RemoteSettingsTest, OversizeConfigurationIsRefusedAndChangesNothing) {
+    ASSERT_TRUE(fetch(R"({"ad_gap": 4})"));
+    const qint64 cap = config->limits().maxBytes;
+    auto errorFor = [&](qint64 size) {
+        server.respondPadded(size);
+        std::optional<QString> error = QStringLiteral("no answer");
+        bool done = false;
+        config->fetch(0, [&](RemoteConfigClient::FetchStatus, std::optional<QString> e) {
+            error = e;
+            done = true;
+        });
+        waitUntil([&] { return done; }, 20000);
+        return error;
+    };
+    EXPECT_EQ(errorFor(cap), std::nullopt) << "an answer of exactly the limit is taken";
+    const QString tooLarge =
+        QStringLiteral("The answer is larger than ") + RemoteRead::sizeText(cap);
+    EXPECT_EQ(errorFor(cap + 1), tooLarge);
+    EXPECT_EQ(errorFor(500LL * 1024 * 1024), tooLarge);
+    EXPECT_LT(server.bodyBytesSent(), 64LL * 1024 * 1024)
+        << "a declared 500 MB answer is refused at its headers";
+
+    server.respondPadded(cap + 1);
+    std::optional<bool> outcome;
+    fetchAndApplyRemoteConfig(*config, [&](bool ok) { outcome = ok; });
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_FALSE(*outcome);
+    EXPECT_EQ(RemoteSettings::shared().adGap, 4);
+}
+
 struct AdColorsCase {
     const char* name;
     const char* json; // the whole configuration

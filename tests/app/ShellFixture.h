@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // With VELUNOR_SCREENSHOTS set, a step of a flow is saved there as a PNG.
@@ -96,6 +97,8 @@ protected:
 
     void launch(const QUrl& configAddress) {
         config = std::make_unique<RemoteConfigClient>(configAddress);
+        if (configLimits)
+            config->setLimits(*configLimits);
         services.preferences = preferences.get();
         services.remoteConfig = config.get();
         services.makeConnectivityMonitor = [this] { return connectivity.make(); };
@@ -137,6 +140,7 @@ protected:
     FakeConnectivity connectivity;
     std::unique_ptr<Preferences> preferences;
     std::unique_ptr<RemoteConfigClient> config;
+    std::optional<RemoteRead::Limits> configLimits; // the client's own when none
     Services services;
     std::unique_ptr<SceneDelegate> scene;
 };
