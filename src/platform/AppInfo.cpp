@@ -1,21 +1,72 @@
 #include "AppInfo.h"
 
 #include "Locations.h"
+#include "Log.h"
 #include "ResourceBundle.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <optional>
 
 namespace AppInfo {
 
+namespace {
+
+QString kindOf(const QJsonValue& v) {
+    switch (v.type()) {
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return QStringLiteral("a Boolean");
+    case QJsonValue::Double:
+        return QStringLiteral("a number");
+    case QJsonValue::Array:
+        return QStringLiteral("an array");
+    case QJsonValue::Object:
+        return QStringLiteral("an object");
+    default:
+        return QStringLiteral("text");
+    }
+}
+
+// The user's settings file when there is a usable one; a file that is there
+// but cannot be used is reported, since its addresses silently not counting
+// would leave the user guessing.
+std::optional<QJsonObject> userSettings() {
+    QFile file(Locations::configFolder() + QStringLiteral("/settings.json"));
+    if (!file.exists())
+        return std::nullopt;
+    const QString refused = QStringLiteral("settings.json is not used:");
+    if (!file.open(QIODevice::ReadOnly)) {
+        Log::line(refused, file.errorString());
+        return std::nullopt;
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        Log::line(refused, error.errorString() + QStringLiteral(" at offset ") +
+                               QString::number(error.offset));
+        return std::nullopt;
+    }
+    if (!doc.isObject()) {
+        Log::line(refused, QStringLiteral("it is not a JSON object"));
+        return std::nullopt;
+    }
+    return doc.object();
+}
+
+} // namespace
+
 QString value(const char* key) {
     const QString name = QString::fromLatin1(key);
-    QFile user(Locations::configFolder() + QStringLiteral("/settings.json"));
-    if (user.open(QIODevice::ReadOnly)) {
-        const QJsonObject overrides = QJsonDocument::fromJson(user.readAll()).object();
-        if (overrides.contains(name))
-            return overrides.value(name).toString();
+    if (const auto overrides = userSettings(); overrides && overrides->contains(name)) {
+        const QJsonValue v = overrides->value(name);
+        if (v.isString())
+            return v.toString();
+        // Anything but text would blank the address; the bundle's value stands.
+        Log::line(QStringLiteral("settings.json \"%1\" is not used:").arg(name),
+                  QStringLiteral("it is %1, not text").arg(kindOf(v)));
     }
     return ResourceBundle::main().info().value(name).toString();
 }

@@ -16,7 +16,9 @@ inline constexpr const char* AdServerURL = "AdServerURL";
 inline constexpr const char* BundleIdentifier = "CFBundleIdentifier";
 inline constexpr const char* ShortVersion = "CFBundleShortVersionString";
 
-// The text value of `key`; empty when neither file sets it.
+// The text value of `key`; empty when neither file sets it. A settings file
+// that cannot be read, or a value in it that is not text, is logged with the
+// reason and the bundle's value is used instead.
 QString value(const char* key);
 
 } // namespace AppInfo
