@@ -9,6 +9,7 @@
 #include "platform/Screen.h"
 
 #include <QApplication>
+#include <limits>
 
 qint64 totalTouchCount = 0;
 
@@ -44,9 +45,13 @@ void runPacedAction(std::function<void()> action) {
         action();
         return;
     }
-    totalTouchCount += 1;
-    Log::line(QStringLiteral("totalTouchCount:"), QString::number(totalTouchCount));
-    if (totalTouchCount == RemoteSettings::shared().adGap) {
+    // A counter at the top (the server may start it there) has passed every
+    // gap already; it stays there rather than wrap round to the bottom.
+    const bool pastEveryGap = totalTouchCount == std::numeric_limits<qint64>::max();
+    if (!pastEveryGap)
+        totalTouchCount += 1;
+    Log::line(QStringLiteral("totalTouchCount: "), QString::number(totalTouchCount));
+    if (!pastEveryGap && totalTouchCount == RemoteSettings::shared().adGap) {
         InterstitialAdManager::shared().setPendingAction(std::move(action));
         totalTouchCount = 0;
         InterstitialAdManager::shared().showInterstitial();

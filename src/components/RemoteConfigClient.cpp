@@ -25,8 +25,10 @@ QString textOf(const QJsonValue& v) {
     case QJsonValue::Bool:
         return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
+        // Whole numbers that a double holds exactly keep their integer spelling.
+        // The range comes first: a larger double may not fit a qint64 at all.
         const double d = v.toDouble();
-        if (d == double(qint64(d)) && std::abs(d) < 9e15)
+        if (std::abs(d) < 9e15 && d == std::trunc(d))
             return QString::number(qint64(d));
         return QString::number(d, 'g', 17);
     }

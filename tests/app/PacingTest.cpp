@@ -5,6 +5,7 @@
 #include "platform/HeightConstraint.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -34,6 +35,8 @@ protected:
     }
     FakeAds ads;
 };
+
+constexpr qint64 kTop = std::numeric_limits<qint64>::max();
 
 struct PacingCase {
     const char* name;
@@ -71,7 +74,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PacingTable,
                          ::testing::Values(PacingCase{"gap3", 0, 3, {3, 6, 9, 12}},
                                            PacingCase{"initial2gap5", 2, 5, {3, 8}},
                                            PacingCase{"startsAboveGap", 5, 3, {}},
-                                           PacingCase{"gapZero", 0, 0, {}}),
+                                           PacingCase{"gapZero", 0, 0, {}},
+                                           PacingCase{"counterAtTheTop", kTop, 3, {}},
+                                           PacingCase{"gapAtTheTop", kTop - 1, kTop, {1}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PacingTest, AdvertisingOffRunsAtOnceWithoutCountingOrLogging) {
@@ -86,11 +91,13 @@ TEST_F(PacingTest, AdvertisingOffRunsAtOnceWithoutCountingOrLogging) {
 
 TEST_F(PacingTest, CountIsLoggedOnEveryPacedTap) {
     adsOn(0, 10);
+    log.clear();
     int runs = 0;
     tap(&runs);
     tap(&runs);
-    EXPECT_TRUE(log.contains(QStringLiteral("totalTouchCount: 1")));
-    EXPECT_TRUE(log.contains(QStringLiteral("totalTouchCount: 2")));
+    // The text ends in a space and the count follows as a second item.
+    EXPECT_EQ(log.lines(), (QStringList{QStringLiteral("totalTouchCount:  1"),
+                                        QStringLiteral("totalTouchCount:  2")}));
 }
 
 TEST_F(PacingTest, ActionsRunAtMostOnce) {

@@ -1,5 +1,7 @@
 #include "ShellFixture.h"
 
+#include <limits>
+
 namespace {
 
 class RemoteSettingsTest : public ShellFixture {
@@ -102,6 +104,44 @@ TEST_F(RemoteSettingsTest, OversizeConfigurationIsRefusedAndChangesNothing) {
     EXPECT_FALSE(*outcome);
     EXPECT_EQ(RemoteSettings::shared().adGap, 4);
 }
+
+struct IntegerCase {
+    const char* name;
+    const char* value; // as the configuration spells it
+    qint64 expected;
+};
+
+void PrintTo(const IntegerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class IntegerReadingTest : public RemoteSettingsTest,
+                           public ::testing::WithParamInterface<IntegerCase> {};
+
+TEST_P(IntegerReadingTest, TruncatesTowardZeroWithinSixtyFourBits) {
+    const IntegerCase& c = GetParam();
+    const QByteArray v(c.value);
+    ASSERT_TRUE(fetch(R"({"ad_gap": )" + v + R"(, "initial_ad_gap": )" + v +
+                      R"(, "rating_available_count": )" + v + "}"));
+    EXPECT_EQ(RemoteSettings::shared().adGap, c.expected);
+    EXPECT_EQ(totalTouchCount, c.expected);
+    EXPECT_EQ(RemoteSettings::shared().ratingAvailableCount, c.expected);
+}
+
+constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+
+INSTANTIATE_TEST_SUITE_P(Cases, IntegerReadingTest,
+                         ::testing::Values(IntegerCase{"fraction", "3.9", 3},
+                                           IntegerCase{"negativeFraction", "-2.7", -2},
+                                           IntegerCase{"fractionAsText", R"("-2.7")", -2},
+                                           IntegerCase{"largest", "9223372036854775807", kMax},
+                                           IntegerCase{"smallest", "-9223372036854775808", kMin},
+                                           IntegerCase{"farAbove", "1e300", kMax},
+                                           IntegerCase{"farBelow", "-1e300", kMin},
+                                           IntegerCase{"farAboveAsText", R"("1e300")", kMax},
+                                           IntegerCase{"notANumber", R"("many")", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct AdColorsCase {
     const char* name;
