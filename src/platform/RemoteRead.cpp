@@ -25,7 +25,7 @@ public:
           done_(std::move(done)) {
         // Qt keeps whatever the reply has not handed over yet; a small window keeps
         // that bounded too, however fast the server sends.
-        reply->setReadBufferSize(std::min<qint64>(limits.maxBytes + 1, 64 * 1024));
+        reply->setReadBufferSize(std::min<qint64>(limits.maxBytes, 64 * 1024 - 1) + 1);
         connect(reply, &QNetworkReply::metaDataChanged, this, &Read::headersArrived);
         connect(reply, &QNetworkReply::readyRead, this, &Read::take);
         connect(reply, &QNetworkReply::finished, this, &Read::finish);
