@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 #include <rlottie.h>
 
 LottieView::LottieView(QWidget* parent) : QWidget(parent) {
@@ -27,6 +29,7 @@ bool LottieView::loadData(const QByteArray& json, const QString& cacheKey) {
     animation_ = rlottie::Animation::loadFromData(json.toStdString(), cacheKey.toStdString(), "",
                                                   false);
     frame_ = 0;
+    position_ = 0;
     update();
     return animation_ != nullptr;
 }
@@ -36,8 +39,14 @@ int LottieView::frameCount() const { return animation_ ? int(animation_->totalFr
 void LottieView::play() {
     if (!animation_)
         return;
-    const double fps = animation_->frameRate() > 0 ? animation_->frameRate() : 30.0;
-    timer_.start(int(1000.0 / fps));
+    const double fps = animation_->frameRate();
+    const double wanted = std::isfinite(fps) && fps > 0 ? fps : kDefaultFramesPerSecond;
+    // Past the screen's rate frames would never be seen, and a file asking for thousands a
+    // second would spin a 0 ms timer; such animations skip frames to keep their speed.
+    const double shown = std::clamp(wanted, kMinFramesPerSecond, kMaxFramesPerSecond);
+    framesPerTick_ = wanted / shown;
+    position_ = frame_;
+    timer_.start(int(std::lround(1000.0 / shown)));
 }
 
 void LottieView::stop() { timer_.stop(); }
@@ -46,15 +55,17 @@ void LottieView::advance() {
     const int total = frameCount();
     if (total <= 0)
         return;
-    if (frame_ + 1 >= total) {
+    position_ += framesPerTick_;
+    if (position_ >= total) {
         if (!loop_) {
+            frame_ = total - 1;
             timer_.stop();
+            update();
             return;
         }
-        frame_ = 0;
-    } else {
-        ++frame_;
+        position_ = std::fmod(position_, double(total));
     }
+    frame_ = int(position_);
     update();
 }
 
