@@ -1,7 +1,36 @@
 #include "components/AnimatedImage.h"
 
+QString AnimatedImage::limitProblem(const QByteArray& gif) {
+    const std::optional<GifInfo> info = GifCodec::inspect(gif);
+    if (!info)
+        return {};
+    const QSize canvas = info->screenSize;
+    const int frames = info->completeFrames + (info->truncated ? 1 : 0);
+    if (frames > kMaxFrames)
+        return QStringLiteral("%1 frames (at most %2)").arg(frames).arg(kMaxFrames);
+    if (canvas.width() > kMaxSide || canvas.height() > kMaxSide)
+        return QStringLiteral("%1 x %2 pixels (at most %3 a side)")
+            .arg(canvas.width())
+            .arg(canvas.height())
+            .arg(kMaxSide);
+    const qint64 pixels = qint64(canvas.width()) * canvas.height() * frames;
+    if (pixels > kMaxDecodedPixels)
+        return QStringLiteral("%1 frames of %2 x %3 pixels, %4 pixels in all (at most %5)")
+            .arg(frames)
+            .arg(canvas.width())
+            .arg(canvas.height())
+            .arg(pixels)
+            .arg(kMaxDecodedPixels);
+    return {};
+}
+
 std::shared_ptr<const AnimatedImage> AnimatedImage::fromGif(const QByteArray& gif, double integrity,
                                                             QString* error) {
+    if (const QString problem = limitProblem(gif); !problem.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The GIF is too large: ") + problem;
+        return nullptr;
+    }
     std::optional<GifAnimation> animation = GifCodec::decodeAnimation(gif, integrity, error);
     if (!animation)
         return nullptr;

@@ -13,8 +13,21 @@
 // time. Immutable once made; share it between views and threads as a shared pointer.
 class AnimatedImage {
 public:
+    // Animations past these are refused before any frame is decoded: a background plays a
+    // few dozen frames, while a small file can hold ten thousand (seconds of decoding and
+    // gigabytes of frames, composed and written again for a saved code).
+    static constexpr int kMaxFrames = 500;
+    static constexpr int kMaxSide = 2048;
+    static constexpr qint64 kMaxDecodedPixels = 32LL * 1024 * 1024; // all frames together
+
+    // What puts `gif` past the limits ("10000 frames (at most 500)"), read from its block
+    // structure alone; empty when it is within them or is no GIF at all (decoding tells what
+    // is wrong with those).
+    static QString limitProblem(const QByteArray& gif);
+
     // `integrity` (0..1) is the share of the frames begun in the file that must be intact;
-    // a damaged or cut-off GIF with fewer good frames is refused with a description.
+    // a damaged or cut-off GIF with fewer good frames is refused with a description, and so
+    // is one past the limits.
     static std::shared_ptr<const AnimatedImage>
     fromGif(const QByteArray& gif, double integrity = 1.0, QString* error = nullptr);
     // Frames already decoded or drawn; none when the list is empty or a frame has no picture.

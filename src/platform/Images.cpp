@@ -2,12 +2,48 @@
 
 #include "Dispatch.h"
 #include "DisplayScale.h"
+#include "Log.h"
 #include "ResourceBundle.h"
 
+#include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
 
 namespace Images {
+
+std::optional<QImage> readBundlePicture(const QString& path, const char* format,
+                                        QString* problem) {
+    QImageReader reader(path, format);
+    if (format)
+        reader.setAutoDetectImageFormat(false);
+    if (!reader.canRead()) { // also spares the decoder's complaints about a broken header
+        if (problem)
+            *problem = reader.errorString();
+        return std::nullopt;
+    }
+    const QSize size = reader.size(); // from the header, nothing decoded yet
+    if (size.isValid() && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide ||
+                           qint64(size.width()) * size.height() > kMaxPicturePixels)) {
+        const QString reason =
+            QStringLiteral("%1 x %2 pixels (at most %3 a side and %4 in all)")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(kMaxPictureSide)
+                .arg(kMaxPicturePixels);
+        Log::line(QStringLiteral("❌ Picture too large, left out: ") + path + QStringLiteral(" is ") +
+                  reason);
+        if (problem)
+            *problem = reason;
+        return std::nullopt;
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        if (problem)
+            *problem = reader.errorString();
+        return std::nullopt;
+    }
+    return image;
+}
 
 namespace {
 std::optional<QString> locate(const QString& name, bool* isSvg) {
@@ -79,10 +115,10 @@ std::optional<QImage> draw(const QString& name, QSize points) {
                          natural.height());
         renderer.render(&p, box);
     } else {
-        QImage picture(*path);
-        if (picture.isNull())
+        const std::optional<QImage> picture = readBundlePicture(*path, "PNG");
+        if (!picture)
             return std::nullopt;
-        const QImage scaled = picture.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QImage scaled = picture->scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         p.drawImage((pixels.width() - scaled.width()) / 2, (pixels.height() - scaled.height()) / 2,
                     scaled);
     }

@@ -3,6 +3,7 @@
 #include "components/AnimatedImageView.h"
 #include "components/StyledQR.h"
 #include "platform/DisplayScale.h"
+#include "platform/Images.h"
 #include "platform/Log.h"
 #include "platform/ResourceBundle.h"
 #include "templates/AnimatedRenderer.h"
@@ -339,14 +340,27 @@ QRectF frameRect(const Frame& frame, QSizeF size, RenderProfile::FrameRect rule)
     return rect;
 }
 
+namespace {
+// A canvas side in whole pixels; none past kMaxCanvasSide (or nan), where converting to int
+// could wrap around into a tiny picture.
+std::optional<int> canvasSide(double length) {
+    const double up = std::ceil(length);
+    if (!(up <= kMaxCanvasSide))
+        return std::nullopt;
+    return up < 1 ? 1 : int(up);
+}
+} // namespace
+
 QImage composeFramed(const RenderProfile& profile, const QImage& frame, const QImage& code,
                      const QRectF& rect) {
     const QSizeF size = pointSize(frame);
     const double scale = profile.frameAtPictureScale ? std::max(frame.devicePixelRatio(), 1.0)
                                                      : DisplayScale::scale();
-    QImage canvas(std::max(1, int(std::ceil(size.width() * scale))),
-                  std::max(1, int(std::ceil(size.height() * scale))),
-                  QImage::Format_ARGB32_Premultiplied);
+    const auto width = canvasSide(size.width() * scale);
+    const auto height = canvasSide(size.height() * scale);
+    if (!width || !height)
+        return QImage();
+    QImage canvas(*width, *height, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     canvas.setDevicePixelRatio(scale);
     QPainter painter(&canvas);
@@ -356,9 +370,11 @@ QImage composeFramed(const RenderProfile& profile, const QImage& frame, const QI
         if (profile.frameDrawing == RenderProfile::FrameDrawing::CodeDrawnDirectly) {
             painter.drawImage(rect, code);
         } else {
-            QImage redrawn(std::max(1, int(std::ceil(rect.width()))),
-                           std::max(1, int(std::ceil(rect.height()))),
-                           QImage::Format_ARGB32_Premultiplied);
+            const auto redrawnWidth = canvasSide(rect.width());
+            const auto redrawnHeight = canvasSide(rect.height());
+            if (!redrawnWidth || !redrawnHeight)
+                return QImage();
+            QImage redrawn(*redrawnWidth, *redrawnHeight, QImage::Format_ARGB32_Premultiplied);
             redrawn.fill(Qt::transparent);
             QPainter inner(&redrawn);
             inner.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -405,7 +421,12 @@ Outcome render(const RenderProfile& profile, const Template& t, qint64 n, const 
         const QSizeF size = pointSize(*frame);
         const QRectF rect = frameRect(*t.frame, size, profile.frameRect);
         if (frameIsUsable(profile, n, size, rect)) {
-            outcome.result = Result{composeFramed(profile, *frame, *code, rect), true};
+            QImage framed = composeFramed(profile, *frame, *code, rect);
+            if (framed.isNull()) {
+                outcome.failure = Failure::DrawingFailed;
+                return outcome;
+            }
+            outcome.result = Result{std::move(framed), true};
             return outcome;
         }
     }
@@ -436,11 +457,9 @@ std::optional<QImage> silentImageForName(const QString& name) {
     if (components.size() >= 2 && !components.first().isEmpty())
         if (auto path = bundle.path(baseName, QStringLiteral("png"), components.first()))
             candidates << *path;
-    for (const QString& path : candidates) {
-        QImage picture;
-        if (picture.load(path, "PNG"))
+    for (const QString& path : candidates)
+        if (auto picture = Images::readBundlePicture(path, "PNG"))
             return picture;
-    }
     return std::nullopt;
 }
 

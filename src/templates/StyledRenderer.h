@@ -78,8 +78,12 @@ struct Outcome {
 Outcome render(const RenderProfile& profile, const Template& t, qint64 number,
                const QString& content);
 
+// Canvases of framed codes stay below this many pixels a side.
+inline constexpr int kMaxCanvasSide = 16384;
+
 // Still picture that receives the template's frame picture around the code, composed as
-// the given profile composes it. The canvas is transparent; the picture is `frame`.
+// the given profile composes it. The canvas is transparent; the picture is `frame`. Null
+// when a canvas would pass kMaxCanvasSide.
 QImage composeFramed(const RenderProfile& profile, const QImage& frame, const QImage& code,
                      const QRectF& rect);
 

@@ -1,5 +1,7 @@
 #include "TemplateManager.h"
 
+#include "components/AnimatedImage.h"
+#include "platform/Images.h"
 #include "platform/Log.h"
 #include "platform/ResourceBundle.h"
 
@@ -65,14 +67,23 @@ QString describeComponents(const QStringList& components) {
 }
 
 std::optional<QImage> loadPng(const QString& path) {
-    QImage image;
     // Only PNG files are looked up; naming the format spares probing every image plugin.
-    if (image.load(path, "PNG")) {
+    if (auto image = Images::readBundlePicture(path, "PNG")) {
         Log::line(QStringLiteral("✅ Successfully loaded PNG image"));
         return image;
     }
     Log::line(QStringLiteral("❌ Failed to load PNG image from path: ") + path);
     return std::nullopt;
+}
+
+// A GIF past the player's limits counts as missing where it was found.
+bool withinLimits(const QByteArray& gif, const QString& where) {
+    const QString problem = AnimatedImage::limitProblem(gif);
+    if (problem.isEmpty())
+        return true;
+    Log::line(QStringLiteral("❌ GIF too large, left out: ") + where + QStringLiteral(": ") +
+              problem);
+    return false;
 }
 
 // Reads a file the result-screen lookup found, reporting either way.
@@ -85,6 +96,8 @@ std::optional<QByteArray> readGif(const QString& path) {
         Log::line(QStringLiteral("❌ Error loading GIF data:"), file.errorString());
         return std::nullopt;
     }
+    if (!withinLimits(bytes, path))
+        return std::nullopt;
     Log::line(QStringLiteral("✅ Successfully loaded GIF data of size: ") +
               QString::number(bytes.size()));
     return bytes;
@@ -182,7 +195,7 @@ std::optional<QByteArray> TemplateManager::gifDataForName(const QString& name) c
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    if (file.error() != QFileDevice::NoError || !withinLimits(bytes, *path))
         return std::nullopt;
     return bytes;
 }
@@ -197,7 +210,8 @@ std::optional<QByteArray> TemplateManager::gifDataFromAnyLocation(const QString&
     const ResourceBundle bundle = ResourceBundle::main();
     if (auto asset = bundle.dataAsset(n.baseName)) {
         Log::line(QStringLiteral("✅ Found GIF in asset catalog"));
-        return asset;
+        if (withinLimits(*asset, QStringLiteral("the asset ") + n.baseName))
+            return asset;
     }
 
     const QString gif = QStringLiteral("gif");

@@ -10,7 +10,8 @@
 
 // The process-wide template store: loads template files by number and finds the
 // pictures templates name. Every call reads the resource bundle afresh (nothing is
-// cached), logs its progress and may run on any thread at the same time.
+// cached), logs its progress and may run on any thread at the same time. Pictures and
+// GIFs past the size limits (Images, AnimatedImage) are logged and count as missing.
 class TemplateManager {
 public:
     static TemplateManager& shared();

@@ -1,6 +1,7 @@
 #include "components/AnimatedImage.h"
 #include "ImageTestUtil.h"
 #include "components/AnimatedImageView.h"
+#include "support/OversizedPictures.h"
 #include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,42 @@ TEST(AnimatedImage, PlayersWaitAtLeastATenthForUntimedFrames) {
         ASSERT_TRUE(image);
         EXPECT_EQ(image->displayDelayMs(0), shown) << "stored " << stored;
     }
+}
+
+TEST(AnimatedImage, RefusesAnimationsPastTheLimitsBeforeDecodingThem) {
+    struct Case {
+        QSize canvas;
+        int frames;
+        QString problem; // empty: within the limits
+    };
+    const Case cases[] = {
+        {QSize(100, 100), 10000, "10000 frames (at most 500)"},
+        {QSize(2, 2), 501, "501 frames (at most 500)"},
+        {QSize(2, 2), 500, ""},
+        {QSize(2049, 16), 1, "2049 x 16 pixels (at most 2048 a side)"},
+        {QSize(16, 2049), 1, "16 x 2049 pixels (at most 2048 a side)"},
+        {QSize(2048, 2048), 9,
+         "9 frames of 2048 x 2048 pixels, 37748736 pixels in all (at most 33554432)"},
+        {QSize(2048, 2048), 8, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames of " << c.canvas.width() << "x"
+                                        << c.canvas.height());
+        const QByteArray gif = gifOfFrames(c.canvas, c.frames);
+        EXPECT_EQ(AnimatedImage::limitProblem(gif), c.problem);
+        QString error;
+        const bool cheapToDecode = qint64(c.canvas.width()) * c.canvas.height() * c.frames < 1e6;
+        if (!c.problem.isEmpty()) {
+            EXPECT_FALSE(AnimatedImage::fromGif(gif, 1.0, &error));
+            EXPECT_EQ(error, "The GIF is too large: " + c.problem);
+        } else if (cheapToDecode) {
+            const auto image = AnimatedImage::fromGif(gif, 1.0, &error);
+            ASSERT_TRUE(image) << error.toStdString();
+            EXPECT_EQ(image->frameCount(), c.frames);
+        }
+    }
+    // Bytes that are no GIF are left to the decoder to describe.
+    EXPECT_EQ(AnimatedImage::limitProblem("\x89PNG\r\n"), QString());
 }
 
 class AnimatedImageViewTest : public ::testing::Test {

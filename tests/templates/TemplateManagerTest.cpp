@@ -4,9 +4,12 @@
 
 #include "platform/ResourceBundle.h"
 #include "support/LogCapture.h"
+#include "support/OversizedPictures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
@@ -339,6 +342,79 @@ TEST_F(TemplateStore, AnUnreadableGifIsReportedAndTheNextPlaceTried) {
     ASSERT_EQ(lines.size(), 8);
     EXPECT_TRUE(lines[5].startsWith(QStringLiteral("❌ Error loading GIF data: ")));
     EXPECT_EQ(lines[6], QStringLiteral("✅ Found GIF in template folder"));
+}
+
+TEST_F(TemplateStore, PicturesPastTheLimitsAreLeftOutLikeMissingOnes) {
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    auto put = [&](const QString& name, const QByteArray& bytes) {
+        QDir(root).mkpath(QFileInfo(root + QLatin1Char('/') + name).path());
+        QFile file(root + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    QImage red(4, 4, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QByteArray redPng;
+    QBuffer buffer(&redPng);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    const QByteArray smallGif = gifOfFrames(QSize(8, 8), 3);
+    put("huge.png", pngOfSize(QSize(5790, 5790)));
+    put("frames/huge.png", redPng);
+    put("wide.png", pngOfSize(QSize(4097, 1)));
+    put("many.gif", gifOfFrames(QSize(100, 100), 10000));
+    put("template/many.gif", smallGif);
+    put("Assets/wide.dataset/data", gifOfFrames(QSize(2049, 1), 1));
+    ResourceBundle::setMainRoot(root);
+
+    const QString pictureLimits = "(at most 4096 a side and 4194304 in all)";
+    {
+        LogCapture log;
+        const auto image = store.imageForName("frames/huge.png");
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), QSize(4, 4));
+        EXPECT_EQ(log.lines(),
+                  QStringList({"🔍 Looking for image: huge.png",
+                               "✅ Found PNG file in root at: " + root + "/huge.png",
+                               "❌ Picture too large, left out: " + root +
+                                   "/huge.png is 5790 x 5790 pixels " + pictureLimits,
+                               "❌ Failed to load PNG image from path: " + root + "/huge.png",
+                               "✅ Found PNG file in frames folder at: " + root + "/frames/huge.png",
+                               "✅ Successfully loaded PNG image"}));
+    }
+    {
+        LogCapture log;
+        EXPECT_FALSE(store.imageForName("wide.png"));
+        EXPECT_TRUE(log.contains("❌ Picture too large, left out: " + root +
+                                 "/wide.png is 4097 x 1 pixels " + pictureLimits));
+        EXPECT_EQ(log.lines().last(), "❌ PNG file not found: wide.png");
+    }
+    {
+        LogCapture log;
+        EXPECT_FALSE(store.gifDataForName("many.gif"));
+        EXPECT_EQ(log.lines(), QStringList({"🔍 Looking for GIF: many.gif",
+                                            "✅ Found GIF file in root at: " + root + "/many.gif",
+                                            "❌ GIF too large, left out: " + root +
+                                                "/many.gif: 10000 frames (at most 500)"}));
+    }
+    {
+        // The result screen's lookup goes on to the next place, as it does past an
+        // unreadable file.
+        LogCapture log;
+        EXPECT_EQ(store.gifDataFromAnyLocation("many.gif"), smallGif);
+        EXPECT_TRUE(log.contains("❌ GIF too large, left out: " + root +
+                                 "/many.gif: 10000 frames (at most 500)"));
+        EXPECT_EQ(log.lines().last(),
+                  "✅ Successfully loaded GIF data of size: " + QString::number(smallGif.size()));
+    }
+    {
+        LogCapture log;
+        EXPECT_FALSE(store.gifDataFromAnyLocation("wide.gif"));
+        EXPECT_TRUE(log.contains(
+            "❌ GIF too large, left out: the asset wide: 2049 x 1 pixels (at most 2048 a side)"));
+        EXPECT_EQ(log.lines().last(), "❌ GIF not found in any location");
+    }
 }
 
 // A fingerprint of every answer, so runs on many threads can be compared to one.
