@@ -1,12 +1,12 @@
 #include "ads/AdHooks.h"
 #include "app/AppDelegate.h"
 #include "cli/CommandLine.h"
-#include "platform/Log.h"
 #include "components/AdsComponent.h"
 #include "components/ConnectivityMonitor.h"
 #include "components/RemoteConfigClient.h"
 #include "components/Services.h"
 #include "documents/DocumentScreens.h"
+#include "platform/Log.h"
 #include "platform/Preferences.h"
 
 #include <QApplication>
@@ -24,10 +24,11 @@ int runCommandLine(int argc, char** argv) {
     // Command-line jobs paint on QImage with QPainter and draw no text, which needs no
     // platform plugin and no font database: a core application starts several times faster.
     QCoreApplication app(argc, argv);
+    // Standard output carries the job's result alone.
     Log::setEchoToStderr(true);
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
-    return CommandLine::run(args);
+    // The raw bytes, not QCoreApplication::arguments(), which has already replaced what is
+    // not UTF-8.
+    return CommandLine::run(argc, argv);
 }
 
 int runApp(int argc, char** argv) {
@@ -65,7 +66,7 @@ int runApp(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     CommandLine::registerBuiltInCommands();
-    if (argc > 1 && CommandLine::isCommand(QString::fromLocal8Bit(argv[1])))
+    if (argc > 1 && CommandLine::wantsCommandLine(argv[1]))
         return runCommandLine(argc, argv);
     return runApp(argc, argv);
 }

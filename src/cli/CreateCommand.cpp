@@ -1,9 +1,12 @@
 #include "cli/CreateCommand.h"
 
+#include "components/StyledQR.h"
 #include "platform/AtomicFile.h"
+#include "platform/Log.h"
 #include "qrcreate/AnimatedQRComposer.h"
 #include "qrcreate/CreateQRStyle.h"
 #include "qrcreate/QRPayload.h"
+#include "templates/TemplateManager.h"
 
 #include <QBuffer>
 #include <QTextStream>
@@ -51,7 +54,7 @@ struct Request {
 int usageError(const QString& message) {
     QTextStream err(stderr);
     err << "velunor create: " << message << "\nusage: " << kUsage << '\n';
-    return 2;
+    return CommandLine::Failed;
 }
 
 int failure(const QString& message, int status) {
@@ -148,44 +151,91 @@ std::optional<QByteArray> pngBytes(const QImage& image) {
     return bytes;
 }
 
+// The create screen's phone field takes digits only; a contact made here must be one the
+// screen could make.
+std::optional<QString> phoneProblem(const Request& request) {
+    if (request.type != QRType::contact || request.fields.phone.isEmpty() ||
+        acceptsPhoneReplacement(request.fields.phone))
+        return std::nullopt;
+    return QStringLiteral("velunor create: --phone takes digits only, as the create screen's "
+                          "phone field does; '%1' has other characters")
+        .arg(request.fields.phone);
+}
+
+// The file's name says what it holds: a PNG for a still template, a GIF for an animated one.
+std::optional<QString> extensionProblem(const Request& request, bool animated) {
+    if (request.out == QLatin1String("-"))
+        return std::nullopt;
+    const QString wanted = animated ? QStringLiteral(".gif") : QStringLiteral(".png");
+    if (request.out.endsWith(wanted, Qt::CaseInsensitive))
+        return std::nullopt;
+    return QStringLiteral("velunor create: template %1 makes %2, so the file name must end in "
+                          "%3 (not '%4'); --out - writes it to standard output")
+        .arg(request.templateId)
+        .arg(animated ? QStringLiteral("an animated GIF") : QStringLiteral("a PNG picture"),
+             wanted, request.out);
+}
+
+// The still path learns this from the renderer; the animated path checks first, with the same
+// component and level, so that a text too long for a QR code gets one answer everywhere.
+bool fitsQRCode(const QString& payload) {
+    QString error;
+    if (StyledQR::Document::create(payload, StyledQR::ErrorCorrection::H, &error))
+        return true;
+    Log::line(QStringLiteral("Error generating QR code:"), error);
+    return false;
+}
+
 int run(const QStringList& args) {
+    using CommandLine::Failed;
     Request request;
     if (auto problem = parse(args, request))
         return usageError(*problem);
 
     const QRPayloadResult payload = buildPayload(request.type, request.fields);
     if (!payload.ok())
-        return failure(payload.message, 2);
+        return failure(payload.message, Failed);
+    if (auto problem = phoneProblem(request))
+        return failure(*problem, Failed);
 
     const bool toStandardOutput = request.out == QLatin1String("-");
     if (!toStandardOutput) {
         if (const QString problem = AtomicFile::problemWith(request.out); !problem.isEmpty())
             return failure(QStringLiteral("velunor create: cannot write %1: %2")
                                .arg(request.out, problem),
-                           2);
+                           Failed);
     }
 
-    const CreateQRStyleResult styled = styleCreatedCode(*payload.payload, request.templateId);
+    const std::optional<Template> templ =
+        TemplateManager::shared().loadTemplate(request.templateId);
+    if (!templ)
+        return failure(CreateQRMessage::loadFailed, Failed);
+    if (auto problem = extensionProblem(request, isAnimated(*templ)))
+        return failure(*problem, Failed);
+
+    const CreateQRStyleResult styled = styleCreatedCode(*payload.payload, *templ);
     QByteArray bytes;
     QString kind;
     switch (styled.outcome) {
     case CreateQRStyleResult::Outcome::Failed:
-        return failure(styled.message, 2);
+        return failure(styled.message, Failed);
     case CreateQRStyleResult::Outcome::Ended:
-        return failure(QStringLiteral("velunor create: the code could not be drawn"), 1);
+        return failure(QStringLiteral("velunor create: the code could not be drawn"), Failed);
     case CreateQRStyleResult::Outcome::Still: {
         auto png = pngBytes(styled.image);
         if (!png)
-            return failure(QStringLiteral("velunor create: the PNG could not be encoded"), 1);
+            return failure(QStringLiteral("velunor create: the PNG could not be encoded"), Failed);
         bytes = *png;
         kind = QStringLiteral("PNG %1x%2").arg(styled.image.width()).arg(styled.image.height());
         break;
     }
     case CreateQRStyleResult::Outcome::Animated: {
+        if (!fitsQRCode(*payload.payload))
+            return failure(CreateQRMessage::generateFailed, Failed);
         QString error;
         auto gif = AnimatedQRComposer::composeGif(*payload.payload, *styled.templ, &error);
         if (!gif)
-            return failure(QStringLiteral("velunor create: ") + error, 1);
+            return failure(QStringLiteral("velunor create: ") + error, Failed);
         bytes = *gif;
         kind = QStringLiteral("animated GIF");
         break;
@@ -197,22 +247,24 @@ int run(const QStringList& args) {
         std::fflush(stdout);
         if (const QString problem = AtomicFile::writeAll(STDOUT_FILENO, bytes); !problem.isEmpty())
             return failure(
-                QStringLiteral("velunor create: cannot write to standard output: ") + problem, 2);
+                QStringLiteral("velunor create: cannot write to standard output: ") + problem,
+                Failed);
         QTextStream(stderr) << "wrote standard output (" << kind << ")\n";
-        return 0;
+        return CommandLine::Done;
     }
     if (const QString problem = AtomicFile::write(request.out, bytes); !problem.isEmpty())
-        return failure(QStringLiteral("velunor create: ") + problem, 2);
+        return failure(QStringLiteral("velunor create: ") + problem, Failed);
     CommandLine::out() << "wrote " << request.out << " (" << kind << ")\n";
-    return 0;
+    return CommandLine::Done;
 }
 
 } // namespace
 
 CommandLine::Command command() {
     return {QStringLiteral("create"), kUsage,
-            QStringLiteral("style a QR code with template N and write it to FILE: a PNG, or a "
-                           "GIF for an animated template (TYPE: text, url, upi, contact, wifi)"),
+            QStringLiteral("style a QR code with template N and write it to FILE: a PNG (.png), "
+                           "or a GIF (.gif) for an animated template; - is standard output "
+                           "(TYPE: text, url, upi, contact, wifi; --phone takes digits only)"),
             run};
 }
 

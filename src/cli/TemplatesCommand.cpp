@@ -19,14 +19,18 @@ int run(const QStringList& args) {
     if (!args.isEmpty()) {
         err << "velunor templates: unexpected argument '" << args.first() << "'\nusage: " << kUsage
             << '\n';
-        return 2;
+        return CommandLine::Failed;
     }
     QString error;
     const auto categories = loadTemplateCategories(&error);
     if (!categories) {
         err << "velunor templates: " << error << " (bundle: " << ResourceBundle::main().root()
             << ")\n";
-        return 1;
+        return CommandLine::Failed;
+    }
+    if (categories->empty()) {
+        err << "velunor templates: the category file lists no categories\n";
+        return CommandLine::NothingFound;
     }
     for (const TemplateCategory& category : *categories) {
         out << category.name << " (category " << category.id << ", " << category.templates.size()
@@ -37,7 +41,7 @@ int run(const QStringList& args) {
                 out << '\n';
         }
     }
-    return 0;
+    return CommandLine::Done;
 }
 
 } // namespace
