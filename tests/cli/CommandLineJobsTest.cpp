@@ -1,3 +1,4 @@
+#include "support/OversizedPictures.h"
 #include "support/QrRead.h"
 #include "components/GifCodec.h"
 #include "qrcreate/TemplateCategories.h"
@@ -5,8 +6,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -24,21 +35,88 @@ protected:
         return QFileInfo::exists(QStringLiteral(VELUNOR_TEST_BUNDLE "/data100001.json"));
     }
 
-    JobRun velunor(const QStringList& args) {
-        QProcess process;
+    QProcessEnvironment environment(const QStringList& extra) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("VELUNOR_SCALE");
         env.insert("VELUNOR_HOME", home_.path());
         env.insert("VELUNOR_BUNDLE", VELUNOR_TEST_BUNDLE);
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(env);
+        for (const QString& setting : extra)
+            env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+        return env;
+    }
+
+    // `env` holds NAME=value settings on top of the test's own; `stdoutFile` takes standard
+    // output instead of a pipe.
+    JobRun velunor(const QStringList& args, const QStringList& env = {},
+                   const QString& stdoutFile = {}, int timeoutMs = 120000) {
+        QProcess process;
+        process.setProcessEnvironment(environment(env));
+        if (!stdoutFile.isEmpty())
+            process.setStandardOutputFile(stdoutFile);
         process.start(VELUNOR_BINARY, args);
         JobRun run;
-        if (!process.waitForFinished(120000))
+        if (!process.waitForFinished(timeoutMs)) {
+            process.kill();
+            process.waitForFinished();
             return run;
+        }
         run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         run.out = QString::fromUtf8(process.readAllStandardOutput());
         run.err = QString::fromUtf8(process.readAllStandardError());
         return run;
+    }
+
+    // The binary with arguments given as raw bytes, which QProcess cannot pass (it encodes
+    // text); standard output and error go through files in the work folder.
+    JobRun velunorRaw(const std::vector<QByteArray>& args) {
+        const QByteArray outPath = QFile::encodeName(out("raw.out"));
+        const QByteArray errPath = QFile::encodeName(out("raw.err"));
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.constData(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.constData(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<QByteArray> envBytes;
+        for (const QString& setting : environment({}).toStringList())
+            envBytes.push_back(setting.toLocal8Bit());
+        std::vector<char*> envp;
+        for (QByteArray& setting : envBytes)
+            envp.push_back(setting.data());
+        envp.push_back(nullptr);
+        QByteArray program(VELUNOR_BINARY);
+        std::vector<QByteArray> argBytes = args;
+        std::vector<char*> argv{program.data()};
+        for (QByteArray& arg : argBytes)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+
+        JobRun run;
+        pid_t pid = 0;
+        const int spawned =
+            posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            return run;
+        int status = 0;
+        for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+            if (waited > 6000) { // a minute
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                return run;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = QString::fromUtf8(readAll(out("raw.out")));
+        run.err = QString::fromUtf8(readAll(out("raw.err")));
+        return run;
+    }
+
+    static QByteArray readAll(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     QString out(const QString& name) const { return work_.filePath(name); }
@@ -62,6 +140,9 @@ TEST_F(CommandLineJobs, StillTemplateWritesAPngThatScans) {
          "BEGIN:VCARD\nVERSION:3.0\nN:Ann\nTEL:123\nADR:Main St\nEMAIL:ann@example.com\n"
          "END:VCARD"},
         {{"wifi", "--ssid", "  Home  ", "--password", "s;cret"}, "WIFI:T:WPA;S:Home;P:s;cret;;"},
+        // The phone field takes digits of any script.
+        {{"contact", "--name", "Ann", "--phone", "٠١٢٣", "--address", "x", "--email", "e"},
+         "BEGIN:VCARD\nVERSION:3.0\nN:Ann\nTEL:٠١٢٣\nADR:x\nEMAIL:e\nEND:VCARD"},
     };
     for (const Case& c : cases) {
         const QString file = out("code.png");
@@ -121,6 +202,16 @@ TEST_F(CommandLineJobs, RefusalsExitTwoWithTheMessageAndWriteNothing) {
         {QStringList{"upi"} + tail, "Please enter UPI ID", false},
         {QStringList{"contact", "--name", "Ann", "--phone", "1", "--address", "x"} + tail,
          "Please fill all fields", false},
+        {QStringList{"contact", "--name", "Ana", "--phone", "+34 600 123 456", "--address", "x",
+                     "--email", "a@b.c"} +
+             tail,
+         "--phone takes digits only, as the create screen's phone field does; '+34 600 123 456' "
+         "has other characters",
+         false},
+        {QStringList{"contact", "--name", "Ana", "--phone", "600-123", "--address", "x",
+                     "--email", "a@b.c"} +
+             tail,
+         "--phone takes digits only", false},
         {QStringList{"wifi", "--ssid", "   ", "--password", "pw"} + tail,
          "Please enter both WiFi name and password", false},
         {{"text", "--text", "a", "--template", "100017", "--out", file},
@@ -141,17 +232,204 @@ TEST_F(CommandLineJobs, RefusalsExitTwoWithTheMessageAndWriteNothing) {
     EXPECT_FALSE(QFileInfo::exists(out("missing")));
 }
 
-TEST_F(CommandLineJobs, TooLongTextFailsTheGeneration) {
+TEST_F(CommandLineJobs, TooLongTextGetsOneAnswerOnStillAndAnimatedTemplates) {
     if (!packBuilt())
         GTEST_SKIP() << "template pack not in the bundle yet";
-    const QString file = out("long.png");
-    const JobRun run = velunor({"create", "text", "--text", QString(4000, QLatin1Char('x')),
-                                "--template", "100001", "--out", file});
+    const QString text(4000, QLatin1Char('x'));
+    for (const auto& [templateId, file] : {std::pair{"100001", out("long.png")},
+                                           std::pair{"200007", out("long.gif")}}) {
+        SCOPED_TRACE(templateId);
+        const JobRun run =
+            velunor({"create", "text", "--text", text, "--template", templateId, "--out", file});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.contains("Error generating QR code: Text of 4000 bytes does not fit"))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.endsWith("\nFailed to generate QR code\n")) << run.err.toStdString();
+        EXPECT_EQ(run.out, QString());
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
+}
+
+TEST_F(CommandLineJobs, ArgumentsThatAreNotUtf8AreRefusedNotReplaced) {
+    struct Case {
+        QByteArray bad;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"caf\xE9", "caf\\xE9"},         // Latin-1
+        {"\xFF", "\\xFF"},               // never in UTF-8
+        {"\xC0\xAF", "\\xC0\\xAF"},      // overlong "/"
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"}, // a surrogate
+        {"\xE2\x82", "\\xE2\\x82"},       // cut short
+        {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"}, // past U+10FFFF
+    };
+    const QString file = out("bad.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        const JobRun run = velunorRaw({"create", "text", "--text", c.bad, "--template", "100001",
+                                       "--out", QFile::encodeName(file)});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "velunor: argument 4 (\"" + c.shown +
+                               "\") is not valid UTF-8 text; nothing was done\n");
+        EXPECT_EQ(run.out, QString());
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
+    // Also where the job's name goes: the window does not open instead.
+    const JobRun verb = velunorRaw({"\xFF"});
+    EXPECT_EQ(verb.status, 2);
+    EXPECT_TRUE(verb.err.contains("argument 1 (\"\\xFF\") is not valid UTF-8 text"));
+
+    if (!packBuilt())
+        return;
+    const JobRun valid = velunorRaw({"create", "text", "--text", "caf\xC3\xA9", "--template",
+                                     "100001", "--out", QFile::encodeName(file)});
+    ASSERT_EQ(valid.status, 0) << valid.err.toStdString();
+    EXPECT_EQ(readQr(QImage(file, "PNG")), QString::fromUtf8("caf\xC3\xA9"));
+}
+
+TEST_F(CommandLineJobs, ScaleOutsideOneToFourIsIgnoredOnceWithAMessage) {
+    if (!packBuilt())
+        GTEST_SKIP() << "template pack not in the bundle yet";
+    // Template 100219 sets the code into a frame picture of 480 x 780 points.
+    struct Case {
+        QString scale;
+        QSize pixels;
+        bool ignored;
+    };
+    const Case cases[] = {
+        {"1", {480, 780}, false},     {"2.5", {1200, 1950}, false}, {"4", {1920, 3120}, false},
+        {"1e9", {960, 1560}, true},   {"inf", {960, 1560}, true},   {"nan", {960, 1560}, true},
+        {"9", {960, 1560}, true},     {"4.01", {960, 1560}, true},  {"0.5", {960, 1560}, true},
+        {"-2", {960, 1560}, true},    {"2x", {960, 1560}, true},
+    };
+    const QString file = out("scaled.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale.toStdString());
+        const JobRun run = velunor({"create", "text", "--text", "hi", "--template", "100219",
+                                    "--out", file},
+                                   {"VELUNOR_SCALE=" + c.scale});
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        const QImage image(file, "PNG");
+        EXPECT_EQ(image.size(), c.pixels);
+        EXPECT_EQ(readQr(image), "hi");
+        const QString message = "velunor: VELUNOR_SCALE=" + c.scale +
+                                " is ignored: the scale must be a number from 1 to 4\n";
+        EXPECT_EQ(run.err.count(message), c.ignored ? 1 : 0) << run.err.toStdString();
+    }
+}
+
+class OversizedBundle : public CommandLineJobs {
+protected:
+    void SetUp() override {
+        CommandLineJobs::SetUp();
+        ASSERT_TRUE(bundle_.isValid());
+        put("huge.png", pngOfSize(QSize(5790, 5790)));
+        put("many.gif", gifOfFrames(QSize(100, 100), 10000));
+        put("data900001.json", R"({"id": 900001, "frame": {"picName": "huge.png",
+            "frameLeft": 0.25, "frameTop": 0.25, "frameRight": 0.75, "frameBottom": 0.75}})");
+        put("data900002.json", R"({"id": 900002, "background": {"picName": "many.gif"}})");
+    }
+    void put(const QString& name, const QByteArray& bytes) {
+        QFile file(bundle_.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    JobRun create(const QString& templateId, const QString& file) {
+        return velunor({"create", "text", "--text", "hi", "--template", templateId, "--out", file},
+                       {"VELUNOR_BUNDLE=" + bundle_.path()});
+    }
+    QTemporaryDir bundle_;
+};
+
+TEST_F(OversizedBundle, APictureDeclaringMillionsOfPixelsIsLeftOutLikeAMissingOne) {
+    const QString file = out("code.png");
+    const JobRun run = create("900001", file);
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("❌ Picture too large, left out: " + bundle_.filePath("huge.png") +
+                                 " is 5790 x 5790 pixels"))
+        << run.err.toStdString();
+    const QImage image(file, "PNG");
+    EXPECT_EQ(image.size(), QSize(300, 300)) << "the code alone, without the frame";
+    EXPECT_EQ(readQr(image), "hi");
+}
+
+TEST_F(OversizedBundle, AnAnimationOfTenThousandFramesIsRefused) {
+    const QString file = out("code.gif");
+    const JobRun run = create("900002", file);
     EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(run.err.contains("Failed to generate QR code")) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("Error generating QR code: ")) << run.err.toStdString();
-    EXPECT_TRUE(run.out.isEmpty()) << "diagnostics stay off standard output";
+    EXPECT_TRUE(run.err.contains("❌ GIF too large, left out: " + bundle_.filePath("many.gif") +
+                                 ": 10000 frames (at most 500)"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("velunor create: The background animation many.gif was not "
+                                 "found."));
     EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+TEST_F(CommandLineJobs, TheFileNameMustSayWhatTheTemplateMakes) {
+    if (!packBuilt())
+        GTEST_SKIP() << "template pack not in the bundle yet";
+    struct Case {
+        QString templateId;
+        QString name;
+        QString message; // empty: written
+    };
+    const Case cases[] = {
+        {"200007", "code.png",
+         "template 200007 makes an animated GIF, so the file name must end in .gif"},
+        {"200007", "code", "template 200007 makes an animated GIF, so the file name must end in .gif"},
+        {"100001", "code.gif", "template 100001 makes a PNG picture, so the file name must end in .png"},
+        {"100001", "code.png.txt",
+         "template 100001 makes a PNG picture, so the file name must end in .png"},
+        {"100001", "code.PNG", ""},
+        {"200007", "code.Gif", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.templateId + " " + c.name).toStdString());
+        const QString file = out(c.name);
+        const JobRun run =
+            velunor({"create", "url", "--text", "example.com", "--template", c.templateId, "--out",
+                     file});
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(run.status, 0) << run.err.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(file));
+            continue;
+        }
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.contains("velunor create: " + c.message)) << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
+}
+
+TEST_F(CommandLineJobs, StandardOutputCarriesOnlyWhatTheJobReports) {
+    if (!packBuilt())
+        GTEST_SKIP() << "template pack not in the bundle yet";
+    const QString file = out("code.png");
+    const JobRun still =
+        velunor({"create", "text", "--text", "hi", "--template", "100219", "--out", file});
+    ASSERT_EQ(still.status, 0) << still.err.toStdString();
+    EXPECT_EQ(still.out, "wrote " + file + " (PNG 960x1560)\n");
+    EXPECT_TRUE(still.err.contains("Attempting to load JSON from: ")) << still.err.toStdString();
+
+    // With --out - the picture itself is the result.
+    QProcess process;
+    process.setProcessEnvironment(environment({}));
+    process.start(VELUNOR_BINARY, {"create", "wifi", "--ssid", "Home", "--password", "pw",
+                                   "--template", "200007", "--out", "-"});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitCode(), 0);
+    const QByteArray gif = process.readAllStandardOutput();
+    EXPECT_TRUE(gif.startsWith("GIF89a"));
+    const auto frames = GifCodec::decode(gif);
+    ASSERT_TRUE(frames.has_value());
+    EXPECT_EQ(readQr(frames->front().image), "WIFI:T:WPA;S:Home;P:pw;;");
+    EXPECT_TRUE(process.readAllStandardError().endsWith("wrote standard output (animated GIF)\n"));
+}
+
+TEST_F(CommandLineJobs, AMistypedJobIsAnsweredInsteadOfOpeningTheWindow) {
+    const JobRun run = velunor({"crate", "text"}, {}, {}, 30000);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.startsWith("velunor: unknown command 'crate'\nusage: "))
+        << run.err.toStdString();
 }
 
 TEST_F(CommandLineJobs, TemplatesListsEveryCategoryWithItsNumbers) {
@@ -185,6 +463,22 @@ TEST_F(CommandLineJobs, TemplatesListsEveryCategoryWithItsNumbers) {
     const JobRun extra = velunor({"templates", "all"});
     EXPECT_EQ(extra.status, 2);
     EXPECT_TRUE(extra.err.contains("usage: velunor templates"));
+}
+
+TEST_F(CommandLineJobs, TemplatesTellsABrokenBundleFromAnEmptyList) {
+    QTemporaryDir bundle;
+    const JobRun missing = velunor({"templates"}, {"VELUNOR_BUNDLE=" + bundle.path()});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_TRUE(missing.err.contains("The category file tab.json is not in the resource bundle."));
+
+    QFile tab(bundle.filePath("tab.json"));
+    ASSERT_TRUE(tab.open(QIODevice::WriteOnly));
+    tab.write(R"({"list": []})");
+    tab.close();
+    const JobRun empty = velunor({"templates"}, {"VELUNOR_BUNDLE=" + bundle.path()});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.out, QString());
+    EXPECT_TRUE(empty.err.contains("the category file lists no categories"));
 }
 
 TEST_F(CommandLineJobs, HelpNamesBothJobs) {
