@@ -1,4 +1,5 @@
 #include "components/LottieView.h"
+#include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,15 @@ TEST(LottieView, PlaysBetweenOneAndSixtyFramesASecondWhateverTheFileAsks) {
         EXPECT_TRUE(view.isPlaying());
         EXPECT_EQ(view.frameIntervalMs(), c.intervalMs);
     }
+}
+
+TEST(LottieView, AFileFasterThanTheScreenSkipsFramesToKeepItsSpeed) {
+    LottieView view;
+    ASSERT_TRUE(view.loadData(lottie("240"), QStringLiteral("fps240")));
+    view.play();
+    ASSERT_TRUE(waitUntil([&] { return view.currentFrame() >= 8; }));
+    EXPECT_EQ(view.currentFrame() % 4, 0) << "four frames a tick at 60 ticks a second";
+    view.stop();
 }
 
 } // namespace
