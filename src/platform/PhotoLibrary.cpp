@@ -32,9 +32,8 @@ QString extensionFor(const QByteArray& bytes) {
 // same second, or another process, cannot take it); the content follows atomically.
 std::optional<QString> claimNewName(const QString& folder, const QString& extension,
                                     QString* error) {
-    const QString stem =
-        QStringLiteral("IMG_") +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QString stem = QStringLiteral("IMG_") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     for (int n = 1; n < 10000; ++n) {
         const QString name = n == 1 ? stem : stem + QStringLiteral("_%1").arg(n);
         const QString path = QDir(folder).filePath(name + QLatin1Char('.') + extension);
@@ -93,8 +92,8 @@ PhotoLibrary::Outcome FolderPhotoLibrary::saveImageNow(const QImage& image) cons
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     if (!writer.write(image))
-        return {false, QStringLiteral("the picture could not be encoded: ") + writer.errorString(),
-                {}};
+        return {
+            false, QStringLiteral("the picture could not be encoded: ") + writer.errorString(), {}};
     return store(folder_, png, QStringLiteral("png"));
 }
 

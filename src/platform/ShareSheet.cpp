@@ -143,8 +143,8 @@ ShareSheetView::ShareSheetView(Navigator* navigator, ShareItem item, ShareAction
 ShareSheetView* ShareSheetView::current(Navigator* navigator) {
     if (!navigator || !navigator->host())
         return nullptr;
-    for (auto* sheet : navigator->host()->findChildren<ShareSheetView*>(
-             QString(), Qt::FindDirectChildrenOnly))
+    for (auto* sheet :
+         navigator->host()->findChildren<ShareSheetView*>(QString(), Qt::FindDirectChildrenOnly))
         if (sheet->isVisible())
             return sheet;
     return nullptr;
@@ -167,9 +167,7 @@ QString ShareSheetView::subtitle() const {
     if (item_.isFile())
         return kindFor(QFileInfo(item_.filePath).suffix()) + QStringLiteral(" · ") +
                english.formattedDataSize(fileBytes_.size(), 1, QLocale::DataSizeSIFormat);
-    return QStringLiteral("PNG Image · %1 × %2")
-        .arg(item_.image.width())
-        .arg(item_.image.height());
+    return QStringLiteral("PNG Image · %1 × %2").arg(item_.image.width()).arg(item_.image.height());
 }
 
 void ShareSheetView::build() {
@@ -188,8 +186,8 @@ void ShareSheetView::build() {
     const QImage thumb = thumbnail();
     if (!thumb.isNull()) {
         const qreal dpr = devicePixelRatioF();
-        QImage small = thumb.scaled(QSize(48, 48) * dpr, Qt::KeepAspectRatio,
-                                    Qt::SmoothTransformation);
+        QImage small =
+            thumb.scaled(QSize(48, 48) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         small.setDevicePixelRatio(dpr);
         preview->setPixmap(QPixmap::fromImage(small));
     }
@@ -274,11 +272,10 @@ void ShareSheetView::present(std::function<void()> appeared) {
     animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { placeCard(v.toDouble()); });
-    connect(animation, &QVariantAnimation::finished, this,
-            [appeared = std::move(appeared)] {
-                if (appeared)
-                    appeared();
-            });
+    connect(animation, &QVariantAnimation::finished, this, [appeared = std::move(appeared)] {
+        if (appeared)
+            appeared();
+    });
     animation_ = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -327,11 +324,11 @@ void ShareSheetView::saveCopy() {
     if (!actions_.chooseSavePath)
         return;
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    const QString suffix = item_.isFile() ? QFileInfo(item_.filePath).suffix().toLower()
-                                          : QStringLiteral("png");
-    const QString filter = item_.isFile()
-                               ? kindFor(suffix) + QStringLiteral(" (*.") + suffix + QLatin1Char(')')
-                               : QStringLiteral("PNG Image (*.png);;JPEG Image (*.jpg *.jpeg)");
+    const QString suffix =
+        item_.isFile() ? QFileInfo(item_.filePath).suffix().toLower() : QStringLiteral("png");
+    const QString filter =
+        item_.isFile() ? kindFor(suffix) + QStringLiteral(" (*.") + suffix + QLatin1Char(')')
+                       : QStringLiteral("PNG Image (*.png);;JPEG Image (*.jpg *.jpeg)");
     QString path = actions_.chooseSavePath(window(), QDir(folder).filePath(itemFileName()), filter);
     if (path.isEmpty())
         return;
@@ -382,9 +379,8 @@ void ShareSheetView::openWithDefaultApp() {
         return;
     }
     if (!actions_.openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())))
-        report(QStringLiteral("Error"),
-               QStringLiteral("No application could open ") + QFileInfo(path).fileName() +
-                   QLatin1Char('.'));
+        report(QStringLiteral("Error"), QStringLiteral("No application could open ") +
+                                            QFileInfo(path).fileName() + QLatin1Char('.'));
 }
 
 void ShareSheetView::report(const QString& title, const QString& message) {

@@ -2,11 +2,13 @@
 
 #include "app/Theme.h"
 #include "components/AnimatedImageView.h"
+#include "platform/Dispatch.h"
 #include "platform/Images.h"
 #include "platform/Log.h"
 #include "platform/Navigator.h"
 #include "platform/ResourceBundle.h"
 #include "templates/StyledRenderer.h"
+#include "templates/TemplateManager.h"
 
 #include <QFile>
 #include <QGridLayout>
@@ -47,8 +49,8 @@ private:
 // The template list: {"id": [numbers...]}. None when the file is missing or holds no such
 // list; an unreadable file or broken JSON is reported.
 std::optional<std::vector<qint64>> readTemplateIDs() {
-    const auto path = ResourceBundle::main().path(QStringLiteral("template_id"),
-                                                  QStringLiteral("json"));
+    const auto path =
+        ResourceBundle::main().path(QStringLiteral("template_id"), QStringLiteral("json"));
     if (!path)
         return std::nullopt;
     QFile file(*path);
@@ -95,22 +97,20 @@ std::optional<std::vector<qint64>> readTemplateIDs() {
 TemplateCell::TemplateCell(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    vwTemplate = new Card(this, kCellRadius);
+    vwTemplate = new QWidget(this);
     vwTemplate->setObjectName(QStringLiteral("vwTemplate"));
     vwTemplate->setAttribute(Qt::WA_TransparentForMouseEvents);
-    chip_ = new QLabel(this);
-    chip_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    chip_->setFont(Theme::font(11, QFont::DemiBold));
-    chip_->setStyleSheet(QStringLiteral(
-        "color: white; background: rgba(20, 21, 31, 150); border-radius: 8px; padding: 1px 7px;"));
+    caption_ = new QLabel(this);
+    caption_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    caption_->setAlignment(Qt::AlignCenter);
+    caption_->setFont(Theme::font(12, QFont::DemiBold));
+    caption_->setStyleSheet(QStringLiteral("color: #6B6E80;"));
 }
 
 void TemplateCell::setNumber(qint64 number) {
     number_ = number;
-    chip_->setText(QString::number(number));
-    chip_->adjustSize();
+    caption_->setText(QStringLiteral("No. ") + QString::number(number));
     setAccessibleName(QStringLiteral("Template ") + QString::number(number));
-    placeChildren();
 }
 
 void TemplateCell::setChosen(bool chosen) {
@@ -118,26 +118,31 @@ void TemplateCell::setChosen(bool chosen) {
     update();
 }
 
-void TemplateCell::resizeEvent(QResizeEvent* event) {
-    QAbstractButton::resizeEvent(event);
-    placeChildren();
+QRectF TemplateCell::cardRect() const {
+    return QRectF(rect()).adjusted(3, 3, -3, -3);
 }
 
-void TemplateCell::placeChildren() {
-    vwTemplate->setGeometry(rect().adjusted(3, 3, -3, -3));
-    chip_->move(10, height() - chip_->height() - 10);
-    chip_->raise();
+void TemplateCell::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    // The preview above, the number in a strip along the bottom of the card.
+    const QRect card = cardRect().toRect();
+    constexpr int kCaption = 24;
+    vwTemplate->setGeometry(card.adjusted(8, 8, -8, -8 - kCaption));
+    caption_->setGeometry(card.left(), card.bottom() - 4 - kCaption, card.width(), kCaption);
 }
 
 void TemplateCell::paintEvent(QPaintEvent*) {
-    if (!chosen_ && !hasFocus())
-        return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(chosen_ ? Theme::brandStart : Theme::secondaryInk, 2.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(rect()).adjusted(1.25, 1.25, -1.25, -1.25), kCellRadius + 2,
-                      kCellRadius + 2);
+    p.setPen(QPen(QColor(0xE4, 0xE4, 0xEE), 1));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(cardRect().adjusted(0.5, 0.5, -0.5, -0.5), kCellRadius, kCellRadius);
+    if (chosen_ || hasFocus()) {
+        p.setPen(QPen(chosen_ ? Theme::brandStart : Theme::secondaryInk, 2.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1.25, 1.25, -1.25, -1.25), kCellRadius + 2,
+                          kCellRadius + 2);
+    }
 }
 
 // --- TemplateGridView ---
@@ -148,12 +153,13 @@ TemplateGridView::TemplateGridView(CustomQRGenerateVC* owner, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    viewport()->setAutoFillBackground(false);
     content_ = new QWidget;
     content_->setObjectName(QStringLiteral("gridContent"));
-    content_->setAutoFillBackground(false);
     setWidget(content_);
+    // The screen's background shows through the grid.
+    setStyleSheet(QStringLiteral("QScrollArea, QWidget#gridContent { background: transparent; }"));
+    viewport()->setAutoFillBackground(false);
+    content_->setAutoFillBackground(false);
     // Drag to scroll, with a fling, as on a phone.
     QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layoutCells(); });
@@ -294,9 +300,9 @@ CustomQRGenerateVC::CustomQRGenerateVC() {
     backButton->setIcon(Images::icon(QStringLiteral("chevron.left"), QSize(20, 20), Theme::ink));
     backButton->setIconSize(QSize(20, 20));
     backButton->setCursor(Qt::PointingHandCursor);
-    backButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; border: none; border-radius: 20px; }"
-        "QPushButton:pressed { background: #E8E8F0; }"));
+    backButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; border: none; border-radius: 20px; }"
+                       "QPushButton:pressed { background: #E8E8F0; }"));
     connect(backButton, &QPushButton::clicked, this, [this] { BackBtn(); });
 
     titleLabel_ = Theme::titleLabel(QStringLiteral("Custom QR"), this, 22);
@@ -305,20 +311,21 @@ CustomQRGenerateVC::CustomQRGenerateVC() {
     textfield = new QLineEdit(this);
     textfield->setObjectName(QStringLiteral("textfield"));
     textfield->setAccessibleName(QStringLiteral("Text to encode"));
-    textfield->setPlaceholderText(QStringLiteral("Text or a template number"));
+    textfield->setPlaceholderText(QStringLiteral("Text or template number"));
     textfield->setClearButtonEnabled(true);
-    textfield->setFont(Theme::font(16));
-    textfield->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: white; color: #14151F; border: 1px solid #E1E1EA;"
-        " border-radius: 14px; padding: 0 12px; }"
-        "QLineEdit:focus { border: 1.5px solid #5B5FEF; }"));
+    textfield->setFont(Theme::font(15));
+    textfield->setStyleSheet(
+        QStringLiteral("QLineEdit { background: white; color: #14151F; border: 1px solid #E1E1EA;"
+                       " border-radius: 14px; padding: 0 12px; }"
+                       "QLineEdit:focus { border: 1.5px solid #5B5FEF; }"));
     connect(textfield, &QLineEdit::returnPressed, this, [this] { btnQRgenerateTap(); });
 
     btnQRgenerate = new QPushButton(QStringLiteral("Generate"), this);
     btnQRgenerate->setObjectName(QStringLiteral("btnQRgenerate"));
     btnQRgenerate->setAccessibleName(QStringLiteral("Generate QR code"));
     btnQRgenerate->setCursor(Qt::PointingHandCursor);
-    btnQRgenerate->setStyleSheet(Theme::primaryButtonStyle());
+    btnQRgenerate->setStyleSheet(Theme::primaryButtonStyle() +
+                                 QStringLiteral("QPushButton { font-size: 16px; }"));
     connect(btnQRgenerate, &QPushButton::clicked, this, [this] { btnQRgenerateTap(); });
 
     vwQR = new Card(this, 18);
@@ -398,23 +405,50 @@ QSizeF CustomQRGenerateVC::sizeForItemAtIndexPath(int) const {
 
 void CustomQRGenerateVC::cellForItemAtIndexPath(TemplateCell* cell, int index) {
     const qint64 number = displayedTemplates[size_t(index)];
-    for (QWidget* child : cell->vwTemplate->findChildren<QWidget*>(QString(),
-                                                                   Qt::FindDirectChildrenOnly))
+    for (QWidget* child :
+         cell->vwTemplate->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         delete child;
     delete cell->vwTemplate->layout();
     auto* picture = new AnimatedImageView(cell->vwTemplate);
     picture->setContentMode(AnimatedImageView::ContentMode::AspectFit);
-    picture->setCornerRadius(kCellRadius);
+    picture->setCornerRadius(6);
     auto* pin = new QVBoxLayout(cell->vwTemplate);
     pin->setContentsMargins(0, 0, 0, 0);
     pin->addWidget(picture);
     picture->setGeometry(cell->vwTemplate->rect());
     cell->setNumber(number);
     cell->setChosen(number == chosenNumber_);
-    renderCustomCell(number, picture);
+    renderCell(cell, picture, number);
 
     if (index == int(displayedTemplates.size()) - 4)
         loadMoreTemplates();
+}
+
+void CustomQRGenerateVC::renderCell(TemplateCell* cell, AnimatedImageView* view, qint64 number) {
+    if (auto previous = cellRenders_.find(cell); previous != cellRenders_.end())
+        previous->second->store(true);
+    auto dropped = std::make_shared<std::atomic<bool>>(false);
+    cellRenders_[cell] = dropped;
+    QPointer<AnimatedImageView> target(view);
+    cellQueue_.add([number, dropped, target](const OperationQueue::Token& cancelled) {
+        if (dropped->load() || cancelled->load())
+            return;
+        // The cell profile's own steps (renderCustomCell), run here off the main thread.
+        const std::optional<Template> t = TemplateManager::shared().loadTemplate(number);
+        if (!t) {
+            Log::line(QStringLiteral("❌ Failed to load template data for ID: ") +
+                      QString::number(number));
+            return;
+        }
+        const StyledRenderer::Outcome outcome = StyledRenderer::render(
+            RenderProfile::customCell(), *t, number, QString::number(number));
+        if (!outcome.result)
+            return;
+        Dispatch::onMain([target, dropped, image = outcome.result->image] {
+            if (target && !dropped->load())
+                target->setImage(image);
+        });
+    });
 }
 
 void CustomQRGenerateVC::didSelectItemAtIndexPath(int index) {
@@ -432,16 +466,15 @@ void CustomQRGenerateVC::btnQRgenerateTap() {
 }
 
 void CustomQRGenerateVC::renderPreview() {
-    renderCustomQR(textfield->text(), [this](const QImage& picture, QSizeF size) {
-        showPreview(picture, size);
-    });
+    renderCustomQR(textfield->text(),
+                   [this](const QImage& picture, QSizeF size) { showPreview(picture, size); });
 }
 
 QSizeF CustomQRGenerateVC::fittedSize(QSizeF picture, QSizeF area) {
     if (picture.width() <= 0 || picture.height() <= 0)
         return QSizeF(0, 0);
-    const double scale = std::min({area.height() / picture.height(),
-                                   area.width() / picture.width(), 1.0});
+    const double scale =
+        std::min({area.height() / picture.height(), area.width() / picture.width(), 1.0});
     return picture * scale;
 }
 
@@ -461,7 +494,7 @@ void CustomQRGenerateVC::layoutViews() {
     backButton->setGeometry(16, top, 40, 40);
     titleLabel_->setGeometry(68, top, w - 84, 40);
     const int inputTop = top + 40 + 16;
-    const int buttonWidth = 112;
+    const int buttonWidth = 104;
     textfield->setGeometry(kSideMargin, inputTop, w - 2 * kSideMargin - buttonWidth - 10, 50);
     btnQRgenerate->setGeometry(w - kSideMargin - buttonWidth, inputTop, buttonWidth, 50);
     vwQR->setGeometry(kSideMargin, inputTop + 50 + 14, w - 2 * kSideMargin, 230);

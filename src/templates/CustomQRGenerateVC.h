@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Dispatch.h"
 #include "platform/Screen.h"
 
 #include <QAbstractButton>
@@ -8,7 +9,10 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QSizeF>
+#include <atomic>
 #include <map>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 class AnimatedImageView;
@@ -17,8 +21,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// A cell of the template grid. `vwTemplate` holds the preview; the number chip and the
-// selection ring belong to the cell, so setting up the preview leaves them alone.
+// A cell of the template grid: a card whose `vwTemplate` holds the preview. The number
+// caption and the selection ring belong to the cell, so setting up the preview leaves them.
 class TemplateCell : public QAbstractButton {
     Q_OBJECT
 public:
@@ -38,9 +42,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void placeChildren();
+    QRectF cardRect() const;
 
-    QLabel* chip_ = nullptr;
+    QLabel* caption_ = nullptr;
     qint64 number_ = 0;
     bool chosen_ = false;
 };
@@ -128,6 +132,12 @@ protected:
 private:
     void renderPreview();
     void layoutViews();
+    void renderCell(TemplateCell* cell, AnimatedImageView* view, qint64 number);
+
+    // Cell previews render on a small background queue so the grid scrolls while they are
+    // drawn; setting a cell up again drops the render it was waiting for.
+    std::unordered_map<TemplateCell*, std::shared_ptr<std::atomic<bool>>> cellRenders_;
+    OperationQueue cellQueue_{2};
 
     QLabel* titleLabel_ = nullptr;
     QLabel* sectionLabel_ = nullptr;

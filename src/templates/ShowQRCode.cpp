@@ -106,9 +106,9 @@ ShowQRCode::ShowQRCode() {
     closeButton->setIcon(Images::icon(QStringLiteral("xmark"), QSize(18, 18), Theme::ink));
     closeButton->setIconSize(QSize(18, 18));
     closeButton->setCursor(Qt::PointingHandCursor);
-    closeButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; border: none; border-radius: 20px; }"
-        "QPushButton:pressed { background: #E8E8F0; }"));
+    closeButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; border: none; border-radius: 20px; }"
+                       "QPushButton:pressed { background: #E8E8F0; }"));
     connect(closeButton, &QPushButton::clicked, this, [this] { CloseBtn(); });
 
     titleLabel_ = Theme::titleLabel(QStringLiteral("Your QR Code"), this, 20);
@@ -140,9 +140,10 @@ ShowQRCode::ShowQRCode() {
 
     saveButton =
         makeButton(QStringLiteral("Save to Photos"), QStringLiteral("SaveQRCodeGallaryBtn"), this);
-    saveButton->setStyleSheet(Theme::primaryButtonStyle());
-    saveButton->setIcon(Images::icon(QStringLiteral("square.and.arrow.down"), QSize(20, 20),
-                                     QColor(Qt::white)));
+    saveButton->setStyleSheet(Theme::primaryButtonStyle() +
+                              QStringLiteral("QPushButton:disabled { background: #B4B6EE; }"));
+    saveButton->setIcon(
+        Images::icon(QStringLiteral("square.and.arrow.down"), QSize(20, 20), QColor(Qt::white)));
     connect(saveButton, &QPushButton::clicked, this, [this] { SaveQRCodeGallaryBtn(); });
 
     updateCaption();
@@ -156,7 +157,8 @@ void ShowQRCode::viewDidLoad() {
     }
     auto* view = new AnimatedImageView(ShowQR);
     view->setObjectName(QStringLiteral("imageView"));
-    view->setGeometry(ShowQR->rect().adjusted(kImageInset, kImageInset, -kImageInset, -kImageInset));
+    view->setGeometry(
+        ShowQR->rect().adjusted(kImageInset, kImageInset, -kImageInset, -kImageInset));
     view->setContentMode(AnimatedImageView::ContentMode::AspectFit);
     view->setCornerRadius(10);
     Log::line(QStringLiteral("🖼 Setting up static image"));
@@ -172,15 +174,15 @@ void ShowQRCode::startAnimatedResult(const QString& payload, const Template& t) 
     updateCaption();
     QPointer<ShowQRCode> self(this);
     ::startAnimatedResult(payload, t,
-                          AnimatedRenderer::ResultTarget{
-                              this, ShowQR.data(),
-                              [self]() -> AnimatedImageView* {
-                                  return self ? self->imageView.data() : nullptr;
-                              },
-                              [self](AnimatedImageView* view) {
-                                  if (self)
-                                      self->adoptImageView(view);
-                              }});
+                          AnimatedRenderer::ResultTarget{this, ShowQR.data(),
+                                                         [self]() -> AnimatedImageView* {
+                                                             return self ? self->imageView.data()
+                                                                         : nullptr;
+                                                         },
+                                                         [self](AnimatedImageView* view) {
+                                                             if (self)
+                                                                 self->adoptImageView(view);
+                                                         }});
 }
 
 void ShowQRCode::adoptImageView(AnimatedImageView* view) {
@@ -258,10 +260,10 @@ void ShowQRCode::addGifToLibrary(const QByteArray& gif) {
                             QStringLiteral("Animated QR code saved to gallery!"));
             return;
         }
-        showResultAlert(QStringLiteral("Error"),
-                        QStringLiteral("Failed to save animated QR code: ") +
-                            (outcome.error.isEmpty() ? QStringLiteral("Unknown error")
-                                                     : outcome.error));
+        showResultAlert(
+            QStringLiteral("Error"),
+            QStringLiteral("Failed to save animated QR code: ") +
+                (outcome.error.isEmpty() ? QStringLiteral("Unknown error") : outcome.error));
     };
     PhotoLibrary* library = photoLibrary();
     if (!library) {
@@ -309,15 +311,13 @@ void ShowQRCode::shareTemporaryGif(const QString& path) {
     if (!services() || !services()->shareSheet)
         return;
     const int generation = gTemporaryGifGeneration;
-    services()->shareSheet->present(navigator(), shareButton, ShareItem::file(path),
-                                    [path, generation] {
-                                        Dispatch::onMainAfter(gTemporaryFileLifetimeMs,
-                                                              [path, generation] {
-                                                                  if (generation ==
-                                                                      gTemporaryGifGeneration)
-                                                                      QFile::remove(path);
-                                                              });
-                                    });
+    services()->shareSheet->present(
+        navigator(), shareButton, ShareItem::file(path), [path, generation] {
+            Dispatch::onMainAfter(gTemporaryFileLifetimeMs, [path, generation] {
+                if (generation == gTemporaryGifGeneration)
+                    QFile::remove(path);
+            });
+        });
 }
 
 void ShowQRCode::composeAnimatedGIF(const QString& path,
@@ -387,9 +387,8 @@ void ShowQRCode::setBusy(bool busy, const QString& text) {
 }
 
 void ShowQRCode::updateCaption() {
-    captionLabel_->setText(
-        animated_ ? QStringLiteral("An animated code: it is saved and shared as a GIF.")
-                  : QStringLiteral("Ready to scan. Save it to your photos or share it."));
+    captionLabel_->setText(animated_ ? QStringLiteral("Animated code, saved and shared as a GIF.")
+                                     : QStringLiteral("Ready to scan. Save it or share it."));
 }
 
 void ShowQRCode::layoutViews() {
@@ -402,23 +401,25 @@ void ShowQRCode::layoutViews() {
     titleLabel_->setGeometry(64, top, w - 128, 40);
     saveButton->setGeometry(kSideMargin, h - bottom - 16 - 54, w - 2 * kSideMargin, 54);
     shareButton->setGeometry(kSideMargin, saveButton->y() - 12 - 54, w - 2 * kSideMargin, 54);
-    captionLabel_->setGeometry(kSideMargin + 8, shareButton->y() - 20 - 44,
-                               w - 2 * (kSideMargin + 8), 44);
 
-    // The card follows the still picture's shape; an animated result gets a square.
+    // The card follows the still picture's shape (an animated result gets a square); card
+    // and caption sit together in the middle of the space left.
+    constexpr int kCaptionGap = 14, kCaptionHeight = 40;
     const int areaTop = top + 40 + 20;
-    const int areaBottom = captionLabel_->y() - 12;
+    const int areaBottom = shareButton->y() - 20;
     const int cardWidth = std::max(0, w - 2 * kSideMargin);
     int cardHeight = cardWidth;
     if (qrImage && !qrImage->isNull() && !animated_) {
         const QSizeF points = qrImage->deviceIndependentSize();
-        cardHeight = int(2 * kImageInset + (cardWidth - 2 * kImageInset) * points.height() /
-                                               points.width());
+        cardHeight =
+            int(2 * kImageInset + (cardWidth - 2 * kImageInset) * points.height() / points.width());
     }
-    cardHeight = std::clamp(cardHeight, 2 * kImageInset, std::max(2 * kImageInset,
-                                                                  areaBottom - areaTop));
-    const int cardTop = areaTop + std::max(0, (areaBottom - areaTop - cardHeight) / 2);
+    const int room = areaBottom - areaTop - kCaptionGap - kCaptionHeight;
+    cardHeight = std::clamp(cardHeight, 2 * kImageInset, std::max(2 * kImageInset, room));
+    const int cardTop = areaTop + std::max(0, (room - cardHeight) / 2);
     ShowQR->setGeometry((w - cardWidth) / 2, cardTop, cardWidth, cardHeight);
+    captionLabel_->setGeometry(kSideMargin, cardTop + cardHeight + kCaptionGap, w - 2 * kSideMargin,
+                               kCaptionHeight);
 
     const QRect inner =
         ShowQR->rect().adjusted(kImageInset, kImageInset, -kImageInset, -kImageInset);

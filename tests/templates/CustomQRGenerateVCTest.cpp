@@ -24,7 +24,8 @@ QByteArray idList(qint64 first, int count) {
 class WorkbenchTest : public ScreenTest {
 protected:
     CustomQRGenerateVC* open(const QByteArray& templateList) {
-        QDirIterator files(RendererFixture::bundleRoot(), QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator files(RendererFixture::bundleRoot(), QDir::Files,
+                           QDirIterator::Subdirectories);
         const QDir source(RendererFixture::bundleRoot());
         while (files.hasNext()) {
             const QString from = files.next();
@@ -83,7 +84,8 @@ TEST_F(WorkbenchTest, ScrollingTheGridSetsUpOnlyCellsInViewAndLoadsEveryPage) {
     CustomQRGenerateVC* screen = open(idList(100001, 30));
     TemplateGridView* grid = screen->collTemplate;
     ASSERT_TRUE(waitUntil([&] { return !grid->visibleCells().isEmpty(); }));
-    EXPECT_EQ(screen->numberOfItemsInSection(), 12) << "the fourth cell from the end is not in view";
+    EXPECT_EQ(screen->numberOfItemsInSection(), 12)
+        << "the fourth cell from the end is not in view";
 
     for (int i = 0; i < 10 && screen->numberOfItemsInSection() < 30; ++i)
         grid->scrollToItem(screen->numberOfItemsInSection() - 1);
@@ -99,6 +101,7 @@ TEST_F(WorkbenchTest, ScrollingTheGridSetsUpOnlyCellsInViewAndLoadsEveryPage) {
     EXPECT_EQ(cell->accessibleName(), "Template 100009");
     auto* preview = cell->vwTemplate->findChild<AnimatedImageView*>();
     ASSERT_TRUE(preview);
+    ASSERT_TRUE(waitUntil([&] { return !preview->currentImage().isNull(); }));
     EXPECT_EQ(readQr(preview->currentImage()), "100009");
     EXPECT_EQ(preview->geometry(), cell->vwTemplate->rect()) << "pinned to every edge";
 }

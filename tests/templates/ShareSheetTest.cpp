@@ -79,8 +79,7 @@ TEST_F(ShareSheetTest, CopyPutsThePictureOrTheFileOnTheClipboard) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     present(ShareItem::picture(picture()))->tapAction(ShareSheetView::kCopy);
     EXPECT_FALSE(ShareSheetView::current(nav()));
-    EXPECT_EQ(clipboard->image().convertToFormat(QImage::Format_ARGB32_Premultiplied),
-              picture());
+    EXPECT_EQ(clipboard->image().convertToFormat(QImage::Format_ARGB32_Premultiplied), picture());
 
     const QString path = gifFile();
     present(ShareItem::file(path))->tapAction(ShareSheetView::kCopy);

@@ -87,8 +87,8 @@ TEST_F(ShowQRCodeTest, StillResultSitsInsetOnTheCard) {
     EXPECT_EQ(screen->imageView->geometry(), screen->ShowQR->rect().adjusted(20, 20, -20, -20));
     EXPECT_EQ(screen->imageView->currentImage(), picture);
     EXPECT_FALSE(screen->imageView->animatedImage());
-    for (QPushButton* button : {screen->closeButton.data(), screen->saveButton.data(),
-                                screen->shareButton.data()})
+    for (QPushButton* button :
+         {screen->closeButton.data(), screen->saveButton.data(), screen->shareButton.data()})
         EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
 }
 
@@ -101,12 +101,21 @@ TEST_F(ShowQRCodeTest, SavingShowsWhatTheLibraryAnswered) {
     };
     const Case cases[] = {
         {"still saved", false, {true, {}, {}}, "Success", "QR code saved to gallery!"},
-        {"still refused", false, {false, "access to the photo library was denied", {}}, "Error",
+        {"still refused",
+         false,
+         {false, "access to the photo library was denied", {}},
+         "Error",
          "Failed to save image: access to the photo library was denied"},
         {"animated saved", true, {true, {}, {}}, "Success", "Animated QR code saved to gallery!"},
-        {"animated refused", true, {false, "no space left on device", {}}, "Error",
+        {"animated refused",
+         true,
+         {false, "no space left on device", {}},
+         "Error",
          "Failed to save animated QR code: no space left on device"},
-        {"animated refused without a reason", true, {false, {}, {}}, "Error",
+        {"animated refused without a reason",
+         true,
+         {false, {}, {}},
+         "Error",
          "Failed to save animated QR code: Unknown error"},
     };
     const QString payload = QStringLiteral("WIFI:T:WPA;S:Home;P:secret;;");
