@@ -313,6 +313,8 @@ CustomQRGenerateVC::CustomQRGenerateVC() {
     textfield->setAccessibleName(QStringLiteral("Text to encode"));
     textfield->setPlaceholderText(QStringLiteral("Text or template number"));
     textfield->setClearButtonEnabled(true);
+    for (auto* clear : textfield->findChildren<QAbstractButton*>())
+        clear->setAccessibleName(QStringLiteral("Clear text"));
     textfield->setFont(Theme::font(15));
     textfield->setStyleSheet(
         QStringLiteral("QLineEdit { background: white; color: #14151F; border: 1px solid #E1E1EA;"

@@ -151,7 +151,11 @@ ShowQRCode::ShowQRCode() {
 
 void ShowQRCode::viewDidLoad() {
     layoutViews();
-    if (imageView) {
+    // An opener that waited before presenting may find the animation already adopted:
+    // it stays the result, over the still view.
+    AnimatedImageView* adopted =
+        imageView && imageView->animatedImage() ? imageView.data() : nullptr;
+    if (imageView && !adopted) {
         imageView->setParent(nullptr);
         imageView->deleteLater();
     }
@@ -165,7 +169,10 @@ void ShowQRCode::viewDidLoad() {
     if (qrImage)
         view->setImage(*qrImage);
     view->show();
-    imageView = view;
+    if (adopted)
+        view->lower();
+    else
+        imageView = view;
     busyCover_->raise();
 }
 

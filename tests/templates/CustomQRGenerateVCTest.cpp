@@ -171,9 +171,7 @@ TEST_F(WorkbenchTest, TappingACellPutsItsNumberInTheFieldAndRendersIt) {
     EXPECT_TRUE(cell->isChosen());
     EXPECT_FALSE(screen->collTemplate->cellForItem(0)->isChosen());
     EXPECT_EQ(readQr(screen->qrImageView->currentImage()), "100002");
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             screen->textfield, screen->btnQRgenerate, screen->backButton, cell})
-        EXPECT_FALSE(control->accessibleName().isEmpty());
+    expectNamedControls(screen);
 }
 
 TEST_F(WorkbenchTest, AMissingOrMalformedTemplateListLeavesTheGridEmpty) {

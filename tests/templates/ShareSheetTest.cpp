@@ -65,8 +65,7 @@ TEST_F(ShareSheetTest, OffersItsActionsAndClosesWithoutDoingAnything) {
     ASSERT_TRUE(sheetView);
     EXPECT_EQ(sheetView->actionTitles(),
               QStringList({ShareSheetView::kCopy, ShareSheetView::kSaveAs, ShareSheetView::kOpen}));
-    for (auto* button : sheetView->findChildren<QPushButton*>())
-        EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+    expectNamedControls(sheetView);
 
     sheetView->findChild<QPushButton*>("shareClose")->click();
     spin(20);

@@ -87,9 +87,20 @@ TEST_F(ShowQRCodeTest, StillResultSitsInsetOnTheCard) {
     EXPECT_EQ(screen->imageView->geometry(), screen->ShowQR->rect().adjusted(20, 20, -20, -20));
     EXPECT_EQ(screen->imageView->currentImage(), picture);
     EXPECT_FALSE(screen->imageView->animatedImage());
-    for (QPushButton* button :
-         {screen->closeButton.data(), screen->saveButton.data(), screen->shareButton.data()})
-        EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+    expectNamedControls(screen);
+}
+
+TEST_F(ShowQRCodeTest, AnAnimationThatArrivesBeforeTheScreenLoadsIsKept) {
+    auto* screen = make<ShowQRCode>(QStringLiteral("ShowQRCode"));
+    screen->startAnimatedResult(QStringLiteral("early"), loaded(200002));
+    ASSERT_TRUE(waitUntil([&] { return overlayOf(screen) != nullptr; }));
+    nav()->present(screen, PresentationStyle::FullScreen, true);
+
+    ASSERT_TRUE(screen->imageView);
+    EXPECT_TRUE(screen->imageView->animatedImage());
+    EXPECT_EQ(screen->imageView->geometry(), screen->ShowQR->rect().adjusted(20, 20, -20, -20));
+    EXPECT_EQ(overlayOf(screen)->geometry(), screen->imageView->rect());
+    EXPECT_EQ(readQr(overlayOf(screen)->currentImage()), "early");
 }
 
 TEST_F(ShowQRCodeTest, SavingShowsWhatTheLibraryAnswered) {
