@@ -10,14 +10,15 @@
 #include "templates/StyledRenderer.h"
 #include "templates/TemplateManager.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QScroller>
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
@@ -160,8 +161,7 @@ TemplateGridView::TemplateGridView(CustomQRGenerateVC* owner, QWidget* parent)
     setStyleSheet(QStringLiteral("QScrollArea, QWidget#gridContent { background: transparent; }"));
     viewport()->setAutoFillBackground(false);
     content_->setAutoFillBackground(false);
-    // Drag to scroll, with a fling, as on a phone.
-    QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
+    content_->installEventFilter(this);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layoutCells(); });
 }
 
@@ -221,6 +221,51 @@ void TemplateGridView::scrollToItem(int index) {
     layoutCells();
 }
 
+bool TemplateGridView::eventFilter(QObject* watched, QEvent* event) {
+    // Dragging the grid scrolls it, as a finger does on a phone; a drag that started on a
+    // cell does not tap it.
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton) {
+            dragStartY_ = press->globalPosition().y();
+            dragStartValue_ = verticalScrollBar()->value();
+            pressed_ = true;
+            dragging_ = false;
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* move = static_cast<QMouseEvent*>(event);
+        if (!pressed_ || !(move->buttons() & Qt::LeftButton))
+            break;
+        const double dy = move->globalPosition().y() - dragStartY_;
+        if (!dragging_ && std::abs(dy) >= QApplication::startDragDistance())
+            dragging_ = true;
+        if (dragging_) {
+            verticalScrollBar()->setValue(dragStartValue_ - int(std::lround(dy)));
+            if (button)
+                button->setDown(false);
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        pressed_ = false;
+        if (dragging_) {
+            dragging_ = false;
+            if (button)
+                button->setDown(false);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
 void TemplateGridView::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     layoutCells();
@@ -234,6 +279,7 @@ TemplateCell* TemplateGridView::dequeueReusableCell() {
     }
     auto* cell = new TemplateCell(content_);
     cell->setObjectName(TemplateCell::reuseIdentifier);
+    cell->installEventFilter(this);
     connect(cell, &TemplateCell::clicked, this, [this, cell] {
         for (const auto& [index, shown] : visible_)
             if (shown == cell) {

@@ -70,6 +70,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int columns() const;
@@ -82,6 +83,10 @@ private:
     std::vector<TemplateCell*> reusable_;
     bool laying_ = false;
     bool layoutAgain_ = false;
+    double dragStartY_ = 0;
+    int dragStartValue_ = 0;
+    bool pressed_ = false;
+    bool dragging_ = false;
 };
 
 // The template workbench: a text is rendered as a QR code styled by the template whose

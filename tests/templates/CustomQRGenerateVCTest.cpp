@@ -5,7 +5,9 @@
 
 #include <QDirIterator>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 using RendererFixture::readQr;
@@ -166,6 +168,24 @@ TEST_F(WorkbenchTest, TappingACellPutsItsNumberInTheFieldAndRendersIt) {
     CustomQRGenerateVC* screen = open(idList(100001, 6));
     ASSERT_TRUE(waitUntil([&] { return screen->collTemplate->cellForItem(1) != nullptr; }));
     TemplateCell* cell = screen->collTemplate->cellForItem(1);
+
+    // A drag that starts on a cell scrolls the grid and taps nothing. The finger's place
+    // on the screen is what counts, not its place on the moving cell.
+    const QPointF origin = cell->mapToGlobal(QPointF(0, 0));
+    auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, cell->mapFromGlobal(origin + at), origin + at, Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(cell, &event);
+    };
+    mouse(QEvent::MouseButtonPress, {80, 120}, Qt::LeftButton);
+    mouse(QEvent::MouseMove, {80, 90}, Qt::LeftButton);
+    mouse(QEvent::MouseMove, {80, 60}, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, {80, 60}, Qt::NoButton);
+    EXPECT_EQ(screen->collTemplate->verticalScrollBar()->value(), 60);
+    EXPECT_TRUE(screen->textfield->text().isEmpty());
+    EXPECT_FALSE(cell->isDown());
+    screen->collTemplate->verticalScrollBar()->setValue(0);
+
     cell->click();
     EXPECT_EQ(screen->textfield->text(), "100002");
     EXPECT_TRUE(cell->isChosen());
