@@ -191,7 +191,7 @@ TEST_F(WorkbenchTest, TappingACellPutsItsNumberInTheFieldAndRendersIt) {
     EXPECT_TRUE(cell->isChosen());
     EXPECT_FALSE(screen->collTemplate->cellForItem(0)->isChosen());
     EXPECT_EQ(readQr(screen->qrImageView->currentImage()), "100002");
-    expectNamedControls(screen);
+    EXPECT_EQ(Accessibility::unnamedControls(screen), QStringList());
 }
 
 TEST_F(WorkbenchTest, AMissingOrMalformedTemplateListLeavesTheGridEmpty) {

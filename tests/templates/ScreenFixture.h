@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RendererFixture.h"
+#include "support/AccessibilityWalk.h"
 #include "support/LogCapture.h"
 #include "support/TestUtil.h"
 
@@ -15,9 +16,7 @@
 #include "platform/Storyboard.h"
 #include "templates/TemplateScreens.h"
 
-#include <QAbstractButton>
 #include <QFile>
-#include <QLineEdit>
 #include <QPointer>
 #include <memory>
 #include <vector>
@@ -64,15 +63,6 @@ public:
             appeared();
     }
 };
-
-// Every control under `root` that a person can press or type into has a name a screen
-// reader can announce.
-inline void expectNamedControls(QWidget* root) {
-    for (QWidget* w : root->findChildren<QWidget*>())
-        if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w))
-            EXPECT_FALSE(w->accessibleName().isEmpty())
-                << w->metaObject()->className() << " " << w->objectName().toStdString();
-}
 
 // The window with its navigation stack over the renderer fixture's bundle, with fakes for
 // the photo library and the share sheet.

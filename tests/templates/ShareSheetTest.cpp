@@ -65,7 +65,7 @@ TEST_F(ShareSheetTest, OffersItsActionsAndClosesWithoutDoingAnything) {
     ASSERT_TRUE(sheetView);
     EXPECT_EQ(sheetView->actionTitles(),
               QStringList({ShareSheetView::kCopy, ShareSheetView::kSaveAs, ShareSheetView::kOpen}));
-    expectNamedControls(sheetView);
+    EXPECT_EQ(Accessibility::unnamedControls(sheetView), QStringList());
 
     sheetView->findChild<QPushButton*>("shareClose")->click();
     spin(20);

@@ -87,7 +87,7 @@ TEST_F(ShowQRCodeTest, StillResultSitsInsetOnTheCard) {
     EXPECT_EQ(screen->imageView->geometry(), screen->ShowQR->rect().adjusted(20, 20, -20, -20));
     EXPECT_EQ(screen->imageView->currentImage(), picture);
     EXPECT_FALSE(screen->imageView->animatedImage());
-    expectNamedControls(screen);
+    EXPECT_EQ(Accessibility::unnamedControls(screen), QStringList());
 }
 
 TEST_F(ShowQRCodeTest, AnAnimationThatArrivesBeforeTheScreenLoadsIsKept) {
