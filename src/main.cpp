@@ -7,7 +7,10 @@
 #include "components/Services.h"
 #include "documents/DocumentScreens.h"
 #include "platform/Log.h"
+#include "platform/PhotoLibrary.h"
 #include "platform/Preferences.h"
+#include "platform/ShareSheet.h"
+#include "templates/TemplateScreens.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -48,11 +51,16 @@ int runApp(int argc, char** argv) {
     services.preferences = &Preferences::standard();
     services.remoteConfig = &RemoteConfigClient::shared();
     services.ads = &noAds;
+    FolderPhotoLibrary photoLibrary;
+    services.photoLibrary = &photoLibrary;
+    DesktopShareSheet shareSheet;
+    services.shareSheet = &shareSheet;
     services.makeConnectivityMonitor = [] { return SystemConnectivityMonitor::create(); };
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { Preferences::standard().flush(); });
 
     registerShellScreens();
     registerDocumentScreens();
+    registerTemplateScreens();
     AppDelegate appDelegate;
     appDelegate.didFinishLaunching();
     SceneDelegate scene(&services);

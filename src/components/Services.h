@@ -9,6 +9,8 @@ class Preferences;
 class ConnectivityMonitor;
 class RemoteConfigClient;
 class AdsComponent;
+class PhotoLibrary;
+class ShareSheet;
 
 // What screens reach of the outside world. The storyboard hands this to every
 // screen it creates; tests fill it with fakes for the network and hardware.
@@ -16,6 +18,8 @@ struct Services {
     Preferences* preferences = nullptr;
     RemoteConfigClient* remoteConfig = nullptr;
     AdsComponent* ads = nullptr;
+    PhotoLibrary* photoLibrary = nullptr;
+    ShareSheet* shareSheet = nullptr;
     // A new connectivity monitor; may answer nullptr when none can be made.
     std::function<std::unique_ptr<ConnectivityMonitor>()> makeConnectivityMonitor;
 };

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the result screen and the template workbench with the storyboard.
+void registerTemplateScreens();

@@ -1,0 +1,159 @@
+#include "ScreenFixture.h"
+
+#include "platform/Locations.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QImage picture() {
+    QImage image(64, 48, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor("#5B5FEF"));
+    return image;
+}
+
+// The real sheet inside the window, with the file dialog and the desktop's opener replaced
+// by what the test says.
+class ShareSheetTest : public ScreenTest {
+protected:
+    ShareSheetView* present(const ShareItem& item) {
+        ShareActions actions;
+        actions.chooseSavePath = [this](QWidget*, const QString& suggested, const QString&) {
+            suggestions << suggested;
+            return chosenPath;
+        };
+        actions.openUrl = [this](const QUrl& url) {
+            opened << url;
+            return openSucceeds;
+        };
+        DesktopShareSheet desktop(actions);
+        bool appeared = false;
+        desktop.present(nav(), nullptr, item, [&] { appeared = true; });
+        EXPECT_TRUE(appeared);
+        return ShareSheetView::current(nav());
+    }
+    QString gifFile() {
+        const QString path = dir.filePath("QRCode.gif");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(gif);
+        return path;
+    }
+
+    QTemporaryDir dir;
+    QByteArray gif = RendererFixture::snowGif();
+    QString chosenPath;
+    bool openSucceeds = true;
+    QStringList suggestions;
+    QList<QUrl> opened;
+};
+
+} // namespace
+
+TEST_F(ShareSheetTest, OffersItsActionsAndClosesWithoutDoingAnything) {
+    ShareSheetView* sheetView = present(ShareItem::picture(picture()));
+    ASSERT_TRUE(sheetView);
+    EXPECT_EQ(sheetView->actionTitles(),
+              QStringList({ShareSheetView::kCopy, ShareSheetView::kSaveAs, ShareSheetView::kOpen}));
+    EXPECT_EQ(Accessibility::unnamedControls(sheetView), QStringList());
+
+    sheetView->findChild<QPushButton*>("shareClose")->click();
+    spin(20);
+    EXPECT_FALSE(ShareSheetView::current(nav()));
+    EXPECT_TRUE(suggestions.isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(ShareSheetTest, CopyPutsThePictureOrTheFileOnTheClipboard) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    present(ShareItem::picture(picture()))->tapAction(ShareSheetView::kCopy);
+    EXPECT_FALSE(ShareSheetView::current(nav()));
+    EXPECT_EQ(clipboard->image().convertToFormat(QImage::Format_ARGB32_Premultiplied), picture());
+
+    const QString path = gifFile();
+    present(ShareItem::file(path))->tapAction(ShareSheetView::kCopy);
+    const QMimeData* data = clipboard->mimeData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
+    EXPECT_EQ(data->data("image/gif"), gif);
+    EXPECT_TRUE(data->hasImage());
+}
+
+TEST_F(ShareSheetTest, SaveAsWritesACopyWhereTheUserChose) {
+    struct Case {
+        const char* name;
+        bool file;
+        QString chosen;  // relative to the test folder; empty = the user cancelled
+        QString written; // what appears, empty = nothing
+        QString title;   // of the alert, empty = none
+    };
+    const Case cases[] = {
+        {"picture, no extension typed", false, "copy", "copy.png", "Saved!"},
+        {"picture as JPEG", false, "photo.jpg", "photo.jpg", "Saved!"},
+        {"GIF named without its extension", true, "animated", "animated.gif", "Saved!"},
+        {"the user cancels", false, "", "", ""},
+        {"a folder that does not exist", true, "missing/x.gif", "", "Error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ShareItem item = c.file ? ShareItem::file(gifFile()) : ShareItem::picture(picture());
+        chosenPath = c.chosen.isEmpty() ? QString() : dir.filePath(c.chosen);
+        suggestions.clear();
+        present(item)->tapAction(ShareSheetView::kSaveAs);
+        ASSERT_EQ(suggestions.size(), 1);
+        EXPECT_TRUE(suggestions[0].endsWith(c.file ? "/QRCode.gif" : "/QRCode.png"));
+
+        if (!c.written.isEmpty()) {
+            const QByteArray bytes = contents(dir.filePath(c.written));
+            if (c.file) {
+                EXPECT_EQ(bytes, gif);
+            } else {
+                const QImage back = QImage::fromData(bytes);
+                ASSERT_FALSE(back.isNull());
+                EXPECT_EQ(back.size(), picture().size());
+            }
+        }
+        AlertController* alert = nav()->currentAlert();
+        EXPECT_EQ(alert ? alert->title() : QString(), c.title);
+        if (alert)
+            alert->tapAction("OK");
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
+}
+
+TEST_F(ShareSheetTest, OpenHandsALocalFileToTheDefaultApp) {
+    // A picture is written to the temporary folder first.
+    present(ShareItem::picture(picture()))->tapAction(ShareSheetView::kOpen);
+    ASSERT_EQ(opened.size(), 1);
+    const QString written = opened[0].toLocalFile();
+    EXPECT_EQ(written, QDir(Locations::temporaryFolder()).filePath("QRCode.png"));
+    EXPECT_EQ(QImage(written).size(), picture().size());
+
+    // A file removed after the sheet opened (the sender cleans up) is put back from the
+    // bytes the sheet kept.
+    const QString path = gifFile();
+    ShareSheetView* sheetView = present(ShareItem::file(path));
+    QFile::remove(path);
+    sheetView->tapAction(ShareSheetView::kOpen);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1], QUrl::fromLocalFile(path));
+    EXPECT_EQ(contents(path), gif);
+    EXPECT_FALSE(nav()->currentAlert());
+
+    openSucceeds = false;
+    present(ShareItem::file(path))->tapAction(ShareSheetView::kOpen);
+    AlertController* alert = nav()->currentAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Error");
+    EXPECT_EQ(alert->message(), "No application could open QRCode.gif.");
+}
