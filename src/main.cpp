@@ -10,6 +10,7 @@
 #include "platform/PhotoLibrary.h"
 #include "platform/Preferences.h"
 #include "platform/ShareSheet.h"
+#include "qrcreate/QRCreateScreens.h"
 #include "templates/TemplateScreens.h"
 
 #include <QApplication>
@@ -61,6 +62,7 @@ int runApp(int argc, char** argv) {
     registerShellScreens();
     registerDocumentScreens();
     registerTemplateScreens();
+    registerQRCreateScreens();
     AppDelegate appDelegate;
     appDelegate.didFinishLaunching();
     SceneDelegate scene(&services);

@@ -1,0 +1,163 @@
+#include "qrcreate/GalleryPreview.h"
+
+#include "components/AnimatedImage.h"
+#include "components/AnimatedImageView.h"
+#include "platform/DisplayScale.h"
+#include "platform/Log.h"
+#include "templates/AnimatedRenderer.h"
+#include "templates/TemplateManager.h"
+
+#include <QPainter>
+#include <cmath>
+
+void GalleryPreview::showIn(AnimatedImageView* view) const {
+    if (!view)
+        return;
+    switch (kind) {
+    case Kind::None:
+        return;
+    case Kind::Still:
+        if (defaultCode)
+            view->setContentMode(AnimatedImageView::ContentMode::AspectFit);
+        view->setImage(still);
+        break;
+    case Kind::Animated:
+        view->setAnimatedImage(animation, AnimatedImageView::kLoopForever);
+        view->startAnimating();
+        break;
+    }
+    if (!lineWhenShown.isEmpty())
+        Log::line(lineWhenShown);
+}
+
+namespace GalleryPreviews {
+
+namespace {
+
+QString numberText(qint64 number) {
+    return QString::number(number);
+}
+
+// One frame of the animated code set into the frame picture, on a canvas of the frame's
+// size at the display's scale: framed animated templates show as a still in the grid.
+QImage framedStill(const Frame& frame, const QImage& picture, const QImage& code) {
+    const QSizeF size = picture.deviceIndependentSize();
+    const QRectF rect = StyledRenderer::frameRect(frame, size, RenderProfile::FrameRect::Clamped);
+    const double scale = DisplayScale::scale();
+    QImage canvas(std::max(1, int(std::ceil(size.width() * scale))),
+                  std::max(1, int(std::ceil(size.height() * scale))),
+                  QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    canvas.setDevicePixelRatio(scale);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(0, 0), size), picture);
+    if (rect.width() > 0 && rect.height() > 0)
+        painter.drawImage(rect, code);
+    painter.end();
+    return canvas;
+}
+
+std::optional<QByteArray> backgroundGif(const Template& t) {
+    if (!t.background || !t.background->picName)
+        return std::nullopt;
+    return TemplateManager::shared().gifDataForName(*t.background->picName);
+}
+
+GalleryPreview renderAnimated(qint64 number, const Template& t, GalleryCaches& caches) {
+    GalleryPreview preview;
+    const std::optional<QByteArray> background = backgroundGif(t);
+    if (!background)
+        return preview;
+    Log::line(QStringLiteral("📍 Background GIF loaded: ") + *t.background->picName);
+    const std::optional<QByteArray> gif = AnimatedRenderer::generateGalleryGIF(number, *background);
+    if (!gif)
+        return preview;
+    caches.qrGifCache.insert(number, *gif);
+    QString error;
+    auto animation = AnimatedImage::fromGif(*gif, AnimatedRenderer::kGifIntegrity, &error);
+    if (!animation) {
+        Log::line(QStringLiteral("❌ Error creating GIF image: ") + error);
+        return preview;
+    }
+    std::optional<QImage> framePicture;
+    if (t.frame && t.frame->picName)
+        framePicture = TemplateManager::shared().imageForName(*t.frame->picName);
+    if (framePicture) {
+        preview.kind = GalleryPreview::Kind::Still;
+        preview.still = framedStill(*t.frame, *framePicture, animation->frame(0));
+        return preview;
+    }
+    preview.kind = GalleryPreview::Kind::Animated;
+    preview.animation = std::move(animation);
+    preview.lineWhenShown = QStringLiteral("✅ Set GIF successfully for template ") +
+                            numberText(number);
+    return preview;
+}
+
+} // namespace
+
+GalleryPreview render(qint64 number, GalleryCaches& caches) {
+    GalleryPreview preview;
+    const std::optional<Template> t = TemplateManager::shared().loadTemplate(number);
+    if (!t) {
+        Log::line(QStringLiteral("❌ Failed to load template data for ID: ") + numberText(number));
+        return preview;
+    }
+    if (isAnimated(*t))
+        return renderAnimated(number, *t, caches);
+    const StyledRenderer::Outcome outcome =
+        StyledRenderer::render(RenderProfile::galleryCell(), *t, number, numberText(number));
+    if (!outcome.result)
+        return preview;
+    if (!outcome.result->framed)
+        Log::line(QStringLiteral("ℹ️ Using default QR code for template ") + numberText(number));
+    caches.qrImageCache.insert(number, outcome.result->image);
+    preview.kind = GalleryPreview::Kind::Still;
+    preview.still = outcome.result->image;
+    preview.defaultCode = !outcome.result->framed;
+    return preview;
+}
+
+void preload(qint64 number, const std::shared_ptr<GalleryCaches>& caches, DispatchGroup group) {
+    const std::optional<Template> t = TemplateManager::shared().loadTemplate(number);
+    if (!t) {
+        group.leave();
+        return;
+    }
+    if (!isAnimated(*t)) {
+        renderStillPreview(number, *t, caches, group);
+        return;
+    }
+    if (const std::optional<QByteArray> background = backgroundGif(*t))
+        if (const std::optional<QByteArray> gif =
+                AnimatedRenderer::generateGalleryGIF(number, *background))
+            caches->qrGifCache.insert(number, *gif);
+    group.leave();
+}
+
+CacheLookup cached(qint64 number, const GalleryCaches& caches) {
+    CacheLookup lookup;
+    if (std::optional<QImage> still = caches.qrImageCache.object(number)) {
+        lookup.state = CacheLookup::State::Ready;
+        lookup.preview.kind = GalleryPreview::Kind::Still;
+        lookup.preview.still = std::move(*still);
+        return lookup;
+    }
+    const std::optional<QByteArray> gif = caches.qrGifCache.object(number);
+    if (!gif)
+        return lookup;
+    QString error;
+    auto animation = AnimatedImage::fromGif(*gif, AnimatedRenderer::kGifIntegrity, &error);
+    if (!animation) {
+        Log::line(QStringLiteral("❌ Error setting cached GIF: ") + error);
+        lookup.state = CacheLookup::State::Unplayable;
+        return lookup;
+    }
+    lookup.state = CacheLookup::State::Ready;
+    lookup.preview.kind = GalleryPreview::Kind::Animated;
+    lookup.preview.animation = std::move(animation);
+    return lookup;
+}
+
+} // namespace GalleryPreviews

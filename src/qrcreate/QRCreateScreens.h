@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the template gallery and the code creator with the storyboard.
+void registerQRCreateScreens();
