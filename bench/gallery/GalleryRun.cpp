@@ -1,7 +1,9 @@
 // An instrumented run of the template gallery in a real window.
 //
-//   gallery_run measure [--seconds N]   opening time, page preloads and frame times while
+//   gallery_run measure [--seconds N] [--fling CATEGORY]...
+//                                       opening time, page preloads and frame times while
 //                                       flinging through a still and an animated category
+//                                       (or only flings through the named categories)
 //   gallery_run screenshots DIR         the gallery and the code creator, as PNG files
 //
 // Run it under a display (xvfb-run -a) or with QT_QPA_PLATFORM=offscreen. Frame time is the
@@ -225,13 +227,18 @@ void fling(Harness& harness, const QString& category, double pointsPerSecond, in
     harness.closeGallery(vc);
 }
 
-int measure(int seconds) {
+int measure(int seconds, const QStringList& only) {
     Log::setEchoToStdout(false);
     Harness harness;
     std::printf("threads available: %d\n", QThread::idealThreadCount());
-    measureOpening(harness, 5);
-    measurePages(harness);
-    for (const QString& category : {QStringLiteral("Nature & Travel"), QStringLiteral("Animated")})
+    if (only.isEmpty()) {
+        measureOpening(harness, 5);
+        measurePages(harness);
+    }
+    const QStringList categories =
+        only.isEmpty() ? QStringList{QStringLiteral("Nature & Travel"), QStringLiteral("Animated")}
+                       : only;
+    for (const QString& category : categories)
         for (double speed : {2000.0, 5000.0})
             fling(harness, category, speed, seconds);
     return 0;
@@ -328,8 +335,12 @@ int main(int argc, char** argv) {
         return screenshots(args[2]);
     if (args.size() >= 2 && args[1] == QLatin1String("measure")) {
         const int at = int(args.indexOf(QStringLiteral("--seconds")));
-        return measure(at > 0 && at + 1 < args.size() ? args[at + 1].toInt() : 20);
+        QStringList only;
+        for (int i = 2; i + 1 < args.size(); ++i)
+            if (args[i] == QLatin1String("--fling"))
+                only << args[i + 1];
+        return measure(at > 0 && at + 1 < args.size() ? args[at + 1].toInt() : 20, only);
     }
-    std::fprintf(stderr, "usage: gallery_run measure [--seconds N] | screenshots DIR\n");
+    std::fprintf(stderr, "usage: gallery_run measure [--seconds N] [--fling CATEGORY]... | screenshots DIR\n");
     return 2;
 }

@@ -22,6 +22,12 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr int kPhoneWidth = 390;
@@ -41,6 +47,19 @@ QPushButton* roundButton(QWidget* parent, const QString& symbol, const QString& 
     return button;
 }
 
+// Preview renders give way to the window: the GUI thread keeps its share of a busy
+// machine while up to nine renders (and the GIF writer's helper threads, which inherit the
+// setting) run beside it. Only the gallery's own queues' threads are lowered.
+void yieldToInterface() {
+#ifdef Q_OS_LINUX
+    thread_local bool lowered = false;
+    if (!lowered) {
+        lowered = true;
+        setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
+    }
+#endif
+}
+
 // Moves a finished queue's last waits off the GUI thread: renders still running finish on
 // the global pool instead of holding up the screen that closes.
 void retire(std::unique_ptr<OperationQueue> queue) {
@@ -55,6 +74,7 @@ void retire(std::unique_ptr<OperationQueue> queue) {
 
 CategoryVC::CategoryVC()
     : caches(std::make_shared<GalleryCaches>()),
+      decodedGifs(std::make_shared<DecodedGifCache>(kDecodedGifLimit)),
       loadingQueue(std::make_unique<OperationQueue>(4)),
       operationQueue(std::make_unique<OperationQueue>(3)),
       cellQueue(std::make_unique<OperationQueue>(2)) {
@@ -285,18 +305,20 @@ void CategoryVC::preloadPage(const std::vector<qint64>& page) {
     updateEmptyState();
     DispatchGroup group;
     const std::weak_ptr<GalleryCaches> weakCaches = caches;
+    const std::weak_ptr<DecodedGifCache> weakDecoded = decodedGifs;
     for (qint64 number : page) {
         if (caches->qrImageCache.object(number) || caches->qrGifCache.object(number))
             continue;
         group.enter();
-        loadingQueue->add([weakCaches, number,
+        loadingQueue->add([weakCaches, weakDecoded, number,
                            group](const OperationQueue::Token& cancelled) mutable {
+            yieldToInterface();
             const std::shared_ptr<GalleryCaches> alive = weakCaches.lock();
             if (!alive || cancelled->load()) {
                 group.leave();
                 return;
             }
-            GalleryPreviews::preload(number, alive, group);
+            GalleryPreviews::preload(number, alive, weakDecoded.lock(), group);
         });
     }
     QPointer<CategoryVC> self(this);
@@ -316,7 +338,14 @@ void CategoryVC::preloadPage(const std::vector<qint64>& page) {
 }
 
 void CategoryVC::reloadTemplates() {
-    collTemplate->reloadData();
+    const bool appended =
+        !gridTemplates_.empty() && displayedTemplates.size() >= gridTemplates_.size() &&
+        std::equal(gridTemplates_.begin(), gridTemplates_.end(), displayedTemplates.begin());
+    gridTemplates_ = displayedTemplates;
+    if (appended)
+        collTemplate->itemsAppended();
+    else
+        collTemplate->reloadData();
     updateEmptyState();
 }
 
@@ -355,11 +384,18 @@ void CategoryVC::configureTemplateCell(CollectionViewCell* base, int item) {
         return;
     const qint64 number = displayedTemplates[size_t(item)];
     cell->begin(number);
-    const GalleryPreviews::CacheLookup lookup = GalleryPreviews::cached(number, *caches);
+    const GalleryPreviews::CacheLookup lookup =
+        GalleryPreviews::cached(number, *caches, *decodedGifs);
     switch (lookup.state) {
     case GalleryPreviews::CacheLookup::State::Ready:
         lookup.preview.showIn(cell->imageView);
         cell->indicator->stopAnimating();
+        return;
+    case GalleryPreviews::CacheLookup::State::FirstFrame:
+        // Shown at once; it starts playing as soon as the rest is decoded.
+        lookup.preview.showIn(cell->imageView);
+        cell->indicator->stopAnimating();
+        decodeForCells(number, lookup.gif);
         return;
     case GalleryPreviews::CacheLookup::State::Unplayable:
         return; // the indicator keeps running
@@ -378,14 +414,17 @@ void CategoryVC::configureTemplateCell(CollectionViewCell* base, int item) {
 void CategoryVC::render(qint64 number, bool forCell, Cancellation cancelled) {
     rendering_[number] = Render{cancelled, forCell};
     const std::weak_ptr<GalleryCaches> weakCaches = caches;
+    const std::weak_ptr<DecodedGifCache> weakDecoded = decodedGifs;
     QPointer<CategoryVC> self(this);
     OperationQueue& queue = forCell ? *cellQueue : *operationQueue;
-    queue.add([weakCaches, number, cancelled, self](const OperationQueue::Token& token) {
+    queue.add([weakCaches, weakDecoded, number, cancelled,
+               self](const OperationQueue::Token& token) {
+        yieldToInterface();
         GalleryPreview preview;
         const bool calledOff = cancelled->load() || token->load();
         if (!calledOff)
             if (const std::shared_ptr<GalleryCaches> alive = weakCaches.lock())
-                preview = GalleryPreviews::render(number, *alive);
+                preview = GalleryPreviews::render(number, *alive, weakDecoded.lock().get());
         Dispatch::onMain([self, number, preview, calledOff] {
             if (self)
                 self->deliver(number, preview, calledOff);
@@ -414,6 +453,41 @@ void CategoryVC::deliver(qint64 number, const GalleryPreview& preview, bool canc
             shown = true;
         }
         cell->indicator->stopAnimating();
+    }
+}
+
+void CategoryVC::decodeForCells(qint64 number, const QByteArray& gif) {
+    if (decoding_.contains(number))
+        return;
+    decoding_.insert(number);
+    const std::weak_ptr<DecodedGifCache> weakDecoded = decodedGifs;
+    QPointer<CategoryVC> self(this);
+    cellQueue->add([weakDecoded, number, gif, self](const OperationQueue::Token&) {
+        yieldToInterface();
+        std::shared_ptr<const AnimatedImage> animation;
+        if (const std::shared_ptr<DecodedGifCache> decoded = weakDecoded.lock())
+            animation = GalleryPreviews::decode(number, gif, *decoded);
+        Dispatch::onMain([self, number, animation] {
+            if (self)
+                self->deliverDecoded(number, animation);
+        });
+    });
+}
+
+void CategoryVC::deliverDecoded(qint64 number, std::shared_ptr<const AnimatedImage> animation) {
+    decoding_.remove(number);
+    for (int item : collTemplate->visibleItems()) {
+        auto* cell = static_cast<CategoryWiseTemplateCell*>(collTemplate->cellForItem(item));
+        if (!cell || cell->number() != number || cell->imageView->animatedImage())
+            continue;
+        if (animation) {
+            cell->imageView->setAnimatedImage(animation, AnimatedImageView::kLoopForever);
+            cell->imageView->startAnimating();
+        } else {
+            // Bytes that do not play leave the cell waiting, as before the first frame.
+            cell->imageView->setImage(QImage());
+            cell->indicator->startAnimating();
+        }
     }
 }
 

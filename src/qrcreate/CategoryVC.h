@@ -4,6 +4,7 @@
 #include "platform/HeightConstraint.h"
 #include "platform/Screen.h"
 #include "qrcreate/TemplateCategories.h"
+#include "qrcreate/GalleryPreview.h"
 #include "templates/StyledRenderer.h"
 
 #include <QImage>
@@ -18,7 +19,6 @@ class CollectionView;
 class CollectionViewCell;
 class QLabel;
 class QPushButton;
-struct GalleryPreview;
 
 // The template gallery: category chips over a two-column grid of live previews. Pages of
 // twelve are rendered in the background before they are shown, previews are kept in two
@@ -59,6 +59,8 @@ public:
     bool isPreloading = false;
     // Still previews (count limit 50) and animated ones as GIF bytes (count limit 20).
     std::shared_ptr<GalleryCaches> caches;
+    // Animations of the GIF cache, decoded off the GUI thread.
+    std::shared_ptr<DecodedGifCache> decodedGifs;
     // Prefetch renders that may still be called off, by grid item.
     std::map<int, Cancellation> prefetchOperations;
 
@@ -96,6 +98,8 @@ private:
     void openTemplate(int item);
     void render(qint64 number, bool forCell, Cancellation cancelled);
     void deliver(qint64 number, const GalleryPreview& preview, bool cancelled);
+    void decodeForCells(qint64 number, const QByteArray& gif);
+    void deliverDecoded(qint64 number, std::shared_ptr<const AnimatedImage> animation);
     void callOffHiddenRenders();
     void updateEmptyState();
     QImage placeholderImage();
@@ -109,6 +113,9 @@ private:
         bool forCell; // a cell on screen waits for it (else it is a prefetch)
     };
     std::map<qint64, Render> rendering_;
+    QSet<qint64> decoding_;
+    // What the grid was last loaded with: a page appended to it keeps the cells on screen.
+    std::vector<qint64> gridTemplates_;
     QImage placeholder_;
     int pagesInFlight_ = 0;
 };

@@ -57,6 +57,12 @@ void CollectionView::reloadData() {
     layoutCells();
 }
 
+void CollectionView::itemsAppended() {
+    computeFrames();
+    updateScrollRange();
+    layoutCells();
+}
+
 void CollectionView::computeFrames() {
     const int count = numberOfItems ? std::max(0, numberOfItems()) : 0;
     frames_.assign(size_t(count), QRectF());

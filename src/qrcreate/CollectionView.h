@@ -68,6 +68,8 @@ public:
 
     // Asks the data source again and lays every visible cell out afresh.
     void reloadData();
+    // The data source has only gained items at the end: cells on screen stay as they are.
+    void itemsAppended();
     int itemCount() const { return int(frames_.size()); }
 
     // Marks one item selected (at most one), optionally scrolling it into view.

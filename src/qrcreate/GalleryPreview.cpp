@@ -7,6 +7,8 @@
 #include "templates/AnimatedRenderer.h"
 #include "templates/TemplateManager.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
 #include <cmath>
 
@@ -64,7 +66,8 @@ std::optional<QByteArray> backgroundGif(const Template& t) {
     return TemplateManager::shared().gifDataForName(*t.background->picName);
 }
 
-GalleryPreview renderAnimated(qint64 number, const Template& t, GalleryCaches& caches) {
+GalleryPreview renderAnimated(qint64 number, const Template& t, GalleryCaches& caches,
+                              DecodedGifCache* decoded) {
     GalleryPreview preview;
     const std::optional<QByteArray> background = backgroundGif(t);
     if (!background)
@@ -80,6 +83,8 @@ GalleryPreview renderAnimated(qint64 number, const Template& t, GalleryCaches& c
         Log::line(QStringLiteral("❌ Error creating GIF image: ") + error);
         return preview;
     }
+    if (decoded)
+        decoded->insert(number, animation);
     std::optional<QImage> framePicture;
     if (t.frame && t.frame->picName)
         framePicture = TemplateManager::shared().imageForName(*t.frame->picName);
@@ -97,7 +102,7 @@ GalleryPreview renderAnimated(qint64 number, const Template& t, GalleryCaches& c
 
 } // namespace
 
-GalleryPreview render(qint64 number, GalleryCaches& caches) {
+GalleryPreview render(qint64 number, GalleryCaches& caches, DecodedGifCache* decoded) {
     GalleryPreview preview;
     const std::optional<Template> t = TemplateManager::shared().loadTemplate(number);
     if (!t) {
@@ -105,7 +110,7 @@ GalleryPreview render(qint64 number, GalleryCaches& caches) {
         return preview;
     }
     if (isAnimated(*t))
-        return renderAnimated(number, *t, caches);
+        return renderAnimated(number, *t, caches, decoded);
     const StyledRenderer::Outcome outcome =
         StyledRenderer::render(RenderProfile::galleryCell(), *t, number, numberText(number));
     if (!outcome.result)
@@ -119,7 +124,8 @@ GalleryPreview render(qint64 number, GalleryCaches& caches) {
     return preview;
 }
 
-void preload(qint64 number, const std::shared_ptr<GalleryCaches>& caches, DispatchGroup group) {
+void preload(qint64 number, const std::shared_ptr<GalleryCaches>& caches,
+             const std::shared_ptr<DecodedGifCache>& decoded, DispatchGroup group) {
     const std::optional<Template> t = TemplateManager::shared().loadTemplate(number);
     if (!t) {
         group.leave();
@@ -129,14 +135,19 @@ void preload(qint64 number, const std::shared_ptr<GalleryCaches>& caches, Dispat
         renderStillPreview(number, *t, caches, group);
         return;
     }
-    if (const std::optional<QByteArray> background = backgroundGif(*t))
+    if (const std::optional<QByteArray> background = backgroundGif(*t)) {
         if (const std::optional<QByteArray> gif =
-                AnimatedRenderer::generateGalleryGIF(number, *background))
+                AnimatedRenderer::generateGalleryGIF(number, *background)) {
             caches->qrGifCache.insert(number, *gif);
+            if (decoded)
+                if (auto animation = AnimatedImage::fromGif(*gif, AnimatedRenderer::kGifIntegrity))
+                    decoded->insert(number, std::move(animation));
+        }
+    }
     group.leave();
 }
 
-CacheLookup cached(qint64 number, const GalleryCaches& caches) {
+CacheLookup cached(qint64 number, const GalleryCaches& caches, const DecodedGifCache& decoded) {
     CacheLookup lookup;
     if (std::optional<QImage> still = caches.qrImageCache.object(number)) {
         lookup.state = CacheLookup::State::Ready;
@@ -147,17 +158,43 @@ CacheLookup cached(qint64 number, const GalleryCaches& caches) {
     const std::optional<QByteArray> gif = caches.qrGifCache.object(number);
     if (!gif)
         return lookup;
-    QString error;
-    auto animation = AnimatedImage::fromGif(*gif, AnimatedRenderer::kGifIntegrity, &error);
-    if (!animation) {
+    // The same bytes share their storage, so a decoded animation is recognised at once.
+    if (const auto animation = decoded.object(number);
+        animation && *animation && (*animation)->data().constData() == gif->constData()) {
+        lookup.state = CacheLookup::State::Ready;
+        lookup.preview.kind = GalleryPreview::Kind::Animated;
+        lookup.preview.animation = *animation;
+        return lookup;
+    }
+    QByteArray bytes = *gif;
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "gif");
+    QImage first = reader.read();
+    if (first.isNull()) {
+        // Not even one frame: decoding the whole file says why.
+        QString error;
+        AnimatedImage::fromGif(*gif, AnimatedRenderer::kGifIntegrity, &error);
         Log::line(QStringLiteral("❌ Error setting cached GIF: ") + error);
         lookup.state = CacheLookup::State::Unplayable;
         return lookup;
     }
-    lookup.state = CacheLookup::State::Ready;
-    lookup.preview.kind = GalleryPreview::Kind::Animated;
-    lookup.preview.animation = std::move(animation);
+    lookup.state = CacheLookup::State::FirstFrame;
+    lookup.preview.kind = GalleryPreview::Kind::Still;
+    lookup.preview.still = first.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    lookup.gif = *gif;
     return lookup;
+}
+
+std::shared_ptr<const AnimatedImage> decode(qint64 number, const QByteArray& gif,
+                                            DecodedGifCache& decoded) {
+    QString error;
+    auto animation = AnimatedImage::fromGif(gif, AnimatedRenderer::kGifIntegrity, &error);
+    if (!animation) {
+        Log::line(QStringLiteral("❌ Error setting cached GIF: ") + error);
+        return nullptr;
+    }
+    decoded.insert(number, animation);
+    return animation;
 }
 
 } // namespace GalleryPreviews

@@ -28,6 +28,12 @@ struct GalleryPreview {
     void showIn(AnimatedImageView* view) const;
 };
 
+// Animations decoded from the GIF cache's bytes, so that a cell can play one at once
+// without decoding on the GUI thread. A decoded preview holds every frame (about 7 MB for
+// 20 frames of 300 × 300), so only a page of them is kept.
+using DecodedGifCache = MemoryCache<qint64, std::shared_ptr<const AnimatedImage>>;
+inline constexpr int kDecodedGifLimit = 12;
+
 namespace GalleryPreviews {
 
 // What the gallery cell render makes of template `number`, with its console lines: the
@@ -35,20 +41,34 @@ namespace GalleryPreviews {
 // over the background GIF (a framed one as one still frame inside its frame). Results go
 // into the caches as the cell render puts them there. Safe on any thread, so cells and
 // prefetching can render without holding up scrolling.
-GalleryPreview render(qint64 number, GalleryCaches& caches);
+GalleryPreview render(qint64 number, GalleryCaches& caches, DecodedGifCache* decoded = nullptr);
 
 // The page preloader's render of one template: the still code with the preloading profile,
 // or the bytes of its animated code; results go into the caches, nothing is shown. Leaves
 // `group` on every path. Any thread.
-void preload(qint64 number, const std::shared_ptr<GalleryCaches>& caches, DispatchGroup group);
+// The animated code is also decoded into `decoded`, ready for its cell.
+void preload(qint64 number, const std::shared_ptr<GalleryCaches>& caches,
+             const std::shared_ptr<DecodedGifCache>& decoded, DispatchGroup group);
 
 // What a cell finds in the caches: a still picture first, then GIF bytes.
 struct CacheLookup {
-    enum class State { Missing, Unplayable, Ready };
+    enum class State {
+        Missing,
+        Unplayable,
+        Ready,
+        FirstFrame, // GIF bytes not decoded yet: `preview.still` is their first frame
+    };
     State state = State::Missing;
     GalleryPreview preview;
+    QByteArray gif;
 };
-// Cached GIF bytes that do not play are logged and reported as unplayable.
-CacheLookup cached(qint64 number, const GalleryCaches& caches);
+// Reads the caches on the GUI thread without decoding a whole GIF there: bytes whose
+// animation is not in `decoded` answer their first frame, to be decoded with `decode`.
+CacheLookup cached(qint64 number, const GalleryCaches& caches, const DecodedGifCache& decoded);
+
+// The whole animation of cached GIF bytes, kept in `decoded`; none (logged as the cell's
+// failure) when they do not play. Any thread.
+std::shared_ptr<const AnimatedImage> decode(qint64 number, const QByteArray& gif,
+                                            DecodedGifCache& decoded);
 
 } // namespace GalleryPreviews

@@ -248,6 +248,35 @@ TEST_F(Gallery, AnimatedFramedAndMissingTemplatesInTheGrid) {
         EXPECT_FALSE(gallery->caches->qrGifCache.object(n).has_value());
     }
     EXPECT_TRUE(log.contains("❌ Failed to load template data for ID: 910004"));
+
+    // Back from another category with only the GIF bytes left: the first frame shows at
+    // once, and the animation follows once decoded off the GUI thread.
+    gallery->decodedGifs->clear();
+    tapChip("Two");
+    settle();
+    tapChip("Mixed");
+    ASSERT_TRUE(waitUntil([&] { return cellShowing(kAnimated) != nullptr; }, 2000));
+    CategoryWiseTemplateCell* animated = cellShowing(kAnimated);
+    EXPECT_FALSE(animated->indicator->isAnimating());
+    EXPECT_FALSE(animated->imageView->currentImage().isNull());
+    EXPECT_TRUE(waitUntil([&] { return animated->imageView->frameCount() == 3; }));
+    EXPECT_TRUE(animated->imageView->isAnimating());
+}
+
+TEST_F(Gallery, CachedGifThatDoesNotPlayKeepsTheSpinner) {
+    writeStandardCategories();
+    open();
+    settle();
+    gallery->caches->qrGifCache.insert(kAnimated, QByteArray("GIF89a, but cut short"));
+    tapChip("Mixed");
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return cellShowing(kAnimated) != nullptr; }));
+    EXPECT_TRUE(cellShowing(kAnimated)->indicator->isAnimating());
+    EXPECT_TRUE(cellShowing(kAnimated)->imageView->currentImage().isNull());
+    bool reported = false;
+    for (const QString& line : log.lines())
+        reported = reported || line.startsWith("❌ Error setting cached GIF: ");
+    EXPECT_TRUE(reported);
 }
 
 TEST_F(Gallery, CellsAndPrefetchingRenderWhatTheCachesLost) {
