@@ -369,7 +369,12 @@ void CreateQRCodeVC::showAnimated(const QString& payload, const Template& templ)
     Screen* result = storyboard()->instantiate(kResultScreen);
     if (!result)
         return;
-    QMetaObject::invokeMethod(result, "startAnimatedResult", Qt::DirectConnection,
-                              Q_ARG(QString, payload), Q_ARG(Template, templ));
+    // A result screen that cannot take the animation would open empty: say so instead.
+    if (!QMetaObject::invokeMethod(result, "startAnimatedResult", Qt::DirectConnection,
+                                   Q_ARG(QString, payload), Q_ARG(Template, templ))) {
+        result->deleteLater();
+        showMessage(CreateQRMessage::generateFailed);
+        return;
+    }
     navigator()->present(result, PresentationStyle::FullScreen, true);
 }

@@ -161,6 +161,15 @@ TEST_F(CreateScreen, AnimatedTemplateHandsOverPayloadAndTemplate) {
     EXPECT_EQ(window()->findChild<QWidget*>("presentationDimmer"), nullptr);
 }
 
+TEST_F(CreateScreen, ResultScreenThatCannotTakeAnAnimationIsNotOpened) {
+    Storyboard::registerScreen(QStringLiteral("ShowQRCode"), [] { return new Screen; });
+    screen->setSelectedTemplateId(200001);
+    screen->inputField->setText("hello");
+    create();
+    EXPECT_TRUE(nav()->presented().isEmpty());
+    EXPECT_EQ(alert(), (QStringList{"Alert", "Failed to generate QR code", "OK"}));
+}
+
 TEST_F(CreateScreen, TypeMenuListsTheTypesAndCancelKeepsTheType) {
     chooseType("URL");
     screen->typeButton->click();
