@@ -532,7 +532,12 @@ void CategoryVC::openTemplate(int item) {
     Screen* create = storyboard()->instantiate(kCreateScreen);
     if (!create)
         return;
-    create->setProperty("selectedTemplateId", QVariant::fromValue(displayedTemplates[size_t(item)]));
+    const qint64 number = displayedTemplates[size_t(item)];
+    create->setProperty("selectedTemplateId", QVariant::fromValue(number));
+    if (auto* cell = static_cast<CategoryWiseTemplateCell*>(collTemplate->cellForItem(item));
+        cell && !cell->indicator->isAnimating() && cell->number() == number &&
+        cell->imageView->currentImage().cacheKey() != placeholder_.cacheKey())
+        create->setProperty("templatePreview", QVariant::fromValue(cell->imageView->currentImage()));
     navigator()->push(create, true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "ads/AdHooks.h"
 #include "app/Theme.h"
+#include "components/AnimatedImageView.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
 #include "platform/Images.h"
@@ -42,6 +43,21 @@ QLineEdit* makeField(QWidget* parent, const QString& objectName, const QString& 
     field->setPalette(palette);
     return field;
 }
+
+// A white rounded card with a hairline edge.
+class StyleCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0xE4, 0xE5, 0xEE), 1));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    }
+};
 
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -84,8 +100,11 @@ void CreateQRCodeVC::buildViews() {
     column->addLayout(header);
 
     auto* form = new QVBoxLayout;
-    form->setContentsMargins(20, 24, 20, 0);
+    form->setContentsMargins(20, 20, 20, 0);
     form->setSpacing(0);
+    buildStyleCard();
+    form->addWidget(vwStyle);
+    form->addSpacing(20);
     form->addWidget(caption(QStringLiteral("CONTENT TYPE"), this));
     form->addSpacing(8);
 
@@ -172,6 +191,57 @@ void CreateQRCodeVC::buildViews() {
     setTabOrder(emailField, ssidField);
     setTabOrder(ssidField, passwordField);
     setTabOrder(passwordField, createButton);
+}
+
+void CreateQRCodeVC::buildStyleCard() {
+    vwStyle = new StyleCard(this);
+    vwStyle->setObjectName(QStringLiteral("vwStyle"));
+    vwStyle->setFixedHeight(96);
+    auto* row = new QHBoxLayout(vwStyle);
+    row->setContentsMargins(12, 12, 16, 12);
+    row->setSpacing(14);
+    imgStyle = new AnimatedImageView(vwStyle);
+    imgStyle->setObjectName(QStringLiteral("imgStyle"));
+    imgStyle->setFixedSize(72, 72);
+    imgStyle->setCornerRadius(12);
+    imgStyle->setContentMode(AnimatedImageView::ContentMode::AspectFit);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    text->addStretch(1);
+    text->addWidget(caption(QStringLiteral("STYLE"), vwStyle));
+    lblStyle = new QLabel(vwStyle);
+    lblStyle->setObjectName(QStringLiteral("lblStyle"));
+    lblStyle->setFont(Theme::font(17, QFont::Bold));
+    lblStyle->setStyleSheet(QStringLiteral("color: #14151F;"));
+    text->addWidget(lblStyle);
+    auto* hint = new QLabel(QStringLiteral("Your code is drawn in this template"), vwStyle);
+    hint->setFont(Theme::font(13));
+    hint->setStyleSheet(QStringLiteral("color: #6B6E80;"));
+    text->addWidget(hint);
+    text->addStretch(1);
+    row->addWidget(imgStyle);
+    row->addLayout(text, 1);
+    updateStyleCard();
+}
+
+void CreateQRCodeVC::setSelectedTemplateId(qint64 id) {
+    selectedTemplateId = id;
+    updateStyleCard();
+}
+
+QImage CreateQRCodeVC::templatePreview() const {
+    return imgStyle->currentImage();
+}
+
+void CreateQRCodeVC::setTemplatePreview(const QImage& picture) {
+    imgStyle->setImage(picture);
+    updateStyleCard();
+}
+
+void CreateQRCodeVC::updateStyleCard() {
+    lblStyle->setText(QStringLiteral("Template ") + QString::number(selectedTemplateId));
+    imgStyle->setVisible(!imgStyle->currentImage().isNull());
+    vwStyle->setVisible(selectedTemplateId != 0);
 }
 
 void CreateQRCodeVC::paintEvent(QPaintEvent*) {

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QtGlobal>
 
+class AnimatedImageView;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -22,13 +23,17 @@ class CreateQRCodeVC : public Screen {
     Q_OBJECT
     // Set by the opener before the screen is shown.
     Q_PROPERTY(qint64 selectedTemplateId READ selectedTemplateIdValue WRITE setSelectedTemplateId)
+    // The gallery's preview of that template, when it has one, shown as a reminder.
+    Q_PROPERTY(QImage templatePreview READ templatePreview WRITE setTemplatePreview)
 public:
     CreateQRCodeVC();
 
     void viewDidLoad() override;
 
     qint64 selectedTemplateIdValue() const { return selectedTemplateId; }
-    void setSelectedTemplateId(qint64 id) { selectedTemplateId = id; }
+    void setSelectedTemplateId(qint64 id);
+    QImage templatePreview() const;
+    void setTemplatePreview(const QImage& picture);
 
     // Actions of the screen's buttons.
     void backButtonTapped();
@@ -48,6 +53,9 @@ public:
     bool isCreating() const { return creating_; }
 
     QPushButton* btnBack = nullptr;
+    QWidget* vwStyle = nullptr;
+    AnimatedImageView* imgStyle = nullptr;
+    QLabel* lblStyle = nullptr;
     QPushButton* typeButton = nullptr;
     QLabel* inputLabel = nullptr;
     QLineEdit* inputField = nullptr;
@@ -72,6 +80,8 @@ protected:
 
 private:
     void buildViews();
+    void buildStyleCard();
+    void updateStyleCard();
     void styleFields();
     void updateForSelectedType();
     void showMessage(const QString& message);

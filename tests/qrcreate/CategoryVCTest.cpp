@@ -321,6 +321,9 @@ TEST_F(Gallery, TappingAPreviewOpensTheCreatorWithItsTemplate) {
     gallery->collTemplate->cellForItem(3)->click();
     ASSERT_EQ(top()->storyboardIdentifier(), "CreateQRCodeVC");
     EXPECT_EQ(top()->property("selectedTemplateId").value<qint64>(), kThirty + 3);
+    // The preview goes along as a reminder of the chosen style.
+    EXPECT_EQ(readQr(top()->property("templatePreview").value<QImage>()),
+              QString::number(kThirty + 3));
 }
 
 TEST_F(Gallery, HeaderButtonsGoBackAndToTheWorkbench) {
