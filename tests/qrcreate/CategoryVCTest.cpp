@@ -9,8 +9,11 @@
 #include "qrcreate/CategoryWiseTemplateCell.h"
 #include "qrcreate/CollectionView.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScroller>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -396,6 +399,48 @@ TEST_F(Gallery, CategoryFileProblemsLeaveAnEmptyGallery) {
         vc->btnBack->click();
         gallery = nullptr;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Real mouse events: the grid is dragged like a phone's, and only a tap opens a template.
+TEST_F(Gallery, MouseTapOpensAndDragScrolls) {
+    writeStandardCategories();
+    open();
+    settle();
+    auto send = [](QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, pos, w->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    CollectionViewCell* dragged = gallery->collTemplate->cellForItem(4);
+    QPoint at = dragged->rect().center();
+    send(dragged, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    for (int i = 0; i < 15; ++i) {
+        spin(16);
+        at.ry() -= 20;
+        send(dragged, QEvent::MouseMove, at, Qt::LeftButton);
+    }
+    send(dragged, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    EXPECT_TRUE(waitUntil([&] { return gallery->collTemplate->contentOffset().y() >= 200; }));
+    // A tap while the content still glides only stops it, as on a phone.
+    QScroller* scroller = QScroller::scroller(gallery->collTemplate->viewport());
+    ASSERT_TRUE(waitUntil([&] { return scroller->state() == QScroller::Inactive; }, 5000));
+    EXPECT_EQ(top(), gallery);
+
+    CollectionView* grid = gallery->collTemplate;
+    const QRectF visible(grid->contentOffset(), grid->visibleSize());
+    CollectionViewCell* tapped = nullptr;
+    for (int item : grid->visibleItems())
+        if (!tapped && visible.contains(grid->frameForItem(item)))
+            tapped = grid->cellForItem(item);
+    ASSERT_NE(tapped, nullptr);
+    const qint64 number = static_cast<CategoryWiseTemplateCell*>(tapped)->number();
+    send(tapped, QEvent::MouseButtonPress, tapped->rect().center(), Qt::LeftButton);
+    send(tapped, QEvent::MouseButtonRelease, tapped->rect().center(), Qt::NoButton);
+    ASSERT_TRUE(waitUntil([&] { return top() != gallery; }, 3000));
+    EXPECT_EQ(top()->property("selectedTemplateId").value<qint64>(), number);
 }
 
 } // namespace
