@@ -34,19 +34,6 @@ constexpr int kPhoneWidth = 390;
 const QString kCreateScreen = QStringLiteral("CreateQRCodeVC");
 const QString kWorkbenchScreen = QStringLiteral("CustomQRGenerateVC");
 
-QPushButton* roundButton(QWidget* parent, const QString& symbol, const QString& name) {
-    auto* button = new QPushButton(parent);
-    button->setIcon(Images::icon(symbol, QSize(22, 22), Theme::ink));
-    button->setIconSize(QSize(22, 22));
-    button->setFixedSize(44, 44);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAccessibleName(name);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; border: none; border-radius: 22px; }"
-        "QPushButton:pressed { background: #E9E9F2; }"));
-    return button;
-}
-
 // Preview renders give way to the window: the GUI thread keeps its share of a busy
 // machine while up to nine renders (and the GIF writer's helper threads, which inherit the
 // setting) run beside it. Only the gallery's own queues' threads are lowered.
@@ -101,7 +88,7 @@ void CategoryVC::buildViews() {
     auto* header = new QHBoxLayout;
     header->setContentsMargins(16, 0, 16, 0);
     header->setSpacing(12);
-    btnBack = roundButton(this, QStringLiteral("chevron.left"), QStringLiteral("Back"));
+    btnBack = Theme::iconButton(QStringLiteral("chevron.left"), QStringLiteral("Back"), this);
     btnBack->setObjectName(QStringLiteral("BackBtn"));
     connect(btnBack, &QPushButton::clicked, this, &CategoryVC::BackBtn);
     lblTitle = new QLabel(QStringLiteral("Templates"), this);

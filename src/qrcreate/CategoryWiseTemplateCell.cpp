@@ -22,7 +22,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const double r = CategoryWiseTemplateCell::kCornerRadius;
-        p.setPen(QPen(QColor(0xE4, 0xE5, 0xEE), 1));
+        p.setPen(QPen(Theme::hairline, 1));
         p.setBrush(Qt::white);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
     }

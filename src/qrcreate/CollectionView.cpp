@@ -3,8 +3,7 @@
 #include <QEvent>
 #include <QPalette>
 #include <QScrollBar>
-#include <QScroller>
-#include <QScrollerProperties>
+#include <QMouseEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -25,17 +24,10 @@ CollectionView::CollectionView(Direction direction, QWidget* parent)
     viewport()->setAutoFillBackground(true);
     setBackgroundColor(Qt::white);
 
-    // A phone window: dragging with the mouse flings the content like a finger does.
-    QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
-    QScroller* scroller = QScroller::scroller(viewport());
-    QScrollerProperties properties = scroller->scrollerProperties();
-    properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
-                               QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
-    properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
-                               QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
-    properties.setScrollMetric(QScrollerProperties::FrameRate,
-                               QVariant::fromValue(QScrollerProperties::Fps60));
-    scroller->setScrollerProperties(properties);
+    viewport()->installEventFilter(this);
+    glide_.setInterval(16);
+    glide_.setTimerType(Qt::PreciseTimer);
+    connect(&glide_, &QTimer::timeout, this, &CollectionView::glideStep);
 }
 
 void CollectionView::setLayout(const FlowLayout& layout) {
@@ -154,6 +146,7 @@ CollectionViewCell* CollectionView::dequeueCell() {
     }
     CollectionViewCell* cell = makeCell ? makeCell() : new CollectionViewCell;
     cell->setParent(viewport());
+    cell->installEventFilter(this);
     connect(cell, &QAbstractButton::clicked, this, [this, cell] {
         const int item = cell->item_;
         if (item < 0 || item >= itemCount())
@@ -284,4 +277,96 @@ void CollectionView::setBackgroundColor(const QColor& color) {
     QPalette palette = viewport()->palette();
     palette.setColor(QPalette::Window, color);
     viewport()->setPalette(palette);
+}
+
+namespace {
+// A drag starts once the pointer has moved this far, so a tap with a trembling hand
+// still taps.
+constexpr double kDragStart = 8;
+// Glides slow down like a phone's: the speed falls to a third in about 0.3 s.
+constexpr double kGlideTimeConstantMs = 325;
+constexpr double kGlideStopSpeed = 20;
+constexpr qint64 kVelocityWindowMs = 80;
+} // namespace
+
+double CollectionView::along(QPointF point) const {
+    return layout_.direction == Direction::Vertical ? point.y() : point.x();
+}
+
+bool CollectionView::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease)
+        return QAbstractScrollArea::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPointF global = mouse->globalPosition();
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+
+    if (type == QEvent::MouseButtonPress) {
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        drag_ = Drag{};
+        drag_.pressed = true;
+        drag_.start = global;
+        drag_.startOffset = contentOffset();
+        drag_.swallowRelease = glide_.isActive();
+        glide_.stop();
+        return false; // the cell still shows it is pressed
+    }
+    if (!drag_.pressed)
+        return false;
+    if (type == QEvent::MouseMove) {
+        const double moved = along(global - drag_.start);
+        if (!drag_.dragging && std::abs(moved) < kDragStart)
+            return false;
+        if (!drag_.dragging) {
+            drag_.dragging = true;
+            if (button)
+                button->setDown(false); // a drag is not a tap
+        }
+        const QPointF offset = layout_.direction == Direction::Vertical
+                                   ? drag_.startOffset - QPointF(0, moved)
+                                   : drag_.startOffset - QPointF(moved, 0);
+        setContentOffset(offset);
+        const qint64 now = glideClock_.isValid() ? glideClock_.elapsed() : 0;
+        if (!glideClock_.isValid())
+            glideClock_.start();
+        drag_.samples.emplace_back(now, along(global));
+        while (drag_.samples.size() > 2 && now - drag_.samples.front().first > kVelocityWindowMs)
+            drag_.samples.erase(drag_.samples.begin());
+        return true;
+    }
+    // Release.
+    drag_.pressed = false;
+    if (!drag_.dragging) {
+        if (drag_.swallowRelease && button)
+            button->setDown(false);
+        return drag_.swallowRelease;
+    }
+    velocity_ = 0;
+    if (drag_.samples.size() >= 2) {
+        const auto& [t0, p0] = drag_.samples.front();
+        const auto& [t1, p1] = drag_.samples.back();
+        if (t1 > t0)
+            velocity_ = -(p1 - p0) * 1000.0 / double(t1 - t0);
+    }
+    if (std::abs(velocity_) > kGlideStopSpeed) {
+        glidePosition_ = along(contentOffset());
+        glideClock_.restart();
+        glide_.start();
+    }
+    return true;
+}
+
+void CollectionView::glideStep() {
+    const double dtMs = double(std::max<qint64>(1, glideClock_.restart()));
+    const bool vertical = layout_.direction == Direction::Vertical;
+    const double limit = vertical ? verticalScrollBar()->maximum() : horizontalScrollBar()->maximum();
+    glidePosition_ += velocity_ * dtMs / 1000.0;
+    velocity_ *= std::exp(-dtMs / kGlideTimeConstantMs);
+    const double clamped = std::clamp(glidePosition_, 0.0, limit);
+    setContentOffset(vertical ? QPointF(0, clamped) : QPointF(clamped, 0));
+    // Stops when slow enough or held up by either end.
+    if (std::abs(velocity_) < kGlideStopSpeed || clamped != glidePosition_)
+        glide_.stop();
 }

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QMargins>
 #include <QSet>
 #include <QSizeF>
@@ -87,6 +89,9 @@ public:
     CollectionViewCell* cellForItem(int item) const;
     QList<int> visibleItems() const;
 
+    // Whether the content still glides after a fling.
+    bool isGliding() const { return glide_.isActive(); }
+
 Q_SIGNALS:
     void didScroll();
     void didLayout();
@@ -94,6 +99,8 @@ Q_SIGNALS:
 protected:
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Dragging with the mouse anywhere on the content scrolls it, as a finger does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void computeFrames();
@@ -103,6 +110,22 @@ private:
     CollectionViewCell* dequeueCell();
     void recycle(CollectionViewCell* cell);
     QRectF visibleRect() const;
+    double along(QPointF point) const;
+    void glideStep();
+
+    struct Drag {
+        bool pressed = false;
+        bool dragging = false;
+        bool swallowRelease = false; // the press only stopped a glide
+        QPointF start;
+        QPointF startOffset;
+        std::vector<std::pair<qint64, double>> samples; // time (ms), position along
+    };
+    Drag drag_;
+    QTimer glide_;
+    QElapsedTimer glideClock_;
+    double velocity_ = 0; // points a second along the scrolling direction
+    double glidePosition_ = 0;
 
     FlowLayout layout_;
     std::vector<QRectF> frames_;

@@ -44,7 +44,7 @@ QLineEdit* makeField(QWidget* parent, const QString& objectName, const QString& 
     return field;
 }
 
-// A white rounded card with a hairline edge.
+// The app's white card behind the chosen template.
 class StyleCard : public QWidget {
 public:
     using QWidget::QWidget;
@@ -52,10 +52,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(0xE4, 0xE5, 0xEE), 1));
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        Theme::paintCard(p, QRectF(rect()).adjusted(0, 0, 0, -3), 16);
     }
 };
 
@@ -80,16 +77,8 @@ void CreateQRCodeVC::buildViews() {
     auto* header = new QHBoxLayout;
     header->setContentsMargins(16, 0, 16, 0);
     header->setSpacing(12);
-    btnBack = new QPushButton(this);
+    btnBack = Theme::iconButton(QStringLiteral("chevron.left"), QStringLiteral("Back"), this);
     btnBack->setObjectName(QStringLiteral("backButton"));
-    btnBack->setAccessibleName(QStringLiteral("Back"));
-    btnBack->setIcon(Images::icon(QStringLiteral("chevron.left"), QSize(22, 22), Theme::ink));
-    btnBack->setIconSize(QSize(22, 22));
-    btnBack->setFixedSize(44, 44);
-    btnBack->setCursor(Qt::PointingHandCursor);
-    btnBack->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; border: none; border-radius: 22px; }"
-        "QPushButton:pressed { background: #E9E9F2; }"));
     connect(btnBack, &QPushButton::clicked, this, &CreateQRCodeVC::backButtonTapped);
     auto* title = new QLabel(QStringLiteral("Create QR Code"), this);
     title->setObjectName(QStringLiteral("lblTitle"));
@@ -196,9 +185,9 @@ void CreateQRCodeVC::buildViews() {
 void CreateQRCodeVC::buildStyleCard() {
     vwStyle = new StyleCard(this);
     vwStyle->setObjectName(QStringLiteral("vwStyle"));
-    vwStyle->setFixedHeight(96);
+    vwStyle->setFixedHeight(99);
     auto* row = new QHBoxLayout(vwStyle);
-    row->setContentsMargins(12, 12, 16, 12);
+    row->setContentsMargins(12, 12, 16, 15);
     row->setSpacing(14);
     imgStyle = new AnimatedImageView(vwStyle);
     imgStyle->setObjectName(QStringLiteral("imgStyle"));

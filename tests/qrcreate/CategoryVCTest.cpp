@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScroller>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -410,12 +409,14 @@ TEST_F(Gallery, MouseTapOpensAndDragScrolls) {
     writeStandardCategories();
     open();
     settle();
-    auto send = [](QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, pos, w->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+    // Events go to the pressed widget, at screen points that do not follow the content.
+    auto send = [](QWidget* w, QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, w->mapFromGlobal(global), global, Qt::LeftButton, buttons,
+                      Qt::NoModifier);
         QApplication::sendEvent(w, &e);
     };
     CollectionViewCell* dragged = gallery->collTemplate->cellForItem(4);
-    QPoint at = dragged->rect().center();
+    QPoint at = dragged->mapToGlobal(dragged->rect().center());
     send(dragged, QEvent::MouseButtonPress, at, Qt::LeftButton);
     for (int i = 0; i < 15; ++i) {
         spin(16);
@@ -425,8 +426,7 @@ TEST_F(Gallery, MouseTapOpensAndDragScrolls) {
     send(dragged, QEvent::MouseButtonRelease, at, Qt::NoButton);
     EXPECT_TRUE(waitUntil([&] { return gallery->collTemplate->contentOffset().y() >= 200; }));
     // A tap while the content still glides only stops it, as on a phone.
-    QScroller* scroller = QScroller::scroller(gallery->collTemplate->viewport());
-    ASSERT_TRUE(waitUntil([&] { return scroller->state() == QScroller::Inactive; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !gallery->collTemplate->isGliding(); }, 5000));
     EXPECT_EQ(top(), gallery);
 
     CollectionView* grid = gallery->collTemplate;
@@ -437,8 +437,9 @@ TEST_F(Gallery, MouseTapOpensAndDragScrolls) {
             tapped = grid->cellForItem(item);
     ASSERT_NE(tapped, nullptr);
     const qint64 number = static_cast<CategoryWiseTemplateCell*>(tapped)->number();
-    send(tapped, QEvent::MouseButtonPress, tapped->rect().center(), Qt::LeftButton);
-    send(tapped, QEvent::MouseButtonRelease, tapped->rect().center(), Qt::NoButton);
+    const QPoint centre = tapped->mapToGlobal(tapped->rect().center());
+    send(tapped, QEvent::MouseButtonPress, centre, Qt::LeftButton);
+    send(tapped, QEvent::MouseButtonRelease, centre, Qt::NoButton);
     ASSERT_TRUE(waitUntil([&] { return top() != gallery; }, 3000));
     EXPECT_EQ(top()->property("selectedTemplateId").value<qint64>(), number);
 }
