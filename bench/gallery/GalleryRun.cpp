@@ -25,6 +25,7 @@
 #include "qrcreate/CollectionView.h"
 #include "qrcreate/CreateQRCodeVC.h"
 #include "qrcreate/QRCreateScreens.h"
+#include "templates/TemplateScreens.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -69,6 +70,7 @@ public:
         setAdsComponent(&noAds_);
         services_.ads = &noAds_;
         registerShellScreens();
+        registerTemplateScreens();
         registerQRCreateScreens();
         window_ = std::make_unique<PhoneWindow>(&storyboard_);
         window_->show();
@@ -254,8 +256,6 @@ bool save(QWidget* window, const QString& path) {
 int screenshots(const QString& folder) {
     QDir().mkpath(folder);
     Log::setEchoToStdout(false);
-    if (!Storyboard::hasScreen(QStringLiteral("CustomQRGenerateVC")))
-        Storyboard::registerScreen(QStringLiteral("CustomQRGenerateVC"), [] { return new Screen; });
     Harness harness;
     QWidget* window = harness.window();
     CategoryVC* vc = harness.openGallery();

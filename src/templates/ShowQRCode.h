@@ -31,8 +31,9 @@ public:
     void setQrImage(const QImage& image) { qrImage = image; }
 
     // The animated result: the template's background GIF plays on the card with the
-    // payload's code over it. Call before presenting the screen.
-    void startAnimatedResult(const QString& payload, const Template& t);
+    // payload's code over it. Call before presenting the screen (invokable, so that the
+    // creator can hand it over by name).
+    Q_INVOKABLE void startAnimatedResult(const QString& payload, const Template& t);
 
     void viewDidLoad() override;
 

@@ -3,6 +3,7 @@
 #include "support/QrRead.h"
 
 #include "qrcreate/CreateQRCodeVC.h"
+#include "templates/TemplateScreens.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -159,6 +160,29 @@ TEST_F(CreateScreen, AnimatedTemplateHandsOverPayloadAndTemplate) {
     EXPECT_TRUE(result->qrImage.isNull());
     // Full screen: nothing dims the creator behind it.
     EXPECT_EQ(window()->findChild<QWidget*>("presentationDimmer"), nullptr);
+}
+
+// The app's own result screen takes both hand-overs by name.
+TEST_F(CreateScreen, RealResultScreenTakesStillAndAnimatedResults) {
+    registerTemplateScreens();
+    writeGif("template/snow.gif");
+    screen->inputField->setText("hello");
+    create();
+    ASSERT_EQ(nav()->presented().size(), 1);
+    Screen* still = nav()->presented().last();
+    EXPECT_EQ(still->storyboardIdentifier(), "ShowQRCode");
+    EXPECT_EQ(readQr(still->property("qrImage").value<QImage>()), "hello");
+    nav()->dismiss(false);
+    ASSERT_TRUE(waitUntil([&] { return nav()->presented().isEmpty(); }));
+
+    log.clear();
+    screen->setSelectedTemplateId(200001);
+    create();
+    EXPECT_TRUE(alert().isEmpty()) << alert().join(" | ").toStdString();
+    ASSERT_EQ(nav()->presented().size(), 1);
+    EXPECT_EQ(nav()->presented().last()->storyboardIdentifier(), "ShowQRCode");
+    EXPECT_TRUE(log.contains("\n🎬 GIF QR Generation Debug:"));
+    EXPECT_TRUE(log.contains("1️⃣ Background pic name: template/Snow.GIF"));
 }
 
 TEST_F(CreateScreen, ResultScreenThatCannotTakeAnAnimationIsNotOpened) {
