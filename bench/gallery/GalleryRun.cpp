@@ -323,6 +323,14 @@ int screenshots(const QString& folder) {
     create->createCodeTapped();
     spin(400);
     save(window, folder + QStringLiteral("/create-alert.png"));
+    if (AlertController* message = harness.nav()->currentAlert())
+        message->tapAction(QStringLiteral("OK"));
+    create->passwordField->setText(QStringLiteral("correct horse"));
+    create->ssidField->setText(QStringLiteral("Home Network"));
+    create->createCodeTapped();
+    waitFor([&harness] { return !harness.nav()->presented().isEmpty(); }, 10000);
+    spin(800);
+    save(window, folder + QStringLiteral("/create-result.png"));
     return 0;
 }
 
