@@ -4,11 +4,19 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <gif_lib.h>
 #include <libimagequant.h>
 #include <memory>
+#include <mutex>
+#include <omp.h>
+#include <unordered_set>
 
 namespace {
 
@@ -131,6 +139,74 @@ private:
 
 // ---- Encoding ----------------------------------------------------------------------------
 
+// libimagequant 2.17 loses a row buffer of every image it remaps in its low-memory mode
+// (frames of more than about four million pixels, 0.5 MB a frame). Everything it allocates
+// during one encoding goes through an arena, which frees what is left once its objects are
+// gone. Allocations are tagged with their arena, so a block freed on another thread still
+// finds its way home.
+class LiqArena {
+public:
+    LiqArena() : previous_(current_) { current_ = this; }
+    ~LiqArena() {
+        current_ = previous_;
+        for (Header* block : live_)
+            std::free(block);
+    }
+    LiqArena(const LiqArena&) = delete;
+    LiqArena& operator=(const LiqArena&) = delete;
+
+    static void* allocate(size_t size) {
+        auto* block = static_cast<Header*>(std::malloc(sizeof(Header) + size));
+        if (!block)
+            return nullptr;
+        block->arena = current_;
+        if (block->arena) {
+            std::lock_guard lock(block->arena->mutex_);
+            block->arena->live_.insert(block);
+        }
+        return block + 1;
+    }
+
+    static void release(void* pointer) {
+        if (!pointer)
+            return;
+        Header* block = static_cast<Header*>(pointer) - 1;
+        if (LiqArena* arena = block->arena) {
+            std::lock_guard lock(arena->mutex_);
+            arena->live_.erase(block);
+        }
+        std::free(block);
+    }
+
+private:
+    // Keeps the block's payload as aligned as malloc's own (the quantizer uses SSE loads).
+    struct alignas(alignof(std::max_align_t)) Header {
+        LiqArena* arena;
+    };
+
+    static thread_local LiqArena* current_;
+    LiqArena* previous_;
+    std::mutex mutex_;
+    std::unordered_set<Header*> live_;
+};
+
+thread_local LiqArena* LiqArena::current_ = nullptr;
+
+// libimagequant parallelises with OpenMP, whose idle threads spin while they wait: on a busy
+// machine they take the processor from the thread doing the work (a 30-frame GIF took three
+// times as long). The quantizer runs on the calling thread alone while this is in scope; the
+// setting belongs to the calling thread, so other threads keep theirs.
+class SingleThreadedQuantizer {
+public:
+    SingleThreadedQuantizer() : previous_(omp_get_max_threads()) { omp_set_num_threads(1); }
+    ~SingleThreadedQuantizer() { omp_set_num_threads(previous_); }
+    SingleThreadedQuantizer(const SingleThreadedQuantizer&) = delete;
+    SingleThreadedQuantizer& operator=(const SingleThreadedQuantizer&) = delete;
+
+private:
+    int previous_;
+};
+
 struct LiqAttrDeleter {
     void operator()(liq_attr* a) const { liq_attr_destroy(a); }
 };
@@ -202,17 +278,82 @@ struct IndexedFrame {
     int transparentIndex = NO_TRANSPARENT_COLOR;
 };
 
+// Each opaque pixel takes the palette's nearest opaque colour (RGB distance; the first of
+// equals), each transparent one the transparent entry. Pictures hold few distinct colours
+// next to their pixel count, so a small cache answers most pixels.
+IndexedFrame mapToNearest(const PreparedFrame& frame, const std::vector<liq_color>& palette) {
+    IndexedFrame out;
+    std::vector<int> opaque;
+    for (size_t i = 0; i < palette.size(); ++i) {
+        const liq_color& c = palette[i];
+        out.palette.push_back(GifColorType{c.r, c.g, c.b});
+        if (c.a >= 128)
+            opaque.push_back(int(i));
+        else if (out.transparentIndex == NO_TRANSPARENT_COLOR)
+            out.transparentIndex = int(i);
+    }
+    if (frame.hasTransparency && out.transparentIndex == NO_TRANSPARENT_COLOR) {
+        out.transparentIndex = int(out.palette.size());
+        out.palette.push_back(GifColorType{0, 0, 0});
+    }
+    auto nearestOf = [&](const uchar* px) {
+        int best = opaque.empty() ? 0 : opaque.front();
+        int bestDistance = INT_MAX;
+        for (int i : opaque) {
+            const liq_color& c = palette[size_t(i)];
+            const int dr = c.r - px[0], dg = c.g - px[1], db = c.b - px[2];
+            const int distance = dr * dr + dg * dg + db * db;
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = i;
+            }
+        }
+        return uchar(best);
+    };
+
+    struct Slot {
+        quint32 rgb = 0; // with the top byte set, so no colour matches an empty slot
+        uchar index = 0;
+    };
+    constexpr int kSlotBits = 12;
+    std::vector<Slot> cache(size_t(1) << kSlotBits);
+
+    const int width = frame.rgba.width();
+    const int height = frame.rgba.height();
+    out.indices.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const uchar* px = frame.rgba.constScanLine(y);
+        uchar* idx = out.indices.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x, px += 4) {
+            if (px[3] == 0) {
+                idx[x] = uchar(out.transparentIndex);
+                continue;
+            }
+            const quint32 rgb =
+                0xFF000000u | (quint32(px[0]) << 16) | (quint32(px[1]) << 8) | px[2];
+            Slot& slot = cache[(rgb * 2654435761u) >> (32 - kSlotBits)];
+            if (slot.rgb != rgb) {
+                slot.rgb = rgb;
+                slot.index = nearestOf(px);
+            }
+            idx[x] = slot.index;
+        }
+    }
+    return out;
+}
+
 class Quantizer {
 public:
     bool setUp(const GifWriteOptions& options, bool reserveIndex, QString* error) {
-        attr_.reset(liq_attr_create());
+        attr_.reset(liq_attr_create_with_allocator(LiqArena::allocate, LiqArena::release));
         if (!attr_) {
             setError(error, QStringLiteral("Cannot start the colour quantizer"));
             return false;
         }
         // One index is kept free for the transparent colour when any frame needs it, or
         // for the unchanged pixels of optimised frames.
-        liq_set_max_colors(attr_.get(), reserveIndex ? 255 : 256);
+        const int colors = std::clamp(options.maxColors, 2, 256);
+        liq_set_max_colors(attr_.get(), reserveIndex ? colors - 1 : colors);
         liq_set_quality(attr_.get(), 0, std::clamp(options.quality, 0, 100));
         liq_set_speed(attr_.get(), std::clamp(options.speed, 1, 10));
         dithering_ = std::clamp(options.dithering, 0.0f, 1.0f);
@@ -239,8 +380,7 @@ public:
         liq_result* result = nullptr;
         if (liq_error e = liq_histogram_quantize(histogram.get(), attr_.get(), &result))
             return fail(error, e);
-        result_.reset(result);
-        liq_set_dithering_level(result_.get(), dithering_);
+        adopt(result);
         return true;
     }
 
@@ -251,12 +391,20 @@ public:
         liq_result* result = nullptr;
         if (liq_error e = liq_image_quantize(img.get(), attr_.get(), &result))
             return fail(error, e);
-        result_.reset(result);
-        liq_set_dithering_level(result_.get(), dithering_);
+        adopt(result);
         return true;
     }
 
+    // Without dithering each pixel simply takes the nearest colour, which this codec finds
+    // itself: against a palette that stays put (libimagequant's remapping nudges the palette
+    // after every frame, so frames would lose the shared one), and for several frames at
+    // once.
+    bool mapsNearest() const { return dithering_ <= 0; }
+    IndexedFrame nearest(const PreparedFrame& frame) const { return mapToNearest(frame, palette_); }
+
     std::optional<IndexedFrame> remap(PreparedFrame& frame, QString* error) {
+        if (mapsNearest())
+            return nearest(frame);
         LiqImage img = image(frame);
         if (!img) {
             fail(error, LIQ_OUT_OF_MEMORY);
@@ -278,6 +426,13 @@ public:
     }
 
 private:
+    void adopt(liq_result* result) {
+        result_.reset(result);
+        liq_set_dithering_level(result_.get(), dithering_);
+        const liq_palette* palette = liq_get_palette(result_.get());
+        palette_.assign(palette->entries, palette->entries + palette->count);
+    }
+
     bool fail(QString* error, liq_error code) {
         setError(error, QStringLiteral("GIF palette failed: %1").arg(liqErrorText(code)));
         return false;
@@ -331,6 +486,7 @@ private:
 
     LiqAttr attr_;
     LiqResult result_;
+    std::vector<liq_color> palette_; // as the quantizer chose it
     float dithering_ = 0.5f;
 };
 
@@ -503,6 +659,20 @@ private:
     QString error_;
 };
 
+// Frames are prepared and mapped on Qt's thread pool, whose idle threads sleep. From one of
+// its own threads the work stays on that thread: waiting there for the pool could deadlock
+// it (Qt's image conversions run on it too).
+template <class Result, class Items, class Work>
+std::vector<Result> mapFrames(const Items& items, Work work) {
+    if (!QThreadPool::globalInstance()->contains(QThread::currentThread()))
+        return QtConcurrent::blockingMapped<std::vector<Result>>(items, work);
+    std::vector<Result> results;
+    results.reserve(items.size());
+    for (const auto& item : items)
+        results.push_back(work(item));
+    return results;
+}
+
 bool checkFrames(const std::vector<GifFrame>& frames, const GifWriteOptions& options,
                  QString* error) {
     if (frames.empty()) {
@@ -544,21 +714,26 @@ std::optional<QByteArray> encode(const std::vector<GifFrame>& frames,
         return std::nullopt;
     const QSize size = frames.front().image.size();
 
-    std::vector<PreparedFrame> prepared;
-    prepared.reserve(frames.size());
-    bool anyTransparency = false;
-    for (const GifFrame& frame : frames) {
-        prepared.push_back(prepareFrame(frame.image, size));
-        anyTransparency = anyTransparency || prepared.back().hasTransparency;
-    }
+    std::vector<PreparedFrame> prepared = mapFrames<PreparedFrame>(
+        frames, [size](const GifFrame& frame) { return prepareFrame(frame.image, size); });
+    const bool anyTransparency = std::any_of(
+        prepared.begin(), prepared.end(), [](const PreparedFrame& f) { return f.hasTransparency; });
 
     const bool optimize =
         options.optimizeFrames && options.sharedPalette && !anyTransparency && prepared.size() > 1;
+    // Declared first so that they outlast every quantizer object.
+    LiqArena arena;
+    SingleThreadedQuantizer oneThread;
     Quantizer quantizer;
     if (!quantizer.setUp(options, anyTransparency || optimize, error))
         return std::nullopt;
     if (options.sharedPalette && !quantizer.quantizeAll(prepared, error))
         return std::nullopt;
+    // One fixed palette: every frame can be mapped at once.
+    std::vector<IndexedFrame> mapped;
+    if (options.sharedPalette && quantizer.mapsNearest())
+        mapped = mapFrames<IndexedFrame>(
+            prepared, [&quantizer](const PreparedFrame& f) { return quantizer.nearest(f); });
 
     QByteArray out;
     GifWriter writer(out);
@@ -569,7 +744,8 @@ std::optional<QByteArray> encode(const std::vector<GifFrame>& frames,
     for (size_t i = 0; i < prepared.size(); ++i) {
         if (!options.sharedPalette && !quantizer.quantizeOne(prepared[i], error))
             return std::nullopt;
-        std::optional<IndexedFrame> indexed = quantizer.remap(prepared[i], error);
+        std::optional<IndexedFrame> indexed =
+            mapped.empty() ? quantizer.remap(prepared[i], error) : std::move(mapped[i]);
         if (!indexed)
             return std::nullopt;
         if (i == 0) {

@@ -18,8 +18,11 @@ struct GifWriteOptions {
         0; // 0 = loop forever (NETSCAPE extension), n = n repeats, -1 = no loop extension
     bool sharedPalette = true; // one palette across frames (faster, stable colours)
     int quality = 90;          // libimagequant max quality 0..100
-    float dithering = 0.5f;    // 0..1
-    int speed = 4;             // libimagequant speed 1 (slowest, best) .. 10 (fastest)
+    // Entries of the colour table, 2..256; a table of a power of two wastes none. The
+    // quantizer uses fewer when they reach `quality`.
+    int maxColors = 256;
+    float dithering = 0.5f; // 0..1
+    int speed = 4;          // libimagequant speed 1 (slowest, best) .. 10 (fastest)
     // Frames whose size differs from the first frame's are stretched to it when set;
     // otherwise encoding fails and says which frame is off.
     bool scaleToFirstFrame = false;

@@ -3,9 +3,12 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrent>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -326,5 +329,56 @@ TEST(GifCodec, OptimisedFramesShowTheSamePicturesInFewerBytes) {
         EXPECT_EQ((*a)[i].image.convertToFormat(QImage::Format_RGB32),
                   (*b)[i].image.convertToFormat(QImage::Format_RGB32))
             << "frame " << i;
+    }
+}
+
+TEST(GifCodec, ColourTableKeepsToItsLimit) {
+    const std::vector<GifFrame> frames = colourfulFrames(3, QSize(96, 72));
+    double previousPsnr = 0;
+    for (int limit : {16, 64, 256}) {
+        SCOPED_TRACE(limit);
+        GifWriteOptions options;
+        options.dithering = 0;
+        options.quality = 100;
+        options.maxColors = limit;
+        const auto decoded = GifCodec::decode(encodeOrFail(frames, options));
+        ASSERT_TRUE(decoded);
+        double sum = 0;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            QSet<QRgb> colours;
+            const QImage rgb = (*decoded)[i].image.convertToFormat(QImage::Format_RGB32);
+            for (int y = 0; y < rgb.height(); ++y)
+                for (int x = 0; x < rgb.width(); ++x)
+                    colours.insert(rgb.pixel(x, y));
+            EXPECT_LE(colours.size(), limit);
+            sum += psnr((*decoded)[i].image, frames[i].image);
+        }
+        EXPECT_GT(sum / double(frames.size()), previousPsnr) << "more colours, closer pictures";
+        previousPsnr = sum / double(frames.size());
+    }
+}
+
+// Frames are prepared on the thread pool from outside it and one after another on its own
+// threads; either way, and from several threads at once, the bytes are the same.
+TEST(GifCodec, WritesTheSameBytesFromAnyThread) {
+    const std::vector<GifFrame> frames = colourfulFrames(6, QSize(80, 60));
+    for (float dithering : {0.0f, 0.5f}) {
+        GifWriteOptions options;
+        options.dithering = dithering;
+        const QByteArray reference = encodeOrFail(frames, options);
+        const QList<int> runs(8, 0);
+        const QList<QByteArray> onPool = QtConcurrent::blockingMapped(
+            runs, [&](int) { return GifCodec::encode(frames, options).value_or(QByteArray()); });
+        for (const QByteArray& bytes : onPool)
+            EXPECT_EQ(bytes, reference) << "dithering " << dithering;
+        std::vector<QByteArray> outside(4);
+        std::vector<std::thread> threads;
+        for (QByteArray& bytes : outside)
+            threads.emplace_back(
+                [&] { bytes = GifCodec::encode(frames, options).value_or(QByteArray()); });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const QByteArray& bytes : outside)
+            EXPECT_EQ(bytes, reference) << "dithering " << dithering;
     }
 }
