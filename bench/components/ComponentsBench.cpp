@@ -105,7 +105,6 @@ void BM_GifQRGenerator30Frames(benchmark::State& state) {
     const QByteArray background = *GifCodec::encode(backgrounds);
     GifQRGenerator generator(QStringLiteral("100042"));
     generator.setBackgroundColor(Qt::transparent);
-    generator.setBackgroundFit(3);
     GifQRGenerator::AnimationOptions options;
     options.multithreaded = state.range(0) != 0;
     for (auto _ : state)

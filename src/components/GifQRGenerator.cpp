@@ -6,80 +6,37 @@
 
 namespace {
 
+// White laid over the background GIF so that dark modules keep their contrast over dark
+// pictures.
+constexpr double kVeil = 0.3;
+
 void setError(QString* error, const QString& text) {
     if (error)
         *error = text;
 }
 
-QRectF fittedRect(const QSizeF& picture, const QRectF& area, GifQRGenerator::BackgroundFit fit) {
-    using Fit = GifQRGenerator::BackgroundFit;
-    if (fit == Fit::Stretch || picture.isEmpty())
+// The picture scaled to cover `area`, centred.
+QRectF coverRect(const QSizeF& picture, const QRectF& area) {
+    if (picture.isEmpty())
         return area;
-    QSizeF size = picture;
-    if (fit != Fit::Center) {
-        const double sx = area.width() / picture.width();
-        const double sy = area.height() / picture.height();
-        size *= fit == Fit::AspectFit ? std::min(sx, sy) : std::max(sx, sy);
-    }
-    QRectF rect(QPointF(), size);
+    const double scale = std::max(area.width() / picture.width(), area.height() / picture.height());
+    QRectF rect(QPointF(), picture * scale);
     rect.moveCenter(area.center());
     return rect;
 }
 
-StyledQR::ModuleShape moduleShape(GifQRGenerator::PointShape shape) {
-    using Kind = StyledQR::ModuleShape::Kind;
-    switch (shape) {
-    case GifQRGenerator::PointShape::Circle:
-        return {Kind::Circle, 0.05, 0};
-    case GifQRGenerator::PointShape::Diamond:
-        return {Kind::Square, 0.15, 45};
-    case GifQRGenerator::PointShape::Square:
-        break;
-    }
-    return {Kind::Square, 0, 0};
-}
-
 } // namespace
 
-GifQRGenerator::GifQRGenerator(QString content, TextEncoding encoding, QSize size)
-    : content_(std::move(content)), encoding_(encoding), size_(size) {}
-
-void GifQRGenerator::setBackgroundFit(int raw) {
-    fit_ = raw >= 0 && raw <= int(BackgroundFit::AspectFill) ? BackgroundFit(raw)
-                                                             : BackgroundFit::AspectFill;
-}
-
-void GifQRGenerator::setPointShape(int raw) {
-    pointShape_ =
-        raw >= 0 && raw <= int(PointShape::Diamond) ? PointShape(raw) : PointShape::Square;
-}
-
-std::optional<StyledQR::Document> GifQRGenerator::document(QString* error) const {
-    std::optional<StyledQR::Document> doc;
-    if (encoding_ == TextEncoding::Latin1) {
-        const bool representable = std::all_of(content_.begin(), content_.end(),
-                                               [](QChar c) { return c.unicode() <= 0xFF; });
-        if (!representable) {
-            setError(error, QStringLiteral("The text has characters that Latin-1 cannot hold"));
-            return std::nullopt;
-        }
-        doc = StyledQR::Document::createFromBytes(content_.toLatin1(), level_, error);
-    } else {
-        doc = StyledQR::Document::create(content_, level_, error);
-    }
-    if (!doc)
-        return std::nullopt;
-    doc->setQuietZone(quietZone_);
-    doc->setBackground(StyledQR::Fill::solid(background_));
-    doc->setDarkModuleFill(StyledQR::Fill::solid(foreground_));
-    doc->setDarkModuleShape(moduleShape(pointShape_));
-    return doc;
-}
+GifQRGenerator::GifQRGenerator(QString content, QSize size)
+    : content_(std::move(content)), size_(size) {}
 
 std::optional<QImage> GifQRGenerator::generate(QString* error) const {
-    std::optional<StyledQR::Document> doc = document(error);
+    std::optional<StyledQR::Document> doc =
+        StyledQR::Document::create(content_, StyledQR::ErrorCorrection::H, error);
     if (!doc)
         return std::nullopt;
+    doc->setBackground(StyledQR::Fill::solid(background_));
+    doc->setDarkModuleFill(StyledQR::Fill::solid(foreground_));
     return doc->render(size_, error);
 }
 
@@ -88,14 +45,12 @@ QImage GifQRGenerator::composeFrame(const QImage& background, const QImage& code
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF target = fittedRect(background.size(), canvas.rect(), fit_);
+    const QRectF target = coverRect(background.size(), canvas.rect());
     painter.drawImage(target, background);
-    if (veil_ > 0) {
-        // Lighten the picture only where there is one; clear parts stay clear.
-        painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-        painter.fillRect(target, QColor::fromRgbF(1, 1, 1, float(std::clamp(veil_, 0.0, 1.0))));
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
+    // Lighten the picture only where there is one; clear parts stay clear.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+    painter.fillRect(target, QColor::fromRgbF(1, 1, 1, float(kVeil)));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.drawImage(0, 0, code);
     painter.end();
     return canvas;

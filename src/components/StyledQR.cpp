@@ -30,41 +30,6 @@ qrcodegen::QrCode::Ecc toEcc(ErrorCorrection level) {
     return qrcodegen::QrCode::Ecc::HIGH;
 }
 
-double toLinear(double c) {
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-double toEncoded(double c) {
-    return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
-}
-
-QColor mixLinear(const QColor& a, const QColor& b, double t) {
-    auto mix = [t](double x, double y) {
-        return toEncoded(toLinear(x) + (toLinear(y) - toLinear(x)) * t);
-    };
-    return QColor::fromRgbF(float(mix(a.redF(), b.redF())), float(mix(a.greenF(), b.greenF())),
-                            float(mix(a.blueF(), b.blueF())),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
-
-// QPainter blends gradient stops in gamma-encoded sRGB; blending in linear light is
-// approximated with enough encoded stops in between.
-QGradientStops gradientStops(const std::vector<GradientStop>& stops, GradientColorSpace space) {
-    QGradientStops out;
-    for (size_t i = 0; i < stops.size(); ++i) {
-        out.append({stops[i].position, stops[i].color});
-        if (space != GradientColorSpace::LinearSRGB || i + 1 == stops.size())
-            continue;
-        constexpr int steps = 16;
-        for (int s = 1; s < steps; ++s) {
-            const double t = double(s) / steps;
-            const double position =
-                stops[i].position + (stops[i + 1].position - stops[i].position) * t;
-            out.append({position, mixLinear(stops[i].color, stops[i + 1].color, t)});
-        }
-    }
-    return out;
-}
-
 // A picture laid over `area` so that it covers it, centred, without distortion.
 QRectF coverRect(const QSizeF& picture, const QRectF& area) {
     const double scale = std::max(area.width() / picture.width(), area.height() / picture.height());
@@ -95,7 +60,6 @@ public:
         return QRectF(QPointF(edge(origin_.x(), x0), edge(origin_.y(), y0)),
                       QPointF(edge(origin_.x(), x1), edge(origin_.y(), y1)));
     }
-    QRectF module(int x, int y) const { return span(x, y, x + 1, y + 1); }
     QRectF codeArea() const { return span(0, 0, modules_, modules_); }
 
 private:
@@ -107,65 +71,17 @@ private:
     QPoint origin_;
 };
 
-QPainterPath moduleShape(const QRectF& cell, const ModuleShape& shape) {
-    const double inset = std::clamp(shape.inset, 0.0, 0.45) * cell.width();
-    const QRectF r = cell.adjusted(inset, inset, -inset, -inset);
-    QPainterPath path;
-    switch (shape.kind) {
-    case ModuleShape::Kind::Square:
-        path.addRect(r);
-        break;
-    case ModuleShape::Kind::RoundedRect:
-        path.addRoundedRect(r, r.width() * 0.3, r.height() * 0.3);
-        break;
-    case ModuleShape::Kind::Circle:
-        path.addEllipse(r);
-        break;
-    }
-    if (std::fmod(shape.rotationDegrees, 360.0) == 0)
-        return path;
-    QTransform turn;
-    turn.translate(r.center().x(), r.center().y());
-    turn.rotate(shape.rotationDegrees);
-    turn.translate(-r.center().x(), -r.center().y());
-    return turn.map(path);
-}
-
-void addEyeOutline(QPainterPath& path, const QRectF& r, EyeShape shape, double roundness) {
-    switch (shape) {
-    case EyeShape::Square:
-        path.addRect(r);
-        break;
-    case EyeShape::RoundedRect:
-        path.addRoundedRect(r, r.width() * roundness, r.height() * roundness);
-        break;
-    case EyeShape::Circle:
-        path.addEllipse(r);
-        break;
-    }
-}
-
-QPainterPath eyeRing(const QRectF& outer, const QRectF& inner, EyeShape shape) {
+QPainterPath eyeRing(const QRectF& outer, const QRectF& inner) {
     QPainterPath ring;
     ring.setFillRule(Qt::OddEvenFill);
-    addEyeOutline(ring, outer, shape, 0.25);
-    addEyeOutline(ring, inner, shape, 0.18);
+    ring.addRect(outer);
+    ring.addRect(inner);
     return ring;
 }
 
-QPainterPath pupil(const QRectF& r, PupilShape shape) {
+QPainterPath square(const QRectF& r) {
     QPainterPath path;
-    switch (shape) {
-    case PupilShape::Square:
-        path.addRect(r);
-        break;
-    case PupilShape::RoundedRect:
-        path.addRoundedRect(r, r.width() * 0.3, r.height() * 0.3);
-        break;
-    case PupilShape::Circle:
-        path.addEllipse(r);
-        break;
-    }
+    path.addRect(r);
     return path;
 }
 
@@ -188,7 +104,7 @@ Fill Fill::image(const QImage& picture) {
 }
 
 std::optional<Fill> Fill::linearGradient(std::vector<GradientStop> stops, QPointF start,
-                                         QPointF end, GradientColorSpace space, QString* error) {
+                                         QPointF end, QString* error) {
     if (stops.size() < 2) {
         setError(error, QStringLiteral("A gradient needs at least two colour stops"));
         return std::nullopt;
@@ -219,19 +135,12 @@ std::optional<Fill> Fill::linearGradient(std::vector<GradientStop> stops, QPoint
     fill.end_ = end;
     fill.stops_ = std::move(stops);
     fill.color_ = fill.stops_.front().color;
-    // Interpolation is baked into the stops, so drawing needs no colour space of its own.
-    if (space == GradientColorSpace::LinearSRGB) {
-        std::vector<GradientStop> baked;
-        for (const auto& [position, color] : gradientStops(fill.stops_, space))
-            baked.push_back(GradientStop{position, color});
-        fill.stops_ = std::move(baked);
-    }
     return fill;
 }
 
 std::optional<Fill> Fill::linearGradient(const QColor& from, const QColor& to, QPointF start,
                                          QPointF end, QString* error) {
-    return linearGradient({{0, from}, {1, to}}, start, end, GradientColorSpace::SRGB, error);
+    return linearGradient({{0, from}, {1, to}}, start, end, error);
 }
 
 void Fill::paint(QPainter& painter, const QPainterPath& shape, const QRectF& area) const {
@@ -318,13 +227,6 @@ std::optional<Document> Document::create(const QString& text, ErrorCorrection le
     return encode(segments, utf8.size(), level, error);
 }
 
-std::optional<Document> Document::createFromBytes(const QByteArray& bytes, ErrorCorrection level,
-                                                  QString* error) {
-    const std::vector<qrcodegen::QrSegment> segments{
-        qrcodegen::QrSegment::makeBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()))};
-    return encode(segments, bytes.size(), level, error);
-}
-
 void Document::adoptModules(const Document& other) {
     version_ = other.version_;
     size_ = other.size_;
@@ -391,46 +293,27 @@ std::optional<QImage> Document::render(QSize size, QString* error) const {
         return !logoPath.isEmpty() && logoBounds.intersects(cell) && logoPath.intersects(cell);
     };
 
-    // Plain squares sit exactly on whole pixels: a row's neighbouring modules become one
-    // rectangle and are filled without antialiasing, which draws the same picture many
-    // times faster than one antialiased path element per module.
-    auto plain = [](const ModuleShape& shape) {
-        return shape.kind == ModuleShape::Kind::Square && shape.inset <= 0 &&
-               std::fmod(shape.rotationDegrees, 360.0) == 0;
-    };
-    auto collect = [&](bool wantDark, const ModuleShape& shape) {
-        QPainterPath path;
-        path.setFillRule(Qt::WindingFill);
-        const bool merge = plain(shape);
-        for (int y = 0; y < size_; ++y) {
-            int runStart = -1;
-            for (int x = 0; x <= size_; ++x) {
-                const bool take =
-                    x < size_ && !inFinder(x, y) && !hidden(x, y) && isDark(x, y) == wantDark;
-                if (!merge) {
-                    if (take)
-                        path.addPath(moduleShape(grid.module(x, y), shape));
-                    continue;
-                }
-                if (take && runStart < 0)
-                    runStart = x;
-                if (!take && runStart >= 0) {
-                    path.addRect(grid.span(runStart, y, x, y + 1));
-                    runStart = -1;
-                }
+    // Modules sit exactly on whole pixels: a row's neighbouring dark modules become one
+    // rectangle, filled without antialiasing, which draws the same picture many times
+    // faster than one antialiased path element per module.
+    QPainterPath modules;
+    modules.setFillRule(Qt::WindingFill);
+    for (int y = 0; y < size_; ++y) {
+        int runStart = -1;
+        for (int x = 0; x <= size_; ++x) {
+            const bool take = x < size_ && !inFinder(x, y) && !hidden(x, y) && isDark(x, y);
+            if (take && runStart < 0)
+                runStart = x;
+            if (!take && runStart >= 0) {
+                modules.addRect(grid.span(runStart, y, x, y + 1));
+                runStart = -1;
             }
         }
-        return path;
-    };
-    auto paintModules = [&](const Fill& fill, const QPainterPath& path, const ModuleShape& shape) {
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing, !plain(shape));
-        fill.paint(painter, path, codeArea);
-        painter.restore();
-    };
-    if (lightFill_)
-        paintModules(*lightFill_, collect(false, lightShape_), lightShape_);
-    paintModules(darkFill_, collect(true, darkShape_), darkShape_);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    darkFill_.paint(painter, modules, codeArea);
+    painter.restore();
 
     const QPoint finders[] = {{0, 0}, {size_ - 7, 0}, {0, size_ - 7}};
     for (const QPoint& f : finders) {
@@ -439,14 +322,12 @@ std::optional<QImage> Document::render(QSize size, QString* error) const {
         const QRectF centre = grid.span(f.x() + 2, f.y() + 2, f.x() + 5, f.y() + 5);
         // An eye fill of its own is laid over each eye; otherwise the eyes share the
         // dark modules' fill, so a gradient runs on through them.
-        auto paintPart = [&](const std::optional<Fill>& fill, const QPainterPath& path) {
-            if (fill)
-                fill->paint(painter, path, outer);
+        for (const QPainterPath& part : {eyeRing(outer, inner), square(centre)}) {
+            if (eyeFill_)
+                eyeFill_->paint(painter, part, outer);
             else
-                darkFill_.paint(painter, path, codeArea);
-        };
-        paintPart(eyeRingFill_, eyeRing(outer, inner, eyeShape_));
-        paintPart(pupilFill_, pupil(centre, pupilShape_));
+                darkFill_.paint(painter, part, codeArea);
+        }
     }
 
     if (logo_ && !logo_->picture.isNull() && !logo_->clipPath.isEmpty()) {

@@ -23,16 +23,13 @@ namespace StyledQR {
 
 enum class ErrorCorrection { L, M, Q, H };
 
-// Colour space in which a gradient blends between its stops.
-enum class GradientColorSpace { SRGB, LinearSRGB };
-
 struct GradientStop {
     double position = 0; // 0..1
     QColor color;
 };
 
-// How an area is painted. Points of a gradient are in the unit square of the area painted;
-// a picture covers that area (aspect-fill, centred).
+// How an area is painted. Points of a gradient are in the unit square of the area painted
+// and colours blend in gamma-encoded sRGB; a picture covers that area (aspect-fill, centred).
 class Fill {
 public:
     enum class Kind { Solid, LinearGradient, Image };
@@ -43,9 +40,7 @@ public:
     // Fails when there are fewer than two stops, a position outside 0..1 or out of order,
     // an invalid colour, or start and end points that coincide or are not finite.
     static std::optional<Fill> linearGradient(std::vector<GradientStop> stops, QPointF start,
-                                              QPointF end,
-                                              GradientColorSpace space = GradientColorSpace::SRGB,
-                                              QString* error = nullptr);
+                                              QPointF end, QString* error = nullptr);
     static std::optional<Fill> linearGradient(const QColor& from, const QColor& to,
                                               QPointF start = {0, 0}, QPointF end = {1, 1},
                                               QString* error = nullptr);
@@ -68,18 +63,6 @@ private:
     QPointF start_, end_;
 };
 
-// The outer ring of each of the three finder patterns.
-enum class EyeShape { Square, RoundedRect, Circle };
-// The 3×3 centre of each finder pattern.
-enum class PupilShape { Square, RoundedRect, Circle };
-
-struct ModuleShape {
-    enum class Kind { Square, RoundedRect, Circle };
-    Kind kind = Kind::Square;
-    double inset = 0;           // share of the module side left empty on each side, 0..0.45
-    double rotationDegrees = 0; // about the module's centre
-};
-
 struct Logo {
     QImage picture;
     QPainterPath clipPath; // in the code's unit square (0..1 on both axes)
@@ -93,28 +76,18 @@ public:
     // description, when the text does not fit any QR version at that level.
     static std::optional<Document> create(const QString& text, ErrorCorrection level,
                                           QString* error = nullptr);
-    // Raw bytes, without an ECI; for content in another encoding.
-    static std::optional<Document> createFromBytes(const QByteArray& bytes, ErrorCorrection level,
-                                                   QString* error = nullptr);
 
     int version() const { return version_; }
     int moduleCount() const { return size_; }
     ErrorCorrection errorCorrection() const { return level_; }
     bool isDark(int x, int y) const;
 
-    // Defaults: white background, black dark modules, no light-module fill, eyes drawn
-    // with the dark-module fill, square shapes, no logo, a quiet zone of 2 modules.
+    // Defaults: white background, black dark modules, eyes drawn with the dark-module fill,
+    // no logo, a quiet zone of 2 modules. Modules, eyes and pupils are plain squares.
     void setBackground(const Fill& fill) { background_ = fill; }
     void setDarkModuleFill(const Fill& fill) { darkFill_ = fill; }
-    void setLightModuleFill(std::optional<Fill> fill) { lightFill_ = std::move(fill); }
-    // Outer rings and pupils together; none gives back the dark-module fill.
-    void setEyeFill(std::optional<Fill> fill) { eyeRingFill_ = pupilFill_ = std::move(fill); }
-    void setEyeRingFill(std::optional<Fill> fill) { eyeRingFill_ = std::move(fill); }
-    void setPupilFill(std::optional<Fill> fill) { pupilFill_ = std::move(fill); }
-    void setEyeShape(EyeShape shape) { eyeShape_ = shape; }
-    void setPupilShape(PupilShape shape) { pupilShape_ = shape; }
-    void setDarkModuleShape(const ModuleShape& shape) { darkShape_ = shape; }
-    void setLightModuleShape(const ModuleShape& shape) { lightShape_ = shape; }
+    // Outer rings and pupils of the three eyes; none gives back the dark-module fill.
+    void setEyeFill(std::optional<Fill> fill) { eyeFill_ = std::move(fill); }
     // A logo that hides modules takes away codewords. A small code (version 1 holds a
     // six-digit number) loses too many of them to its centre, so such a document is
     // re-encoded at `kMinVersionUnderLogo` or above, where the loss spreads over several
@@ -151,13 +124,7 @@ private:
 
     Fill background_ = Fill::solid(Qt::white);
     Fill darkFill_ = Fill::solid(Qt::black);
-    std::optional<Fill> lightFill_;
-    std::optional<Fill> eyeRingFill_;
-    std::optional<Fill> pupilFill_;
-    EyeShape eyeShape_ = EyeShape::Square;
-    PupilShape pupilShape_ = PupilShape::Square;
-    ModuleShape darkShape_;
-    ModuleShape lightShape_;
+    std::optional<Fill> eyeFill_;
     std::optional<Logo> logo_;
     int quietZone_ = 2;
 };

@@ -10,91 +10,74 @@
 #include "templates/ColorHex.h"
 #include "templates/TemplateManager.h"
 
+#include <QFileInfo>
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
-using Caller = RenderProfile::Caller;
-
 const RenderProfile& RenderProfile::galleryPreload() {
-    static const RenderProfile p{Caller::GalleryPreload,
-                                 true,
-                                 true,
-                                 DarkFill::GradientStrict,
-                                 true,
-                                 false,
-                                 Logo::CentreSquare,
-                                 FrameRect::Clamped,
-                                 false,
-                                 FrameDrawing::CodeRedrawnFirst,
-                                 false,
-                                 false};
+    static const RenderProfile p{
+        .backgroundPicture = true,
+        .darkFill = DarkFill::GradientStrict,
+        .logo = Logo::CentreSquare,
+        .frameDrawing = FrameDrawing::CodeRedrawnFirst,
+        .refusedLine = QStringLiteral("❌ Error generating regular QR: "),
+    };
     return p;
 }
 
 const RenderProfile& RenderProfile::galleryCell() {
-    static const RenderProfile p{Caller::GalleryCell,
-                                 true,
-                                 true,
-                                 DarkFill::SolidStart,
-                                 false,
-                                 false,
-                                 Logo::None,
-                                 FrameRect::ClampedAtLeastOne,
-                                 false,
-                                 FrameDrawing::CodeDrawnDirectly,
-                                 false,
-                                 false};
+    static const RenderProfile p{
+        .backgroundPicture = true,
+        .darkFill = DarkFill::SolidStart,
+        .frameNameMayBeEmpty = false,
+        .frameRect = FrameRect::ClampedAtLeastOne,
+        .refusedLine = QStringLiteral("❌ Failed to generate QR code: "),
+        .drawingFailedLine = QStringLiteral("❌ Failed to generate QR code image"),
+    };
     return p;
 }
 
 const RenderProfile& RenderProfile::customMain() {
-    static const RenderProfile p{Caller::CustomMain,
-                                 false,
-                                 true,
-                                 DarkFill::GradientBlackFallback,
-                                 true,
-                                 true,
-                                 Logo::CentreEllipse,
-                                 FrameRect::Unclamped,
-                                 false,
-                                 FrameDrawing::CodeRedrawnFirst,
-                                 true,
-                                 false};
+    static const RenderProfile p{
+        .darkFill = DarkFill::GradientBlackFallback,
+        .eyePicture = true,
+        .logo = Logo::CentreEllipse,
+        .logoNameMayBeEmpty = true,
+        .frameRect = FrameRect::Unclamped,
+        .frameDrawing = FrameDrawing::CodeRedrawnFirst,
+        .frameAtPictureScale = true,
+        .refusedLine = QStringLiteral("❌ Failed to generate QR code: "),
+        .noLogoLine = QStringLiteral("❌ No Logo"),
+    };
     return p;
 }
 
 const RenderProfile& RenderProfile::customCell() {
-    static const RenderProfile p{Caller::CustomCell,
-                                 true,
-                                 true,
-                                 DarkFill::GradientBlackFallback,
-                                 false,
-                                 false,
-                                 Logo::CentreEllipse,
-                                 FrameRect::Clamped,
-                                 true,
-                                 FrameDrawing::CodeRedrawnFirst,
-                                 false,
-                                 false};
+    static const RenderProfile p{
+        .backgroundPicture = true,
+        .darkFill = DarkFill::GradientBlackFallback,
+        .logo = Logo::CentreEllipse,
+        .frameSizeChecks = true,
+        .frameDrawing = FrameDrawing::CodeRedrawnFirst,
+        .refusedLine = QStringLiteral("❌ Failed to generate QR code for template %1: "),
+        .backgroundSetLine = QStringLiteral("✅ Setting background image for template %1"),
+        .logoSetLine = QStringLiteral("✅ Setting logo for template %1"),
+    };
     return p;
 }
 
 const RenderProfile& RenderProfile::create() {
-    static const RenderProfile p{Caller::Create,
-                                 true,
-                                 false,
-                                 DarkFill::GradientStrict,
-                                 false,
-                                 false,
-                                 Logo::CentreSquare,
-                                 FrameRect::Clamped,
-                                 false,
-                                 FrameDrawing::CodeDrawnDirectly,
-                                 false,
-                                 true};
+    static const RenderProfile p{
+        .backgroundPicture = true,
+        .whiteBackgroundFallback = false,
+        .darkFill = DarkFill::GradientStrict,
+        .logo = Logo::CentreSquare,
+        .silentPictureLookup = true,
+        .refusedLine = QStringLiteral("Error generating QR code: "),
+    };
     return p;
 }
 
@@ -116,26 +99,13 @@ bool nonEmpty(const std::optional<QString>& text) {
     return text && !text->isEmpty();
 }
 
-void reportRefusal(const RenderProfile& profile, qint64 n, const QString& error) {
-    switch (profile.caller) {
-    case Caller::GalleryPreload:
-        Log::line(QStringLiteral("❌ Error generating regular QR: ") + error);
-        break;
-    case Caller::GalleryCell:
-        Log::line(QStringLiteral("❌ Failed to generate QR code: ") + error);
-        break;
-    case Caller::CustomMain:
-        Log::line(QStringLiteral("❌ Failed to generate QR code:"), error);
-        break;
-    case Caller::CustomCell:
-        Log::line(QStringLiteral("❌ Failed to generate QR code for template ") + number(n) +
-                      QLatin1Char(':'),
-                  error);
-        break;
-    case Caller::Create:
-        Log::line(QStringLiteral("Error generating QR code:"), error);
-        break;
-    }
+// Prints one of the profile's lines, if it has one, with the template number filled in.
+void say(const QString& line, qint64 n, const QString& tail = QString()) {
+    if (line.isEmpty())
+        return;
+    QString text = line;
+    text.replace(QLatin1String("%1"), number(n));
+    Log::line(text + tail);
 }
 
 void applyBackground(const RenderProfile& profile, const Template& t, qint64 n,
@@ -144,8 +114,7 @@ void applyBackground(const RenderProfile& profile, const Template& t, qint64 n,
         const std::optional<QImage> picture = lookUp(profile, *t.background->picName);
         if (picture && !picture->isNull()) {
             doc.setBackground(StyledQR::Fill::image(*picture));
-            if (profile.caller == Caller::CustomCell)
-                Log::line(QStringLiteral("✅ Setting background image for template ") + number(n));
+            say(profile.backgroundSetLine, n);
             return;
         }
     }
@@ -205,17 +174,11 @@ bool applyDarkFill(const RenderProfile& profile, const ColorTexts& texts, Styled
     return true;
 }
 
+// Eyes, pupils and modules are plain squares in every profile: the component draws no
+// other shapes, so only the fills are set here.
 void applyDefaultEyeStyle(const ColorTexts& texts, StyledQR::Document& doc) {
-    doc.setEyeShape(StyledQR::EyeShape::Square);
-    doc.setPupilShape(StyledQR::PupilShape::Square);
     if (const std::optional<QColor> start = colorFromHex(texts.start))
         doc.setEyeFill(StyledQR::Fill::solid(*start));
-}
-
-void setSquareModules(StyledQR::Document& doc) {
-    const StyledQR::ModuleShape square{StyledQR::ModuleShape::Kind::Square, 0, 0};
-    doc.setDarkModuleShape(square);
-    doc.setLightModuleShape(square);
 }
 
 void applyEyePicture(const Template& t, const ColorTexts& texts, StyledQR::Document& doc) {
@@ -234,9 +197,6 @@ void applyEyePicture(const Template& t, const ColorTexts& texts, StyledQR::Docum
         return;
     }
     doc.setEyeFill(StyledQR::Fill::image(*eye));
-    doc.setEyeShape(StyledQR::EyeShape::Square);
-    doc.setPupilShape(StyledQR::PupilShape::Square);
-    setSquareModules(doc);
     Log::line(QStringLiteral("✅ Eye style configured successfully"));
 }
 
@@ -257,28 +217,24 @@ StyledQR::Logo logoWith(const QImage& picture, RenderProfile::Logo placement) {
 void applyLogo(const RenderProfile& profile, const Template& t, qint64 n, StyledQR::Document& doc) {
     if (profile.logo == RenderProfile::Logo::None)
         return;
-    // The custom main preview also tries an empty name; the others skip it.
-    const bool wanted =
-        t.logo && (profile.caller == Caller::CustomMain ? t.logo->picName.has_value()
-                                                        : nonEmpty(t.logo->picName));
+    const bool wanted = t.logo && (profile.logoNameMayBeEmpty ? t.logo->picName.has_value()
+                                                              : nonEmpty(t.logo->picName));
     std::optional<QImage> picture;
     if (wanted)
         picture = lookUp(profile, *t.logo->picName);
     if (picture && !picture->isNull()) {
-        if (profile.caller == Caller::CustomCell)
-            Log::line(QStringLiteral("✅ Setting logo for template ") + number(n));
+        say(profile.logoSetLine, n);
         doc.setLogo(logoWith(*picture, profile.logo));
         return;
     }
-    if (profile.caller == Caller::CustomMain)
-        Log::line(QStringLiteral("❌ No Logo"));
+    say(profile.noLogoLine, n);
     doc.clearLogo();
 }
 
 std::optional<QImage> framePicture(const RenderProfile& profile, const Template& t) {
     if (!t.frame || !t.frame->picName)
         return std::nullopt;
-    if (profile.caller == Caller::GalleryCell && t.frame->picName->isEmpty())
+    if (!profile.frameNameMayBeEmpty && t.frame->picName->isEmpty())
         return std::nullopt;
     return lookUp(profile, *t.frame->picName);
 }
@@ -305,6 +261,23 @@ bool frameIsUsable(const RenderProfile& profile, qint64 n, QSizeF size, const QR
         return false;
     }
     return true;
+}
+
+// The create screen's pictures come back for every code made with a template, and decoding
+// a PNG takes longer than drawing the code. A few stay decoded, keyed by file, size and time
+// of change so that a replaced file is read afresh.
+std::optional<QImage> decodedPng(const QString& path) {
+    static MemoryCache<QString, QImage> decoded(12);
+    const QFileInfo info(path);
+    const QString key = path + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
+                        QString::number(info.lastModified().toMSecsSinceEpoch());
+    if (std::optional<QImage> known = decoded.object(key))
+        return known;
+    const std::optional<QImage> picture = Images::readBundlePicture(path, "PNG");
+    if (!picture)
+        return std::nullopt;
+    decoded.insert(key, *picture);
+    return picture;
 }
 
 } // namespace
@@ -392,26 +365,23 @@ Outcome render(const RenderProfile& profile, const Template& t, qint64 n, const 
     std::optional<StyledQR::Document> doc =
         StyledQR::Document::create(content, StyledQR::ErrorCorrection::H, &outcome.error);
     if (!doc) {
-        reportRefusal(profile, n, outcome.error);
+        say(profile.refusedLine, n, outcome.error);
         return outcome;
     }
     applyBackground(profile, t, n, *doc);
     const ColorTexts texts = colorTexts(t);
     if (!applyDarkFill(profile, texts, *doc, &outcome.error)) {
-        reportRefusal(profile, n, outcome.error);
+        say(profile.refusedLine, n, outcome.error);
         return outcome;
     }
     if (profile.eyePicture)
         applyEyePicture(t, texts, *doc);
-    if (profile.squareModuleShapes)
-        setSquareModules(*doc);
     applyLogo(profile, t, n, *doc);
 
     std::optional<QImage> code = doc->render(QSize(kCodeSize, kCodeSize), &outcome.error);
     if (!code) {
         outcome.failure = Failure::DrawingFailed;
-        if (profile.caller == Caller::GalleryCell)
-            Log::line(QStringLiteral("❌ Failed to generate QR code image"));
+        say(profile.drawingFailedLine, n);
         return outcome;
     }
     code->setDevicePixelRatio(1);
@@ -458,7 +428,7 @@ std::optional<QImage> silentImageForName(const QString& name) {
         if (auto path = bundle.path(baseName, QStringLiteral("png"), components.first()))
             candidates << *path;
     for (const QString& path : candidates)
-        if (auto picture = Images::readBundlePicture(path, "PNG"))
+        if (std::optional<QImage> picture = decodedPng(path))
             return picture;
     return std::nullopt;
 }

@@ -21,28 +21,33 @@ struct GalleryCaches {
     MemoryCache<qint64, QByteArray> qrGifCache{20}; // animated previews, as GIF bytes
 };
 
-// Every caller of the styled renderer runs the same steps; a profile says which of them
-// it takes and how. The caller also picks the console lines, because each screen has
-// always reported its failures in its own words.
+// Every caller of the styled renderer runs the same steps; its profile says which of them
+// it takes, how, and in which words it reports on the console (each screen has always
+// reported in its own words). In the lines, %1 stands for the template number.
 struct RenderProfile {
-    enum class Caller { GalleryPreload, GalleryCell, CustomMain, CustomCell, Create };
     enum class DarkFill { SolidStart, GradientStrict, GradientBlackFallback };
     enum class Logo { None, CentreSquare, CentreEllipse };
     enum class FrameRect { Clamped, ClampedAtLeastOne, Unclamped };
     enum class FrameDrawing { CodeDrawnDirectly, CodeRedrawnFirst };
 
-    Caller caller;
-    bool backgroundPicture;
-    bool whiteBackgroundFallback; // otherwise the component's default stays
-    DarkFill darkFill;
-    bool squareModuleShapes;
-    bool eyePicture;
-    Logo logo;
-    FrameRect frameRect;
-    bool frameSizeChecks; // the custom cells refuse empty frames and rectangles
-    FrameDrawing frameDrawing;
-    bool frameAtPictureScale; // canvas at the frame picture's scale, not the display's
-    bool silentPictureLookup; // the create screen looks pictures up without logging
+    bool backgroundPicture = false;
+    bool whiteBackgroundFallback = true; // otherwise the component's default stays
+    DarkFill darkFill = DarkFill::GradientStrict;
+    bool eyePicture = false;
+    Logo logo = Logo::None;
+    bool logoNameMayBeEmpty = false; // an empty logo name is still looked up
+    bool frameNameMayBeEmpty = true; // an empty frame name is still looked up
+    FrameRect frameRect = FrameRect::Clamped;
+    bool frameSizeChecks = false; // empty frames and rectangles fall back to the code alone
+    FrameDrawing frameDrawing = FrameDrawing::CodeDrawnDirectly;
+    bool frameAtPictureScale = false; // canvas at the frame picture's scale, not the display's
+    bool silentPictureLookup = false; // looked up without logging, decoded pictures kept
+
+    QString refusedLine;       // followed by the component's description
+    QString drawingFailedLine; // none when empty, as for the lines below
+    QString backgroundSetLine;
+    QString logoSetLine;
+    QString noLogoLine;
 
     static const RenderProfile& galleryPreload();
     static const RenderProfile& galleryCell();

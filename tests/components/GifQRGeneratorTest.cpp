@@ -13,49 +13,20 @@ QByteArray backgroundGif(int frames, QSize size = QSize(200, 160)) {
     return GifCodec::encode(list).value_or(QByteArray());
 }
 
-TEST(GifQRGenerator, StillPictureScansInEveryPointShape) {
+TEST(GifQRGenerator, StillPictureInTheDarkColourOnClear) {
     const QString content = QStringLiteral("WIFI:T:WPA;S:Café ☕;P:secret;;");
-    for (int shape : {0, 1, 2}) {
-        GifQRGenerator generator(content, GifQRGenerator::TextEncoding::Utf8, QSize(300, 300));
-        generator.setForegroundColor(QColor(200, 0, 0));
-        generator.setBackgroundColor(Qt::transparent);
-        generator.setBackgroundFit(3);
-        generator.setPointShape(shape);
-        QString error;
-        std::optional<QImage> image = generator.generate(&error);
-        ASSERT_TRUE(image) << error.toStdString();
-        EXPECT_EQ(image->size(), QSize(300, 300));
-        EXPECT_EQ(qAlpha(image->pixel(1, 1)), 0) << "the light colour is clear";
-        EXPECT_EQ(
-            QColor(image->pixel(image->width() * 3 / 100 + 10, image->width() * 3 / 100 + 10)),
-            QColor(200, 0, 0))
-            << "the top-left eye is drawn in the dark colour";
-        EXPECT_EQ(readQr(*image), content) << "point shape " << shape;
-    }
-}
-
-TEST(GifQRGenerator, RawSettingsOutsideTheirRangeFallBack) {
-    GifQRGenerator generator(QStringLiteral("x"));
-    generator.setBackgroundFit(3);
-    EXPECT_EQ(generator.backgroundFit(), GifQRGenerator::BackgroundFit::AspectFill);
-    generator.setBackgroundFit(0);
-    generator.setBackgroundFit(99);
-    EXPECT_EQ(generator.backgroundFit(), GifQRGenerator::BackgroundFit::AspectFill);
-    generator.setPointShape(1);
-    generator.setPointShape(-4);
-    EXPECT_EQ(generator.pointShape(), GifQRGenerator::PointShape::Square);
-}
-
-TEST(GifQRGenerator, TextEncodings) {
-    GifQRGenerator latin(QStringLiteral("Café"), GifQRGenerator::TextEncoding::Latin1);
-    auto image = latin.generate();
-    ASSERT_TRUE(image);
-    EXPECT_EQ(readQr(*image), QStringLiteral("Café"));
-
+    GifQRGenerator generator(content, QSize(300, 300));
+    generator.setForegroundColor(QColor(200, 0, 0));
+    generator.setBackgroundColor(Qt::transparent);
     QString error;
-    GifQRGenerator notLatin(QStringLiteral("東京"), GifQRGenerator::TextEncoding::Latin1);
-    EXPECT_FALSE(notLatin.generate(&error));
-    EXPECT_FALSE(error.isEmpty());
+    std::optional<QImage> image = generator.generate(&error);
+    ASSERT_TRUE(image) << error.toStdString();
+    EXPECT_EQ(image->size(), QSize(300, 300));
+    EXPECT_EQ(qAlpha(image->pixel(1, 1)), 0) << "the light colour is clear";
+    EXPECT_EQ(QColor(image->pixel(image->width() * 3 / 100 + 10, image->width() * 3 / 100 + 10)),
+              QColor(200, 0, 0))
+        << "the top-left eye is drawn in the dark colour";
+    EXPECT_EQ(readQr(*image), content);
 
     GifQRGenerator tooLong(QString(3000, QLatin1Char('z')));
     EXPECT_FALSE(tooLong.generate(&error));
@@ -67,8 +38,6 @@ TEST(GifQRGenerator, AnimatedCodeOverEveryBackgroundFrame) {
     GifQRGenerator generator(QStringLiteral("100123"));
     generator.setForegroundColor(Qt::black);
     generator.setBackgroundColor(Qt::transparent);
-    generator.setBackgroundFit(3);
-    generator.setPointShape(0);
 
     GifQRGenerator::AnimationOptions single;
     single.multithreaded = false;

@@ -74,7 +74,7 @@ TEST(StyledQR, ModulesLandOnTheirCells) {
     }
 }
 
-TEST(StyledQR, EveryFillAndShapeStillScans) {
+TEST(StyledQR, EveryFillStillScans) {
     const QString text = QStringLiteral("Fill kinds ✓ 100042");
     QImage photo = colourfulFrame(QSize(120, 90), 4);
     // Keep the photo light enough for dark modules to stand out, like a real background.
@@ -98,34 +98,8 @@ TEST(StyledQR, EveryFillAndShapeStillScans) {
          [](Document& d) {
              d.setDarkModuleFill(*Fill::linearGradient(QColor(200, 0, 0), QColor(0, 0, 160)));
          }},
-        {"linear-light gradient",
-         [](Document& d) {
-             d.setDarkModuleFill(
-                 *Fill::linearGradient({{0, QColor(0, 90, 0)}, {1, QColor(60, 0, 90)}}, {0, 1},
-                                       {1, 0}, GradientColorSpace::LinearSRGB));
-         }},
         {"picture eyes", [&](Document& d) { d.setEyeFill(Fill::image(eyePicture)); }},
-        {"solid eyes, light modules",
-         [](Document& d) {
-             d.setEyeFill(Fill::solid(QColor(0, 0, 120)));
-             d.setLightModuleFill(Fill::solid(QColor(255, 255, 230)));
-         }},
-        {"rounded shapes",
-         [](Document& d) {
-             d.setEyeShape(EyeShape::RoundedRect);
-             d.setPupilShape(PupilShape::RoundedRect);
-             d.setDarkModuleShape({ModuleShape::Kind::RoundedRect, 0.05, 0});
-         }},
-        {"circles",
-         [](Document& d) {
-             d.setEyeShape(EyeShape::Circle);
-             d.setPupilShape(PupilShape::Circle);
-             d.setDarkModuleShape({ModuleShape::Kind::Circle, 0, 0});
-         }},
-        {"diamonds",
-         [](Document& d) {
-             d.setDarkModuleShape({ModuleShape::Kind::Square, 0.15, 45});
-         }},
+        {"solid eyes", [](Document& d) { d.setEyeFill(Fill::solid(QColor(0, 0, 120))); }},
     };
     for (const Case& c : cases) {
         Document doc = makeDocument(text);
@@ -240,9 +214,7 @@ TEST(StyledQR, GradientsRefuseNonsense) {
     };
     for (const Case& c : cases) {
         QString error;
-        EXPECT_FALSE(
-            Fill::linearGradient(c.stops, c.start, c.end, GradientColorSpace::SRGB, &error))
-            << c.name;
+        EXPECT_FALSE(Fill::linearGradient(c.stops, c.start, c.end, &error)) << c.name;
         EXPECT_FALSE(error.isEmpty()) << c.name;
     }
 }
