@@ -21,16 +21,16 @@ void BM_createStill(benchmark::State& state) {
 }
 BENCHMARK(BM_createStill)->Unit(benchmark::kMicrosecond);
 
-// 30 background frames decoded, the code laid over each at 80 %, encoded as one GIF.
+// 30 background frames decoded, the code drawn and laid over each at 80 %, encoded as one
+// GIF: an animated result.
 void BM_composeAnimated30(benchmark::State& state) {
     const auto background = PeerInputs::backgroundGif();
-    const auto code = PeerInputs::overlay();
-    if (!background || !code) {
+    if (!background) {
         state.SkipWithError("template pack not built");
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(PeerInputs::composeVelunor(*background, *code));
+        benchmark::DoNotOptimize(PeerInputs::composeVelunor(*background));
 }
 BENCHMARK(BM_composeAnimated30)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "components/GifCodec.h"
-#include "qrcreate/AnimatedQRComposer.h"
 #include "templates/AnimatedRenderer.h"
 #include "templates/TemplateManager.h"
 
@@ -41,20 +40,37 @@ inline std::optional<QByteArray> backgroundGif() {
     return GifCodec::encode(thirty, options);
 }
 
-inline std::optional<QImage> overlay() {
-    const auto templ = TemplateManager::shared().loadTemplate(kAnimatedTemplate);
-    if (!templ)
-        return std::nullopt;
-    return AnimatedRenderer::generateOverlay(kStillPayload, *templ);
+inline std::optional<Template> animatedTemplate() {
+    return TemplateManager::shared().loadTemplate(kAnimatedTemplate);
 }
 
-// The animated composition as Velunor makes it: decode, lay the code over, encode.
-inline std::optional<QByteArray> composeVelunor(const QByteArray& background, const QImage& code) {
-    const auto frames = GifCodec::decode(background);
-    if (!frames)
+// The code drawn at the size of a written result frame for `background`.
+inline std::optional<QImage> overlay(const QByteArray& background) {
+    const auto templ = animatedTemplate();
+    const auto info = GifCodec::inspect(background);
+    if (!templ || !info)
         return std::nullopt;
-    return GifCodec::encode(AnimatedQRComposer::composeFrames(*frames, code),
-                            AnimatedQRComposer::writeOptions());
+    const QSize frame = AnimatedRenderer::resultFrameSize(QSizeF(info->screenSize));
+    return AnimatedRenderer::generateOverlay(kStillPayload, *templ,
+                                             std::max(frame.width(), frame.height()));
+}
+
+// The animated composition as Velunor makes a result: decode, draw the code, lay it over
+// every frame, encode.
+inline std::optional<QByteArray> composeVelunor(const QByteArray& background) {
+    const auto templ = animatedTemplate();
+    if (!templ)
+        return std::nullopt;
+    return AnimatedRenderer::resultGIFWithBackground(kStillPayload, *templ, background);
+}
+
+// The exact (unquantised) composition the written GIF stands for.
+inline std::vector<QImage> referenceFrames(const QByteArray& background, const QImage& code) {
+    std::vector<QImage> backgrounds;
+    if (const auto frames = GifCodec::decode(background))
+        for (const GifFrame& frame : *frames)
+            backgrounds.push_back(frame.image);
+    return AnimatedRenderer::composeFrames(backgrounds, code);
 }
 
 } // namespace PeerInputs

@@ -35,17 +35,20 @@ std::optional<QByteArray> readBytes(const QString& path) {
 int prepare(const QString& dir) {
     QDir().mkpath(dir);
     const auto background = PeerInputs::backgroundGif();
-    const auto code = PeerInputs::overlay();
+    const auto code = background ? PeerInputs::overlay(*background) : std::nullopt;
     const auto templ = TemplateManager::shared().loadTemplate(PeerInputs::kStillTemplate);
     if (!background || !code || !templ) {
         err << "template pack not built\n";
         return 1;
     }
     writeBytes(dir + "/bg30.gif", *background);
+    // The code as Velunor lays it over a result frame, and that frame's size: a peer scales
+    // the background to it and lays the same code over it.
     code->save(dir + "/overlay.png");
-    const QSize frameSize = GifCodec::inspect(*background)->screenSize;
-    code->scaled(frameSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-        .save(dir + "/overlay-fit.png");
+    const QSize frame =
+        AnimatedRenderer::resultFrameSize(QSizeF(GifCodec::inspect(*background)->screenSize));
+    writeBytes(dir + "/frame-size",
+               QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height()).toUtf8());
 
     const QString logoName = *templ->logo->picName;
     TemplateManager::shared().imageForName(logoName)->save(dir + "/logo.png");
@@ -70,10 +73,14 @@ int compose(const QString& dir, const QString& target, std::optional<GifWriteOpt
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer timer;
         timer.start();
-        gif = options ? GifCodec::encode(
-                            AnimatedQRComposer::composeFrames(*GifCodec::decode(*background), code),
-                            *options)
-                      : PeerInputs::composeVelunor(*background, code);
+        if (options) {
+            std::vector<GifFrame> frames;
+            for (const QImage& frame : PeerInputs::referenceFrames(*background, code))
+                frames.push_back(GifFrame{frame, 100});
+            gif = GifCodec::encode(frames, *options);
+        } else {
+            gif = PeerInputs::composeVelunor(*background);
+        }
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
     if (!gif || !writeBytes(target, *gif))
@@ -107,7 +114,7 @@ int score(const QString& dir, const QString& gifPath) {
     QImage code(dir + "/overlay.png");
     if (!background || !gif || code.isNull())
         return 1;
-    const auto reference = AnimatedQRComposer::composeFrames(*GifCodec::decode(*background), code);
+    const auto reference = PeerInputs::referenceFrames(*background, code);
     const auto frames = GifCodec::decode(*gif);
     if (!frames || frames->size() != reference.size()) {
         err << "frame count differs: " << (frames ? frames->size() : 0) << " vs "
@@ -117,9 +124,13 @@ int score(const QString& dir, const QString& gifPath) {
     double sum = 0;
     qint64 samples = 0;
     for (size_t i = 0; i < frames->size(); ++i) {
-        QImage flat(reference[i].image.size(), QImage::Format_RGB32);
+        if ((*frames)[i].image.size() != reference[i].size()) {
+            err << "frame " << i << " is not the size of the composition\n";
+            return 1;
+        }
+        QImage flat(reference[i].size(), QImage::Format_RGB32);
         flat.fill(Qt::white);
-        QPainter(&flat).drawImage(0, 0, reference[i].image);
+        QPainter(&flat).drawImage(0, 0, reference[i]);
         QImage got(flat.size(), QImage::Format_RGB32);
         got.fill(Qt::white);
         QPainter(&got).drawImage(0, 0, (*frames)[i].image);
@@ -144,18 +155,19 @@ int main(int argc, char** argv) {
         return prepare(args[2]);
     if (args.size() == 4 && args[1] == "compose")
         return compose(args[2], args[3], std::nullopt);
-    if ((args.size() == 6 || args.size() == 7) && args[1] == "compose") {
-        GifWriteOptions options = AnimatedQRComposer::writeOptions();
+    if (args.size() >= 6 && args.size() <= 8 && args[1] == "compose") {
+        GifWriteOptions options = AnimatedRenderer::resultGifOptions();
         options.speed = args[4].toInt();
         options.dithering = args[5].toFloat();
-        if (args.size() == 7)
+        if (args.size() >= 7)
             options.quality = args[6].toInt();
+        if (args.size() == 8)
+            options.maxColors = args[7].toInt();
         return compose(args[2], args[3], options);
     }
     if (args.size() == 4 && args[1] == "score")
         return score(args[2], args[3]);
-    err << "usage: cli_peer_tool prepare DIR | compose DIR OUT.gif [SPEED DITHERING [QUALITY]] | "
-           "score DIR "
-           "X.gif\n";
+    err << "usage: cli_peer_tool prepare DIR | compose DIR OUT.gif [SPEED DITHERING [QUALITY "
+           "[COLOURS]]] | score DIR X.gif\n";
     return 2;
 }

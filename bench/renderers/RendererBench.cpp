@@ -120,15 +120,16 @@ QImage backgroundFrame(int phase) {
     return image;
 }
 
-// Saving an animated result: 30 background frames of 300 × 300 with the code over each,
-// written as one GIF.
+// Saving an animated result: 30 background frames of 300 × 300 points with the code over
+// each, written as one GIF at the result's size.
 void composeResultGif(benchmark::State& state) {
     std::vector<QImage> backgrounds;
     for (int i = 0; i < 30; ++i)
         backgrounds.push_back(backgroundFrame(i));
     Template t;
-    const QImage overlay =
-        *AnimatedRenderer::generateOverlay(QStringLiteral("WIFI:T:WPA;S:Home;P:secret;;"), t);
+    const QSize frame = AnimatedRenderer::resultFrameSize(QSizeF(300, 300));
+    const QImage overlay = *AnimatedRenderer::generateOverlay(
+        QStringLiteral("WIFI:T:WPA;S:Home;P:secret;;"), t, frame.width());
     std::vector<QImage> composed;
     QByteArray gif;
     for (auto _ : state) {

@@ -4,17 +4,21 @@
 #include "components/AnimatedImageView.h"
 #include "components/GifCodec.h"
 #include "components/GifQRGenerator.h"
+#include "platform/AtomicFile.h"
 #include "platform/DisplayScale.h"
 #include "platform/Log.h"
 #include "templates/ColorHex.h"
 #include "templates/TemplateManager.h"
 
 #include <QPainter>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <cmath>
 
 namespace AnimatedRenderer {
 
-GifWriteOptions codeGifOptions() {
+GifWriteOptions galleryGifOptions() {
     GifWriteOptions options;
     options.loopCount = 0;
     options.sharedPalette = true;
@@ -25,21 +29,22 @@ GifWriteOptions codeGifOptions() {
     return options;
 }
 
+GifWriteOptions resultGifOptions() {
+    GifWriteOptions options = galleryGifOptions();
+    options.quality = 100;
+    options.maxColors = 128;
+    options.scaleToFirstFrame = true;
+    return options;
+}
+
 namespace {
 
 constexpr int kCodeSize = StyledRenderer::kCodeSize;
-// Raw settings the generator has always been given: the background laid in by aspect-fill,
-// and its first point shape.
-constexpr int kBackgroundFit = 3;
-constexpr int kPointShape = 0;
 
-GifQRGenerator makeGenerator(const QString& content, const QColor& foreground) {
-    GifQRGenerator generator(content, GifQRGenerator::TextEncoding::Utf8,
-                             QSize(kCodeSize, kCodeSize));
+GifQRGenerator makeGenerator(const QString& content, const QColor& foreground, int side) {
+    GifQRGenerator generator(content, QSize(side, side));
     generator.setForegroundColor(foreground);
     generator.setBackgroundColor(Qt::transparent);
-    generator.setBackgroundFit(kBackgroundFit);
-    generator.setPointShape(kPointShape);
     return generator;
 }
 
@@ -72,44 +77,152 @@ QImage framedStill(const Template& t, const QImage& framePicture, const QImage& 
     return canvas;
 }
 
+// The side of the code drawn for frames of `points`: the longer side of a written frame, so
+// the code lands on the canvas pixel for pixel (a square frame) or is only narrowed.
+int overlaySide(QSizeF points) {
+    const QSize pixels = resultFrameSize(points);
+    return std::max(pixels.width(), pixels.height());
+}
+
+bool wholeMultiple(QSize canvas, QSize picture) {
+    return !picture.isEmpty() && canvas.width() % picture.width() == 0 &&
+           canvas.height() % picture.height() == 0 &&
+           canvas.width() / picture.width() == canvas.height() / picture.height();
+}
+
 } // namespace
 
 std::optional<QByteArray> generateGalleryGIF(qint64 number, const QByteArray& backgroundGif) {
-    const GifQRGenerator generator = makeGenerator(QString::number(number), Qt::black);
+    const GifQRGenerator generator = makeGenerator(QString::number(number), Qt::black, kCodeSize);
     GifQRGenerator::AnimationOptions options;
     options.frameDelayMs = int(kFrameSeconds * 1000);
     options.multithreaded = false;
-    options.gif = codeGifOptions();
+    options.gif = galleryGifOptions();
     return generator.generateGif(backgroundGif, options);
 }
 
-std::optional<QImage> generateOverlay(const QString& payload, const Template& t) {
+std::optional<QImage> generateOverlay(const QString& payload, const Template& t, int side,
+                                      QString* error) {
     QColor foreground = Qt::black;
     if (t.foreground && t.foreground->startColor)
         foreground = colorFromHex(*t.foreground->startColor).value_or(QColor(Qt::black));
-    return makeGenerator(payload, foreground).generate();
+    return makeGenerator(payload, foreground, side).generate(error);
+}
+
+QSize resultFrameSize(QSizeF points) {
+    const double longest = std::max(points.width(), points.height());
+    if (!(longest > 0))
+        return QSize(1, 1);
+    const double scale = std::min(DisplayScale::scale(), kMaxResultSide / longest);
+    return QSize(std::max(1, int(std::lround(points.width() * scale))),
+                 std::max(1, int(std::lround(points.height() * scale))));
 }
 
 std::vector<QImage> composeFrames(const std::vector<QImage>& backgrounds, const QImage& overlay) {
-    const double scale = DisplayScale::scale();
-    std::vector<QImage> frames;
-    frames.reserve(backgrounds.size());
-    for (const QImage& background : backgrounds) {
-        if (background.isNull())
-            continue;
-        const QRectF area(QPointF(0, 0), pointSize(background));
-        QImage canvas = transparentCanvas(area.size(), scale);
+    std::vector<QImage> present;
+    for (const QImage& background : backgrounds)
+        if (!background.isNull())
+            present.push_back(background);
+    auto compose = [&overlay](const QImage& background) {
+        QImage canvas(resultFrameSize(pointSize(background)), QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        const QRectF area(canvas.rect());
         QPainter painter(&canvas);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // Enlarged by a whole number, each background pixel becomes a square block: the
+        // background's own colours, which the palette keeps exactly, in a third fewer bytes
+        // than a smoothed enlargement. Other factors are smoothed.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform,
+                              !wholeMultiple(canvas.size(), background.size()));
         painter.drawImage(area, background);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         if (!overlay.isNull()) {
             painter.setOpacity(kOverlayOpacity);
             painter.drawImage(area, overlay);
         }
         painter.end();
-        frames.push_back(std::move(canvas));
-    }
+        return canvas;
+    };
+    // Frames are drawn on Qt's thread pool, or one after another when this already is one of
+    // its threads (waiting there for the pool could deadlock it).
+    if (!QThreadPool::globalInstance()->contains(QThread::currentThread()))
+        return QtConcurrent::blockingMapped<std::vector<QImage>>(present, compose);
+    std::vector<QImage> frames;
+    frames.reserve(present.size());
+    for (const QImage& background : present)
+        frames.push_back(compose(background));
     return frames;
+}
+
+namespace {
+
+std::optional<QByteArray> encodeResult(const std::vector<QImage>& pictures, double totalDuration,
+                                       QString* error) {
+    const int count = int(pictures.size());
+    const int delayMs = count > 0 ? int(std::lround(totalDuration / count * 1000.0)) : 0;
+    std::vector<GifFrame> frames;
+    for (const QImage& picture : pictures)
+        if (!picture.isNull())
+            frames.push_back(GifFrame{picture, delayMs});
+    if (frames.empty()) {
+        if (error)
+            *error = QStringLiteral("There are no frames to write");
+        return std::nullopt;
+    }
+    return GifCodec::encode(frames, resultGifOptions(), error);
+}
+
+void setError(QString* error, const QString& text) {
+    if (error)
+        *error = text;
+}
+
+// `background` names the GIF in messages.
+std::optional<QByteArray> composeResult(const QString& payload, const Template& t,
+                                        const QByteArray& backgroundGif, const QString& background,
+                                        QString* error) {
+    QString detail;
+    std::optional<GifAnimation> animation =
+        GifCodec::decodeAnimation(backgroundGif, kGifIntegrity, &detail);
+    if (!animation) {
+        setError(error, background + QStringLiteral(" could not be read: ") + detail);
+        return std::nullopt;
+    }
+    const std::optional<QImage> overlay =
+        generateOverlay(payload, t, overlaySide(animation->frames.front().image.size()), &detail);
+    if (!overlay) {
+        setError(error, QStringLiteral("The code does not fit a QR code: ") + detail);
+        return std::nullopt;
+    }
+    std::vector<QImage> backgrounds;
+    backgrounds.reserve(animation->frames.size());
+    for (GifFrame& frame : animation->frames)
+        backgrounds.push_back(std::move(frame.image));
+    animation.reset();
+    const int count = int(backgrounds.size());
+    return encodeResult(composeFrames(backgrounds, *overlay), count * kFrameSeconds, error);
+}
+
+} // namespace
+
+std::optional<QByteArray> resultGIF(const QString& payload, const Template& t, QString* error) {
+    if (!t.background || !t.background->picName) {
+        setError(error, QStringLiteral("The template names no background animation."));
+        return std::nullopt;
+    }
+    const QString name = *t.background->picName;
+    const std::optional<QByteArray> bytes = TemplateManager::shared().gifDataFromAnyLocation(name);
+    if (!bytes) {
+        setError(error, QStringLiteral("The background animation %1 was not found.").arg(name));
+        return std::nullopt;
+    }
+    return composeResult(payload, t, *bytes, QStringLiteral("The background animation ") + name,
+                         error);
+}
+
+std::optional<QByteArray> resultGIFWithBackground(const QString& payload, const Template& t,
+                                                  const QByteArray& backgroundGif, QString* error) {
+    return composeResult(payload, t, backgroundGif, QStringLiteral("The background animation"),
+                         error);
 }
 
 namespace {
@@ -148,22 +261,6 @@ ResultFrames collectFrames(AnimatedImageView* gifView) {
     return collected;
 }
 
-std::vector<GifFrame> gifFrames(const std::vector<QImage>& pictures, double totalDuration,
-                                int count) {
-    const int delayMs = count > 0 ? int(std::lround(totalDuration / count * 1000.0)) : 0;
-    std::vector<GifFrame> frames;
-    for (const QImage& picture : pictures)
-        if (!picture.isNull())
-            frames.push_back(GifFrame{picture, delayMs});
-    return frames;
-}
-
-GifWriteOptions resultGifOptions() {
-    GifWriteOptions options = codeGifOptions();
-    options.scaleToFirstFrame = true;
-    return options;
-}
-
 } // namespace
 
 std::optional<QByteArray> composeResultGIF(AnimatedImageView* gifView) {
@@ -171,21 +268,20 @@ std::optional<QByteArray> composeResultGIF(AnimatedImageView* gifView) {
     if (!gifView)
         return std::nullopt;
     const int count = gifView->frameCount();
-    return makeGIFData(composeFrames(collected.backgrounds, collected.overlay),
-                       count * kFrameSeconds);
+    return encodeResult(composeFrames(collected.backgrounds, collected.overlay),
+                        count * kFrameSeconds, nullptr);
 }
 
 bool writeResultGIF(AnimatedImageView* gifView, const QString& path, QString* error) {
     const ResultFrames collected = collectFrames(gifView);
     const int count = gifView ? gifView->frameCount() : 0;
-    const std::vector<GifFrame> frames = gifFrames(
-        composeFrames(collected.backgrounds, collected.overlay), count * kFrameSeconds, count);
-    if (frames.empty()) {
-        if (error)
-            *error = QStringLiteral("There are no frames to write");
+    const std::optional<QByteArray> bytes = encodeResult(
+        composeFrames(collected.backgrounds, collected.overlay), count * kFrameSeconds, error);
+    if (!bytes)
         return false;
-    }
-    return GifCodec::write(path, frames, resultGifOptions(), error);
+    const QString failure = AtomicFile::write(path, *bytes);
+    setError(error, failure);
+    return failure.isEmpty();
 }
 
 } // namespace AnimatedRenderer
@@ -282,7 +378,8 @@ void startAnimatedResult(const QString& payload, const Template& t,
         gifView->setContentMode(AnimatedImageView::ContentMode::AspectFit);
         gifView->setCornerRadius(10);
         QString error;
-        if (auto animated = AnimatedImage::fromGif(gif, kGifIntegrity, &error)) {
+        const auto animated = AnimatedImage::fromGif(gif, kGifIntegrity, &error);
+        if (animated) {
             gifView->setAnimatedImage(animated, AnimatedImageView::kLoopForever);
             gifView->startAnimating();
             Log::line(QStringLiteral("✅ Successfully set GIF animation"));
@@ -295,7 +392,10 @@ void startAnimatedResult(const QString& payload, const Template& t,
             delete gifView;
         }
 
-        const std::optional<QImage> code = generateOverlay(payload, t);
+        // Drawn at the size of a written frame, so saving lays this very picture over the
+        // frames; the view shows it aspect-fit like any other.
+        const QSizeF framePoints = animated ? QSizeF(animated->size()) : QSizeF(300, 300);
+        const std::optional<QImage> code = generateOverlay(payload, t, overlaySide(framePoints));
         if (!code)
             return;
         AnimatedImageView* imageView = target.imageView ? target.imageView() : nullptr;
@@ -312,9 +412,5 @@ void startAnimatedResult(const QString& payload, const Template& t,
 }
 
 std::optional<QByteArray> makeGIFData(const std::vector<QImage>& pictures, double totalDuration) {
-    const std::vector<GifFrame> frames =
-        AnimatedRenderer::gifFrames(pictures, totalDuration, int(pictures.size()));
-    if (frames.empty())
-        return std::nullopt;
-    return GifCodec::encode(frames, AnimatedRenderer::resultGifOptions());
+    return AnimatedRenderer::encodeResult(pictures, totalDuration, nullptr);
 }

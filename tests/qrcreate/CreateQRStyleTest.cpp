@@ -1,6 +1,7 @@
 #include "qrcreate/CreateQRStyle.h"
-#include "support/QrRead.h"
 #include "qrcreate/AnimatedQRComposer.h"
+#include "support/QrRead.h"
+#include "templates/AnimatedRenderer.h"
 
 #include "components/GifCodec.h"
 #include "platform/DisplayScale.h"
@@ -138,26 +139,9 @@ TEST_F(CreateBundle, AnimatedGifKeepsEveryFrameWithTheCodeOverIt) {
     ASSERT_TRUE(frames.has_value());
     ASSERT_EQ(frames->size(), 4u);
     for (const GifFrame& frame : *frames) {
-        EXPECT_EQ(frame.image.size(), QSize(240, 240));
+        EXPECT_EQ(frame.image.size(), AnimatedRenderer::resultFrameSize(QSizeF(240, 240)));
         EXPECT_EQ(readQr(frame.image), payload);
     }
-}
-
-TEST(AnimatedQRComposer, CodeLiesOverEachFrameAtEightyPercent) {
-    QImage overlay(100, 100, QImage::Format_ARGB32_Premultiplied);
-    overlay.fill(Qt::transparent);
-    for (int y = 0; y < 50; ++y)
-        for (int x = 0; x < 100; ++x)
-            overlay.setPixelColor(x, y, Qt::black); // top half dark, bottom half clear
-    const auto frames = AnimatedQRComposer::composeFrames(
-        plainFrames({QColor(255, 0, 0), QColor(0, 0, 255)}, {200, 200}), overlay);
-    ASSERT_EQ(frames.size(), 2u);
-    const QColor darkOverRed = frames[0].image.pixelColor(100, 40);
-    EXPECT_NEAR(darkOverRed.red(), 51, 2);
-    EXPECT_EQ(frames[0].image.pixelColor(100, 160), QColor(255, 0, 0));
-    EXPECT_NEAR(frames[1].image.pixelColor(100, 40).blue(), 51, 2);
-    EXPECT_EQ(frames[1].delayMs, 100);
-    EXPECT_EQ(frames[1].image.size(), QSize(200, 200));
 }
 
 TEST_F(CreateBundle, MissingBackgroundAnimationIsAnError) {

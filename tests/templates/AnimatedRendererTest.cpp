@@ -8,6 +8,7 @@
 #include "support/TestUtil.h"
 #include "templates/TemplateManager.h"
 
+#include <QSet>
 #include <QTemporaryDir>
 
 using RendererFixture::readQr;
@@ -250,4 +251,108 @@ TEST(MakeGIFData, FramesShareTheDurationAndLoopForever) {
     EXPECT_EQ(skipped->completeFrames, 10);
     EXPECT_FALSE(makeGIFData({}, 1.0));
     EXPECT_FALSE(makeGIFData({QImage()}, 1.0));
+}
+
+// The result screen's save and share and the create job write the very same file.
+TEST_F(RendererTest, SavedResultIsTheOneTheCreateJobWrites) {
+    ResultScreen screen;
+    const QString payload = "WIFI:T:WPA;S:Home;P:secret;;";
+    const Template animated = loaded(200002);
+    startAnimatedResult(payload, animated, screen.target());
+    ASSERT_TRUE(waitUntil([&] { return screen.overlay() != nullptr; }));
+
+    QString error;
+    const std::optional<QByteArray> written =
+        AnimatedRenderer::resultGIF(payload, animated, &error);
+    ASSERT_TRUE(written) << error.toStdString();
+    EXPECT_EQ(AnimatedRenderer::composeResultGIF(screen.imageView), written);
+    expectScannableGif(*written, RendererFixture::kGifFrames, payload);
+}
+
+TEST(AnimatedResult, FramesAreWrittenAtTheDisplayScaleWithinALimit) {
+    struct Case {
+        const char* scale;
+        QSizeF points;
+        QSize pixels;
+    };
+    const Case cases[] = {
+        {"2", {240, 240}, {480, 480}}, {"3", {240, 240}, {720, 720}},
+        {"4", {240, 240}, {720, 720}}, // the longest side stops at 720
+        {"2", {400, 200}, {720, 360}}, {"2", {100, 50}, {200, 100}},
+    };
+    const QByteArray saved = qgetenv("VELUNOR_SCALE");
+    for (const Case& c : cases) {
+        qputenv("VELUNOR_SCALE", c.scale);
+        EXPECT_EQ(AnimatedRenderer::resultFrameSize(c.points), c.pixels)
+            << c.scale << " " << c.points.width() << "x" << c.points.height();
+    }
+    if (saved.isNull())
+        qunsetenv("VELUNOR_SCALE");
+    else
+        qputenv("VELUNOR_SCALE", saved);
+}
+
+TEST(AnimatedResult, CodeLiesOverTheWholeFrameAtEightyPercent) {
+    QImage overlay(100, 100, QImage::Format_ARGB32_Premultiplied);
+    overlay.fill(Qt::transparent);
+    QPainter(&overlay).fillRect(0, 0, 100, 50, Qt::black); // top half dark, bottom half clear
+    std::vector<QImage> backgrounds;
+    for (const QColor& colour : {QColor(255, 0, 0), QColor(0, 0, 255)}) {
+        QImage frame(200, 200, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(colour);
+        backgrounds.push_back(frame);
+    }
+    backgrounds.insert(backgrounds.begin() + 1, QImage()); // skipped
+    const std::vector<QImage> frames = AnimatedRenderer::composeFrames(backgrounds, overlay);
+    ASSERT_EQ(frames.size(), 2u);
+    const QSize size = AnimatedRenderer::resultFrameSize(QSizeF(200, 200));
+    for (const QImage& frame : frames)
+        EXPECT_EQ(frame.size(), size);
+    const QPoint inDark(size.width() / 2, size.height() / 5);
+    const QPoint inClear(size.width() / 2, size.height() * 4 / 5);
+    EXPECT_NEAR(frames[0].pixelColor(inDark).red(), 51, 2);
+    EXPECT_EQ(frames[0].pixelColor(inClear), QColor(255, 0, 0));
+    EXPECT_NEAR(frames[1].pixelColor(inDark).blue(), 51, 2);
+}
+
+namespace {
+
+int distinctColours(const QImage& picture) {
+    QSet<QRgb> colours;
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            colours.insert(rgb.pixel(x, y));
+    return int(colours.size());
+}
+
+} // namespace
+
+// A background enlarged by a whole number keeps exactly its own colours; the written result
+// has room for far more colours than the old 16 and keeps to its table of 128.
+TEST(AnimatedResult, ColoursOfTheBackgroundSurviveWriting) {
+    QImage checks(60, 60, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x)
+            checks.setPixelColor(x, y, (x / 5 + y / 5) % 2 ? QColor("#FFE082") : QColor("#4FC3F7"));
+    const std::vector<QImage> enlarged = AnimatedRenderer::composeFrames({checks}, QImage());
+    ASSERT_EQ(enlarged.size(), 1u);
+    ASSERT_EQ(enlarged.front().width() % checks.width(), 0) << "tests run at a whole scale";
+    EXPECT_EQ(distinctColours(enlarged.front()), 2);
+
+    std::vector<QImage> sky;
+    for (const GifFrame& f : RendererFixture::snowFrames(4))
+        sky.push_back(f.image);
+    const QImage code = *AnimatedRenderer::generateOverlay("sky", Template{}, 300);
+    const std::optional<QByteArray> gif =
+        makeGIFData(AnimatedRenderer::composeFrames(sky, code), 0.4);
+    ASSERT_TRUE(gif);
+    const auto frames = GifCodec::decode(*gif);
+    ASSERT_TRUE(frames);
+    for (const GifFrame& frame : *frames) {
+        const int colours = distinctColours(frame.image);
+        EXPECT_GT(colours, 32);
+        EXPECT_LE(colours, 128);
+        EXPECT_EQ(readQr(frame.image), "sky");
+    }
 }

@@ -63,8 +63,9 @@ inline QImage paper() {
     return image;
 }
 
-// A dusk sky with snow falling: a light background the code stays readable on.
-inline std::vector<GifFrame> snowFrames(int count = kGifFrames, QSize size = {300, 300}) {
+// A dusk sky with snow falling: a light background the code stays readable on, as large as
+// the pack's backgrounds.
+inline std::vector<GifFrame> snowFrames(int count = kGifFrames, QSize size = {240, 240}) {
     std::vector<GifFrame> frames;
     for (int i = 0; i < count; ++i) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
