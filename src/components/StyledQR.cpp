@@ -2,10 +2,13 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRegion>
 #include <QTransform>
+#include <cerrno>
 #include <cmath>
-#include <exception>
-#include <qrcodegen.hpp>
+#include <cstring>
+#include <memory>
+#include <qrencode.h>
 
 namespace StyledQR {
 
@@ -16,19 +19,28 @@ void setError(QString* error, const QString& text) {
         *error = text;
 }
 
-qrcodegen::QrCode::Ecc toEcc(ErrorCorrection level) {
+QRecLevel toLevel(ErrorCorrection level) {
     switch (level) {
     case ErrorCorrection::L:
-        return qrcodegen::QrCode::Ecc::LOW;
+        return QR_ECLEVEL_L;
     case ErrorCorrection::M:
-        return qrcodegen::QrCode::Ecc::MEDIUM;
+        return QR_ECLEVEL_M;
     case ErrorCorrection::Q:
-        return qrcodegen::QrCode::Ecc::QUARTILE;
+        return QR_ECLEVEL_Q;
     case ErrorCorrection::H:
         break;
     }
-    return qrcodegen::QrCode::Ecc::HIGH;
+    return QR_ECLEVEL_H;
 }
+
+struct QRcodeFree {
+    void operator()(QRcode* code) const { QRcode_free(code); }
+};
+struct QRinputFree {
+    void operator()(QRinput* input) const { QRinput_free(input); }
+};
+using QRcodePointer = std::unique_ptr<QRcode, QRcodeFree>;
+using QRinputPointer = std::unique_ptr<QRinput, QRinputFree>;
 
 // A picture laid over `area` so that it covers it, centred, without distortion.
 QRectF coverRect(const QSizeF& picture, const QRectF& area) {
@@ -71,18 +83,14 @@ private:
     QPoint origin_;
 };
 
-QPainterPath eyeRing(const QRectF& outer, const QRectF& inner) {
-    QPainterPath ring;
-    ring.setFillRule(Qt::OddEvenFill);
-    ring.addRect(outer);
-    ring.addRect(inner);
-    return ring;
-}
-
-QPainterPath square(const QRectF& r) {
-    QPainterPath path;
-    path.addRect(r);
-    return path;
+// An eye's ring as four bands around `inner`, and its pupil.
+void addEye(std::vector<QRectF>& rects, const QRectF& outer, const QRectF& inner,
+            const QRectF& pupil) {
+    rects.push_back(QRectF(outer.topLeft(), QPointF(outer.right(), inner.top())));
+    rects.push_back(QRectF(QPointF(outer.left(), inner.bottom()), outer.bottomRight()));
+    rects.push_back(QRectF(QPointF(outer.left(), inner.top()), inner.bottomLeft()));
+    rects.push_back(QRectF(inner.topRight(), QPointF(outer.right(), inner.bottom())));
+    rects.push_back(pupil);
 }
 
 } // namespace
@@ -143,12 +151,18 @@ std::optional<Fill> Fill::linearGradient(const QColor& from, const QColor& to, Q
     return linearGradient({{0, from}, {1, to}}, start, end, error);
 }
 
-void Fill::paint(QPainter& painter, const QPainterPath& shape, const QRectF& area) const {
+void Fill::paint(QPainter& painter, const std::vector<QRectF>& rects, const QRectF& area) const {
+    if (rects.empty())
+        return;
+    painter.save();
+    painter.setPen(Qt::NoPen);
     switch (kind_) {
     case Kind::Solid:
-        if (color_.alpha() > 0)
-            painter.fillPath(shape, color_);
-        return;
+        if (color_.alpha() > 0) {
+            painter.setBrush(color_);
+            painter.drawRects(rects.data(), int(rects.size()));
+        }
+        break;
     case Kind::LinearGradient: {
         auto at = [&](QPointF unit) {
             return QPointF(area.left() + unit.x() * area.width(),
@@ -157,18 +171,21 @@ void Fill::paint(QPainter& painter, const QPainterPath& shape, const QRectF& are
         QLinearGradient gradient(at(start_), at(end_));
         for (const GradientStop& stop : stops_)
             gradient.setColorAt(stop.position, stop.color);
-        painter.fillPath(shape, gradient);
-        return;
+        painter.setBrush(gradient);
+        painter.drawRects(rects.data(), int(rects.size()));
+        break;
     }
     case Kind::Image:
         if (picture_.isNull() || area.isEmpty())
-            return;
-        painter.save();
-        painter.setClipPath(shape, Qt::IntersectClip);
+            break;
+        QRegion region;
+        for (const QRectF& rect : rects)
+            region += rect.toAlignedRect();
+        painter.setClipRegion(region, Qt::IntersectClip);
         painter.drawImage(coverRect(picture_.size(), area), picture_);
-        painter.restore();
-        return;
+        break;
     }
+    painter.restore();
 }
 
 // ---- Document ----------------------------------------------------------------------------
@@ -178,53 +195,52 @@ QString errorCorrectionName(ErrorCorrection level) {
     return QString::fromLatin1(names[int(level)]);
 }
 
-std::optional<Document> Document::encode(const std::vector<qrcodegen::QrSegment>& segments,
-                                         qsizetype byteCount, ErrorCorrection level, QString* error,
-                                         int minVersion) {
-    try {
-        // The level asked for is kept exactly, even where a higher one would fit.
-        const qrcodegen::QrCode code = qrcodegen::QrCode::encodeSegments(
-            segments, toEcc(level), std::max(minVersion, int(qrcodegen::QrCode::MIN_VERSION)),
-            qrcodegen::QrCode::MAX_VERSION, -1, false);
-        Document doc;
-        doc.segments_ = std::make_shared<const std::vector<qrcodegen::QrSegment>>(segments);
-        doc.byteCount_ = byteCount;
-        doc.version_ = code.getVersion();
-        doc.size_ = code.getSize();
-        doc.level_ = level;
-        auto modules = std::make_shared<std::vector<bool>>(size_t(doc.size_) * size_t(doc.size_));
-        for (int y = 0; y < doc.size_; ++y)
-            for (int x = 0; x < doc.size_; ++x)
-                (*modules)[size_t(y) * size_t(doc.size_) + size_t(x)] = code.getModule(x, y);
-        doc.modules_ = std::move(modules);
-        return doc;
-    } catch (const qrcodegen::data_too_long&) {
-        setError(error, QStringLiteral("Text of %1 bytes does not fit in any QR code version at "
-                                       "error-correction level %2")
-                            .arg(byteCount)
-                            .arg(errorCorrectionName(level)));
-    } catch (const std::exception& e) {
-        setError(error, QStringLiteral("The QR code cannot be made: %1").arg(e.what()));
+std::optional<Document> Document::encode(const QByteArray& utf8, ErrorCorrection level,
+                                         QString* error, int minVersion) {
+    const bool ascii =
+        std::all_of(utf8.begin(), utf8.end(), [](char c) { return uchar(c) < 0x80; });
+    // The level asked for is kept exactly, even where a higher one would fit; the version
+    // is the smallest from `minVersion` up that holds the text.
+    errno = 0;
+    QRcodePointer code;
+    if (ascii && !utf8.contains('\0')) {
+        // Split into numeric, alphanumeric and byte runs, which pack tighter than bytes alone.
+        code.reset(QRcode_encodeString(utf8.constData(), minVersion, toLevel(level), QR_MODE_8, 1));
+    } else {
+        QRinputPointer input(QRinput_new2(minVersion, toLevel(level)));
+        const bool filled =
+            input && (ascii || QRinput_appendECIheader(input.get(), 26) == 0) && // UTF-8
+            QRinput_append(input.get(), QR_MODE_8, int(utf8.size()),
+                           reinterpret_cast<const unsigned char*>(utf8.constData())) == 0;
+        if (filled)
+            code.reset(QRcode_encodeInput(input.get()));
     }
-    return std::nullopt;
+    if (!code) {
+        if (errno == ERANGE)
+            setError(error, QStringLiteral("Text of %1 bytes does not fit in any QR code version "
+                                           "at error-correction level %2")
+                                .arg(utf8.size())
+                                .arg(errorCorrectionName(level)));
+        else
+            setError(error, QStringLiteral("The QR code cannot be made: %1")
+                                .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return std::nullopt;
+    }
+    Document doc;
+    doc.text_ = utf8;
+    doc.version_ = code->version;
+    doc.size_ = code->width;
+    doc.level_ = level;
+    auto modules = std::make_shared<std::vector<bool>>(size_t(doc.size_) * size_t(doc.size_));
+    for (size_t i = 0; i < modules->size(); ++i)
+        (*modules)[i] = code->data[i] & 1;
+    doc.modules_ = std::move(modules);
+    return doc;
 }
 
 std::optional<Document> Document::create(const QString& text, ErrorCorrection level,
                                          QString* error) {
-    const QByteArray utf8 = text.toUtf8();
-    const bool ascii =
-        std::all_of(utf8.begin(), utf8.end(), [](char c) { return uchar(c) < 0x80; });
-    if (ascii && !utf8.contains('\0')) {
-        // Numeric and alphanumeric runs pack tighter than bytes.
-        return encode(qrcodegen::QrSegment::makeSegments(utf8.constData()), utf8.size(), level,
-                      error);
-    }
-    std::vector<qrcodegen::QrSegment> segments;
-    if (!ascii)
-        segments.push_back(qrcodegen::QrSegment::makeEci(26)); // UTF-8
-    segments.push_back(
-        qrcodegen::QrSegment::makeBytes(std::vector<std::uint8_t>(utf8.begin(), utf8.end())));
-    return encode(segments, utf8.size(), level, error);
+    return encode(text.toUtf8(), level, error, 1);
 }
 
 void Document::adoptModules(const Document& other) {
@@ -236,9 +252,9 @@ void Document::adoptModules(const Document& other) {
 void Document::setLogo(std::optional<Logo> logo) {
     logo_ = std::move(logo);
     if (!logo_ || !logo_->hidesModules || logo_->clipPath.isEmpty() ||
-        version_ >= kMinVersionUnderLogo || !segments_)
+        version_ >= kMinVersionUnderLogo)
         return;
-    if (auto larger = encode(*segments_, byteCount_, level_, nullptr, kMinVersionUnderLogo))
+    if (auto larger = encode(text_, level_, nullptr, kMinVersionUnderLogo))
         adoptModules(*larger);
 }
 
@@ -274,14 +290,16 @@ std::optional<QImage> Document::render(QSize size, QString* error) const {
     QPainter painter(&image);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
 
-    QPainterPath whole;
-    whole.addRect(image.rect());
-    background_.paint(painter, whole, image.rect());
+    background_.paint(painter, {QRectF(image.rect())}, image.rect());
 
     // Modules under the logo are left out; the finder patterns are drawn as eyes instead.
     QPainterPath logoPath;
+    bool logoIsRect = false;
     if (logo_ && logo_->hidesModules && !logo_->clipPath.isEmpty()) {
         logoPath = QTransform::fromScale(size_, size_).map(logo_->clipPath);
+        QPainterPath bounds;
+        bounds.addRect(logoPath.boundingRect());
+        logoIsRect = logoPath == bounds;
     }
     const QRectF logoBounds = logoPath.boundingRect();
     auto inFinder = [this](int x, int y) {
@@ -290,14 +308,14 @@ std::optional<QImage> Document::render(QSize size, QString* error) const {
     };
     auto hidden = [&](int x, int y) {
         const QRectF cell(x, y, 1, 1);
-        return !logoPath.isEmpty() && logoBounds.intersects(cell) && logoPath.intersects(cell);
+        return !logoPath.isEmpty() && logoBounds.intersects(cell) &&
+               (logoIsRect || logoPath.intersects(cell));
     };
 
     // Modules sit exactly on whole pixels: a row's neighbouring dark modules become one
-    // rectangle, filled without antialiasing, which draws the same picture many times
-    // faster than one antialiased path element per module.
-    QPainterPath modules;
-    modules.setFillRule(Qt::WindingFill);
+    // rectangle, and all of them are filled at once without antialiasing, which draws the
+    // same picture many times faster than antialiased paths.
+    std::vector<QRectF> modules;
     for (int y = 0; y < size_; ++y) {
         int runStart = -1;
         for (int x = 0; x <= size_; ++x) {
@@ -305,30 +323,27 @@ std::optional<QImage> Document::render(QSize size, QString* error) const {
             if (take && runStart < 0)
                 runStart = x;
             if (!take && runStart >= 0) {
-                modules.addRect(grid.span(runStart, y, x, y + 1));
+                modules.push_back(grid.span(runStart, y, x, y + 1));
                 runStart = -1;
             }
         }
     }
-    painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    darkFill_.paint(painter, modules, codeArea);
-    painter.restore();
-
     const QPoint finders[] = {{0, 0}, {size_ - 7, 0}, {0, size_ - 7}};
     for (const QPoint& f : finders) {
         const QRectF outer = grid.span(f.x(), f.y(), f.x() + 7, f.y() + 7);
-        const QRectF inner = grid.span(f.x() + 1, f.y() + 1, f.x() + 6, f.y() + 6);
-        const QRectF centre = grid.span(f.x() + 2, f.y() + 2, f.x() + 5, f.y() + 5);
+        std::vector<QRectF> eye;
+        addEye(eye, outer, grid.span(f.x() + 1, f.y() + 1, f.x() + 6, f.y() + 6),
+               grid.span(f.x() + 2, f.y() + 2, f.x() + 5, f.y() + 5));
         // An eye fill of its own is laid over each eye; otherwise the eyes share the
         // dark modules' fill, so a gradient runs on through them.
-        for (const QPainterPath& part : {eyeRing(outer, inner), square(centre)}) {
-            if (eyeFill_)
-                eyeFill_->paint(painter, part, outer);
-            else
-                darkFill_.paint(painter, part, codeArea);
-        }
+        if (eyeFill_)
+            eyeFill_->paint(painter, eye, outer);
+        else
+            modules.insert(modules.end(), eye.begin(), eye.end());
     }
+    darkFill_.paint(painter, modules, codeArea);
+    painter.setRenderHint(QPainter::Antialiasing, true);
 
     if (logo_ && !logo_->picture.isNull() && !logo_->clipPath.isEmpty()) {
         QTransform toPixels;

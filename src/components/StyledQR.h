@@ -13,12 +13,9 @@
 #include <vector>
 
 class QPainter;
-namespace qrcodegen {
-class QrSegment;
-}
 
-// A QR code dressed with fills, shapes and a logo, drawn with QPainter onto a QImage.
-// Documents are plain values: copy one per thread and draw it anywhere.
+// A QR code (encoded by libqrencode) dressed with fills and a logo, drawn with QPainter onto
+// a QImage. Documents are plain values: copy one per thread and draw it anywhere.
 namespace StyledQR {
 
 enum class ErrorCorrection { L, M, Q, H };
@@ -52,8 +49,9 @@ public:
     QPointF start() const { return start_; }
     QPointF end() const { return end_; }
 
-    // Paints `shape` with this fill laid over `area` (both in the painter's coordinates).
-    void paint(QPainter& painter, const QPainterPath& shape, const QRectF& area) const;
+    // Paints the rectangles with this fill laid over `area` (both in the painter's
+    // coordinates).
+    void paint(QPainter& painter, const std::vector<QRectF>& rects, const QRectF& area) const;
 
 private:
     Kind kind_ = Kind::Solid;
@@ -109,13 +107,11 @@ public:
 
 private:
     Document() = default;
-    static std::optional<Document> encode(const std::vector<qrcodegen::QrSegment>& segments,
-                                          qsizetype byteCount, ErrorCorrection level,
-                                          QString* error, int minVersion = 1);
+    static std::optional<Document> encode(const QByteArray& utf8, ErrorCorrection level,
+                                          QString* error, int minVersion);
     void adoptModules(const Document& other);
 
-    std::shared_ptr<const std::vector<qrcodegen::QrSegment>> segments_;
-    qsizetype byteCount_ = 0;
+    QByteArray text_; // as encoded, for a larger version
 
     int version_ = 0;
     int size_ = 0;
