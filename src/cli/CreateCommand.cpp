@@ -1,5 +1,6 @@
 #include "cli/CreateCommand.h"
 
+#include "components/PngWriter.h"
 #include "components/StyledQR.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
@@ -143,12 +144,7 @@ std::optional<QString> parse(const QStringList& args, Request& request) {
 }
 
 std::optional<QByteArray> pngBytes(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return std::nullopt;
-    return bytes;
+    return PngWriter::encode(image);
 }
 
 // The create screen's phone field takes digits only; a contact made here must be one the
