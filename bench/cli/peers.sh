@@ -3,7 +3,8 @@
 #   (a) a styled still code (EC H, diagonal gradient, centred logo, ~300x300 PNG):
 #       python3-qrcode's StyledPilImage vs Velunor's create render, both in-process;
 #   (b) a 30-frame animated composition (code at 80 % over each frame, 0.1 s, loop
-#       forever): ImageMagick's convert (-layers Optimize) vs Velunor, size and PSNR too;
+#       forever, at the size Velunor writes): ImageMagick's convert (-layers Optimize) vs
+#       Velunor, size and PSNR too, on an idle machine and beside stress-ng on every core;
 #   (c) whole processes: qrencode -l H vs velunor create text.
 # The peers are installed here for the comparison only; they are not project dependencies.
 # Usage: bench/cli/peers.sh [BUILD_DIR]   (default: build-cli beside this repository's src)
@@ -24,13 +25,15 @@ need=()
 [[ -x /usr/bin/convert ]] || need+=(imagemagick)
 command -v qrencode >/dev/null || need+=(qrencode)
 command -v hyperfine >/dev/null || need+=(hyperfine)
+command -v stress-ng >/dev/null || need+=(stress-ng)
 if ((${#need[@]})); then
   echo "installing peers: ${need[*]}"
   apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
 fi
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+stress=
+trap '[[ -n $stress ]] && kill "$stress" 2>/dev/null; rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen VELUNOR_HOME=$work/home
 "$tool" prepare "$work" 2>/dev/null
 
@@ -84,15 +87,33 @@ python_ms=$(cat "$work/python_ms")
 echo "velunor create render (Google Benchmark): ${velunor_us} us"
 /usr/bin/python3 -c "print(f'ratio: velunor {float($python_ms)*1000/float($velunor_us):.0f}x faster (goal 500x)')"
 
-echo "== (b) 30-frame animated composition"
-im_ms=$( { /usr/bin/time -f '%e' /usr/bin/convert "$work/bg30.gif" -coalesce null: \
-  \( "$work/overlay-fit.png" -alpha set -channel A -evaluate multiply 0.8 +channel \) \
-  -gravity center -layers composite -set delay 10 -loop 0 -layers Optimize "$work/im.gif"; } 2>&1 | tail -1)
-im_ms=$(/usr/bin/python3 -c "print(round(float('$im_ms')*1000))")
-echo "imagemagick convert: ${im_ms} ms, $("$tool" score "$work" "$work/im.gif" 2>/dev/null)"
-v=$("$tool" compose "$work" "$work/velunor.gif" 2>/dev/null | awk '{print $2}')
-echo "velunor (in-process, median of 5): ${v} ms, $("$tool" score "$work" "$work/velunor.gif" 2>/dev/null)"
-/usr/bin/python3 -c "print(f'ratio: velunor {float($im_ms)/float($v):.1f}x faster (goal 10x)')"
+# ImageMagick gets the same work as Velunor: the 30 frames enlarged to the size Velunor
+# writes and the same code laid over them at 80 %.
+animated() {
+  local size; size=$(cat "$work/frame-size")
+  hyperfine -N --warmup 1 --runs 5 --export-json "$work/im.json" \
+    "/usr/bin/convert $work/bg30.gif -coalesce -scale ${size}! null: ( $work/overlay.png -alpha set -channel A -evaluate multiply 0.8 +channel ) -gravity center -layers composite -set delay 10 -loop 0 -layers Optimize $work/im.gif" \
+    >/dev/null
+  local im_ms
+  im_ms=$(/usr/bin/python3 -c "import json,sys; print(round(json.load(open(sys.argv[1]))['results'][0]['median']*1000))" "$work/im.json")
+  echo "imagemagick convert (median of 5): ${im_ms} ms, $("$tool" score "$work" "$work/im.gif" 2>/dev/null)"
+  local v
+  v=$("$tool" compose "$work" "$work/velunor.gif" 2>/dev/null | awk '{print $2}')
+  echo "velunor (in-process, median of 5): ${v} ms, $("$tool" score "$work" "$work/velunor.gif" 2>/dev/null)"
+  /usr/bin/python3 -c "print(f'ratio: velunor {float($im_ms)/float($v):.1f}x faster')"
+}
+echo "== (b) 30-frame animated composition at $(cat "$work/frame-size")"
+animated
+# The same beside a full load: every core busy with stress-ng.
+cores=$(nproc)
+stress-ng --cpu "$cores" --timeout 600s --quiet &
+stress=$!
+sleep 1
+echo "== (b') the same with stress-ng --cpu $cores running"
+animated
+kill "$stress"
+wait "$stress" 2>/dev/null || true
+stress=
 
 echo "== (c) whole processes: qrencode vs velunor create"
 text="https://example.com/velunor/peer-test"

@@ -1,6 +1,8 @@
 #include "components/GifQRGenerator.h"
 
 #include <QPainter>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 
@@ -75,7 +77,9 @@ std::optional<QByteArray> GifQRGenerator::generateGif(const QByteArray& backgrou
     auto compose = [&](const GifFrame& frame) {
         return GifFrame{composeFrame(frame.image, *code), delay};
     };
-    if (options.multithreaded) {
+    // Not from one of the pool's own threads: waiting there for the pool could deadlock it.
+    if (options.multithreaded &&
+        !QThreadPool::globalInstance()->contains(QThread::currentThread())) {
         frames = QtConcurrent::blockingMapped<std::vector<GifFrame>>(background->frames, compose);
     } else {
         frames.reserve(background->frames.size());
