@@ -203,15 +203,17 @@ std::optional<Document> Document::encode(const QByteArray& utf8, ErrorCorrection
     // is the smallest from `minVersion` up that holds the text.
     errno = 0;
     QRcodePointer code;
-    if (ascii && !utf8.contains('\0')) {
+    if (ascii && !utf8.isEmpty() && !utf8.contains('\0')) {
         // Split into numeric, alphanumeric and byte runs, which pack tighter than bytes alone.
         code.reset(QRcode_encodeString(utf8.constData(), minVersion, toLevel(level), QR_MODE_8, 1));
     } else {
+        // An empty text is a code without data segments.
         QRinputPointer input(QRinput_new2(minVersion, toLevel(level)));
         const bool filled =
             input && (ascii || QRinput_appendECIheader(input.get(), 26) == 0) && // UTF-8
-            QRinput_append(input.get(), QR_MODE_8, int(utf8.size()),
-                           reinterpret_cast<const unsigned char*>(utf8.constData())) == 0;
+            (utf8.isEmpty() ||
+             QRinput_append(input.get(), QR_MODE_8, int(utf8.size()),
+                            reinterpret_cast<const unsigned char*>(utf8.constData())) == 0);
         if (filled)
             code.reset(QRcode_encodeInput(input.get()));
     }

@@ -300,7 +300,7 @@ TEST_F(RendererTest, CustomPreviewFailuresShowNothing) {
         EXPECT_EQ(log.lines(), c.expected);
     }
     LogCapture log;
-    renderCustomQR(QString(2000, QLatin1Char('7')) + "x", {});
+    renderCustomQR(QString(2000, QLatin1Char('x')), {}); // 2000 bytes: more than level H holds
     EXPECT_TRUE(log.lines().last().startsWith("❌ Failed to generate QR code: "));
 }
 
