@@ -11,7 +11,7 @@ namespace {
 // The create screen's still render of a gradient-and-logo template (template already
 // loaded, as the comparison with a peer library covers drawing, not file lookup).
 void BM_createStill(benchmark::State& state) {
-    const auto templ = TemplateManager::shared().loadTemplate(PeerInputs::kStillTemplate);
+    const auto templ = TemplateManager::shared().loadTemplate(PeerInputs::stillTemplate());
     if (!templ) {
         state.SkipWithError("template pack not built");
         return;

@@ -14,9 +14,16 @@
 namespace PeerInputs {
 
 inline const QString kStillPayload = QStringLiteral("https://example.com/velunor/peer-test");
-inline constexpr qint64 kStillTemplate = 100003;    // colour, gradient, logo, no frame
+inline constexpr qint64 kStillTemplate = 100013;    // colour, gradient, logo, no frame
 inline constexpr qint64 kAnimatedTemplate = 200001; // GIF background
 inline constexpr int kFrames = 30;
+
+// PEER_STILL_TEMPLATE picks another still template, to compare across template packs.
+inline qint64 stillTemplate() {
+    bool ok = false;
+    const qint64 chosen = qEnvironmentVariable("PEER_STILL_TEMPLATE").toLongLong(&ok);
+    return ok ? chosen : kStillTemplate;
+}
 
 // The animated template's background, cycled or cut to 30 frames, as GIF bytes.
 inline std::optional<QByteArray> backgroundGif() {

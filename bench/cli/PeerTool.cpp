@@ -36,7 +36,7 @@ int prepare(const QString& dir) {
     QDir().mkpath(dir);
     const auto background = PeerInputs::backgroundGif();
     const auto code = background ? PeerInputs::overlay(*background) : std::nullopt;
-    const auto templ = TemplateManager::shared().loadTemplate(PeerInputs::kStillTemplate);
+    const auto templ = TemplateManager::shared().loadTemplate(PeerInputs::stillTemplate());
     if (!background || !code || !templ) {
         err << "template pack not built\n";
         return 1;
