@@ -216,21 +216,37 @@ TEST_F(PackScan, EveryTemplateScansInEveryReader) {
     EXPECT_EQ(loaded.size(), numbers.size());
 }
 
-// The scan above must be able to fail: a code that one reader cannot read is noticed.
-TEST(PackScanReaders, BothReadersReadACleanCodeAndNeitherReadsAWashedOutOne) {
-    auto code = [](const QColor& modules, const QColor& background) {
-        const auto doc =
-            StyledQR::Document::create(payloads()[1].text, StyledQR::ErrorCorrection::H);
+// The scan above must be able to fail: a code is read byte for byte, and a code with too
+// much of it covered is read by neither reader.
+TEST(PackScanReaders, ReadExactBytesAndMissCoveredCodes) {
+    const QString card = payloads()[1].text;
+    auto code = [](const QString& text, double covered) {
+        const auto doc = StyledQR::Document::create(text, StyledQR::ErrorCorrection::H);
         EXPECT_TRUE(doc);
-        StyledQR::Document styled = *doc;
-        styled.setBackground(StyledQR::Fill::solid(background));
-        styled.setDarkModuleFill(StyledQR::Fill::solid(modules));
-        return styled.render(QSize(300, 300)).value_or(QImage());
+        QImage image = doc ? doc->render(QSize(300, 300)).value_or(QImage()) : QImage();
+        QPainter painter(&image);
+        const double side = 300 * covered;
+        painter.fillRect(QRectF(150 - side / 2, 150 - side / 2, side, side), Qt::white);
+        return image;
     };
-    EXPECT_TRUE(everyReaderReads(code(Qt::black, Qt::white), payloads()[1].text));
-    for (QrReader reader : kQrReaders)
-        EXPECT_FALSE(readQrBytes(code(QColor("#EEEEEE"), Qt::white), reader))
-            << qrReaderName(reader);
+    const struct {
+        const char* what;
+        QImage picture;
+        bool found; // each reader finds a code
+        bool read;  // and it holds exactly the card's bytes
+    } cases[] = {
+        {"clean code", code(card, 0), true, true},
+        {"the name without its accent",
+         code(QString(card).replace(QStringLiteral("ó"), QStringLiteral("o")), 0), true, false},
+        {"half of it covered", code(card, 0.5), false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(everyReaderReads(c.picture, card), c.read) << c.what;
+        for (QrReader reader : kQrReaders)
+            EXPECT_EQ(readQrBytes(c.picture, reader).has_value(), c.found)
+                << c.what << ", " << qrReaderName(reader);
+    }
+    EXPECT_EQ(readQrWith(QrReader::Zbar, code(card, 0)), card);
 }
 
 // Not a check: draws a contact sheet of every category, once as the gallery shows the

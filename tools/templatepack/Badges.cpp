@@ -40,7 +40,9 @@ const char* eyeStyleKey(EyeStyle style) {
 
 QImage drawEye(EyeStyle style, const Palette& palette) {
     constexpr int S = kEyeSize;
-    const QColor ink = palette.ink, ink2 = palette.ink2;
+    // The second shade stays close to the first: a finder with bright texture in its
+    // ring no longer looks like a finder to every reader.
+    const QColor ink = palette.ink, ink2 = Paint::mix(palette.ink, palette.ink2, 0.55);
     QImage image = Paint::canvas(S, S, ink);
     QPainter g(&image);
     g.setRenderHint(QPainter::Antialiasing);
