@@ -1,8 +1,8 @@
 #include "PackComposer.h"
 
 #include "components/GifCodec.h"
-
 #include "support/QrRead.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
