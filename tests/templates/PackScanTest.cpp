@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QMutex>
 #include <QPainter>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrent>
 #include <array>
 #include <iostream>
@@ -187,7 +189,10 @@ TEST_F(PackScan, EveryTemplateScansInEveryReader) {
     std::vector<Reading> readings;
     QStringList failures;
     std::map<qint64, bool> loaded;
-    QtConcurrent::blockingMap(jobs, [&](const Job& job) {
+    // Half the machine: the scan is long, and other tests run beside it.
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+    QtConcurrent::blockingMap(&pool, jobs, [&](const Job& job) {
         const std::optional<Template> t = TemplateManager::shared().loadTemplate(job.number);
         QString problem;
         std::optional<Reading> reading;
