@@ -25,8 +25,6 @@
 #include <QtConcurrent/QtConcurrent>
 #include <algorithm>
 
-// ZbarRead.cpp: kept apart, as ZXing's headers define a macro that breaks zbar's.
-std::optional<QString> readWithZbar(const QImage& picture);
 
 namespace {
 
@@ -77,7 +75,7 @@ Row readWritten(qint64 number, const Template& t, const Settings& settings) {
     row.size = written->front().image.size();
     for (const GifFrame& frame : *written) {
         row.zxing += readQr(frame.image) == settings.payload;
-        row.zbar += readWithZbar(frame.image) == settings.payload;
+        row.zbar += readQrWith(QrReader::Zbar, frame.image) == settings.payload;
         row.colours = std::max(row.colours, distinctColours(frame.image));
     }
     return row;
@@ -126,7 +124,7 @@ Row sweep(qint64 number, const Template& t, const Settings& settings) {
     for (size_t i = 0; i < written->size(); ++i) {
         const QImage& frame = (*written)[i].image;
         row.zxing += readQr(frame) == settings.payload;
-        row.zbar += readWithZbar(frame) == settings.payload;
+        row.zbar += readQrWith(QrReader::Zbar, frame) == settings.payload;
         if (i < composed.size())
             row.psnr += psnr(frame, composed[i]);
         row.colours = std::max(row.colours, distinctColours(frame));

@@ -5,10 +5,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -33,6 +36,34 @@ protected:
 
     static bool packBuilt() {
         return QFileInfo::exists(QStringLiteral(VELUNOR_TEST_BUNDLE "/data100001.json"));
+    }
+
+    // The first template of the pack that sets its code into a frame picture, and that
+    // picture's size in points: a still result has that size at the display's scale.
+    struct Framed {
+        QString number;
+        QSize points;
+    };
+    static std::optional<Framed> framedTemplate() {
+        QFile list(QStringLiteral(VELUNOR_TEST_BUNDLE "/template_id.json"));
+        if (!list.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        for (const QJsonValue id : QJsonDocument::fromJson(list.readAll())["id"].toArray()) {
+            const QString number = QString::number(id.toInteger());
+            QFile file(QStringLiteral(VELUNOR_TEST_BUNDLE "/data%1.json").arg(number));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString picture =
+                QJsonDocument::fromJson(file.readAll())["frame"]["picName"].toString();
+            const QImage frame(QStringLiteral(VELUNOR_TEST_BUNDLE "/") + picture, "PNG");
+            if (!picture.isEmpty() && !frame.isNull())
+                return Framed{number, frame.size()};
+        }
+        return std::nullopt;
+    }
+    static QSize atScale(QSize points, double scale) {
+        return QSize(int(std::ceil(points.width() * scale)),
+                     int(std::ceil(points.height() * scale)));
     }
 
     QProcessEnvironment environment(const QStringList& extra) const {
@@ -290,27 +321,27 @@ TEST_F(CommandLineJobs, ArgumentsThatAreNotUtf8AreRefusedNotReplaced) {
 TEST_F(CommandLineJobs, ScaleOutsideOneToFourIsIgnoredOnceWithAMessage) {
     if (!packBuilt())
         GTEST_SKIP() << "template pack not in the bundle yet";
-    // Template 100219 sets the code into a frame picture of 480 x 780 points.
+    const std::optional<Framed> framed = framedTemplate();
+    ASSERT_TRUE(framed) << "the pack has no framed template";
     struct Case {
         QString scale;
-        QSize pixels;
+        double used;
         bool ignored;
     };
     const Case cases[] = {
-        {"1", {480, 780}, false},     {"2.5", {1200, 1950}, false}, {"4", {1920, 3120}, false},
-        {"1e9", {960, 1560}, true},   {"inf", {960, 1560}, true},   {"nan", {960, 1560}, true},
-        {"9", {960, 1560}, true},     {"4.01", {960, 1560}, true},  {"0.5", {960, 1560}, true},
-        {"-2", {960, 1560}, true},    {"2x", {960, 1560}, true},
+        {"1", 1, false},  {"2.5", 2.5, false}, {"4", 4, false}, {"1e9", 2, true},
+        {"inf", 2, true}, {"nan", 2, true},    {"9", 2, true},  {"4.01", 2, true},
+        {"0.5", 2, true}, {"-2", 2, true},     {"2x", 2, true},
     };
     const QString file = out("scaled.png");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scale.toStdString());
-        const JobRun run = velunor({"create", "text", "--text", "hi", "--template", "100219",
-                                    "--out", file},
-                                   {"VELUNOR_SCALE=" + c.scale});
+        const JobRun run =
+            velunor({"create", "text", "--text", "hi", "--template", framed->number, "--out", file},
+                    {"VELUNOR_SCALE=" + c.scale});
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
         const QImage image(file, "PNG");
-        EXPECT_EQ(image.size(), c.pixels);
+        EXPECT_EQ(image.size(), atScale(framed->points, c.used));
         EXPECT_EQ(readQr(image), "hi");
         const QString message = "velunor: VELUNOR_SCALE=" + c.scale +
                                 " is ignored: the scale must be a number from 1 to 4\n";
@@ -403,11 +434,17 @@ TEST_F(CommandLineJobs, TheFileNameMustSayWhatTheTemplateMakes) {
 TEST_F(CommandLineJobs, StandardOutputCarriesOnlyWhatTheJobReports) {
     if (!packBuilt())
         GTEST_SKIP() << "template pack not in the bundle yet";
+    const std::optional<Framed> framed = framedTemplate();
+    ASSERT_TRUE(framed) << "the pack has no framed template";
     const QString file = out("code.png");
     const JobRun still =
-        velunor({"create", "text", "--text", "hi", "--template", "100219", "--out", file});
+        velunor({"create", "text", "--text", "hi", "--template", framed->number, "--out", file});
     ASSERT_EQ(still.status, 0) << still.err.toStdString();
-    EXPECT_EQ(still.out, "wrote " + file + " (PNG 960x1560)\n");
+    const QSize pixels = atScale(framed->points, 2);
+    EXPECT_EQ(still.out, QStringLiteral("wrote %1 (PNG %2x%3)\n")
+                             .arg(file)
+                             .arg(pixels.width())
+                             .arg(pixels.height()));
     EXPECT_TRUE(still.err.contains("Attempting to load JSON from: ")) << still.err.toStdString();
 
     // With --out - the picture itself is the result.

@@ -1,28 +1,31 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
-#include <QPainter>
 #include <QString>
-#include <ZXing/ReadBarcode.h>
+#include <array>
 #include <optional>
 
-// Reads the QR code in a picture as a phone shows it: transparent areas count as white.
-// None when no code is found.
+// Reading QR codes back in tests. A code we make has to scan on every phone, so tests read
+// it with two unrelated decoders: ZXing-C++ and zbar (in binary mode, so it hands back the
+// bytes instead of guessing their character set). Pictures are read as a phone shows them:
+// transparent areas count as white.
+enum class QrReader { ZXing, Zbar };
+inline constexpr std::array<QrReader, 2> kQrReaders{QrReader::ZXing, QrReader::Zbar};
+
+const char* qrReaderName(QrReader reader);
+
+// The bytes of the one QR code the reader finds in the picture; none when it finds none.
+std::optional<QByteArray> readQrBytes(const QImage& picture, QrReader reader);
+
+// The code's text (ZXing decodes it by its character set, zbar's bytes are read as UTF-8);
+// none when the reader finds no code.
+std::optional<QString> readQrWith(QrReader reader, const QImage& picture);
+
+// ZXing's reading; most tests need only one reader.
 inline std::optional<QString> readQr(const QImage& picture) {
-    if (picture.isNull())
-        return std::nullopt;
-    QImage flat(picture.size(), QImage::Format_RGBA8888);
-    flat.fill(Qt::white);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    painter.end();
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setTryHarder(true);
-    const ZXing::ImageView view(flat.constBits(), flat.width(), flat.height(),
-                                ZXing::ImageFormat::RGBX, int(flat.bytesPerLine()));
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    if (!result.isValid())
-        return std::nullopt;
-    return QString::fromStdString(result.text());
+    return readQrWith(QrReader::ZXing, picture);
 }
+
+// True when every reader gives back exactly the UTF-8 bytes of `text`.
+bool everyReaderReads(const QImage& picture, const QString& text);

@@ -116,4 +116,8 @@ double luminance(QRgb pixel) {
            0.0722 * channel(qBlue(pixel));
 }
 
+double luma(QRgb pixel) {
+    return (0.299 * qRed(pixel) + 0.587 * qGreen(pixel) + 0.114 * qBlue(pixel)) / 255.0;
+}
+
 } // namespace PackBundle

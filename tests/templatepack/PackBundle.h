@@ -27,5 +27,6 @@ std::optional<QString> resultGifLookup(const QString& bundle, const QString& nam
 bool isAnimated(const nlohmann::json& record);
 
 double luminance(QRgb pixel); // relative luminance, 0..1, alpha ignored
+double luma(QRgb pixel);      // the grey level a code reader sees (Rec. 601), 0..1
 
 } // namespace PackBundle

@@ -1,12 +1,12 @@
 #include "PackComposer.h"
 
 #include "components/GifCodec.h"
+#include "support/QrRead.h"
 
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
-#include <ZXing/ReadBarcode.h>
 #include <qrcodegen.hpp>
 
 namespace PackComposer {
@@ -243,16 +243,14 @@ std::vector<QImage> composeAnimated(const std::string& content, const nlohmann::
 }
 
 std::optional<std::string> decode(const QImage& image) {
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(),
-                                ZXing::ImageFormat::Lum, int(grey.bytesPerLine()));
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setTryHarder(true);
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    if (!result.isValid())
-        return std::nullopt;
-    return result.text();
+    std::optional<QByteArray> agreed;
+    for (QrReader reader : kQrReaders) {
+        const std::optional<QByteArray> bytes = readQrBytes(image, reader);
+        if (!bytes || (agreed && *agreed != *bytes))
+            return std::nullopt;
+        agreed = bytes;
+    }
+    return agreed->toStdString();
 }
 
 } // namespace PackComposer

@@ -39,7 +39,8 @@ QImage composeStill(const std::string& content, const nlohmann::json& record, co
 std::vector<QImage> composeAnimated(const std::string& content, const nlohmann::json& record,
                                     const QString& bundle);
 
-// The text of the one QR code ZXing finds in the picture, if any.
+// The text of the one QR code both readers, ZXing and zbar, find in the picture and
+// agree on; none when either finds none.
 std::optional<std::string> decode(const QImage& image);
 
 // "frames/a.png" -> "<bundle>/frames/a.png" when that file exists (the PNG lookup's

@@ -14,13 +14,14 @@ QStringList files(const QString& folder, const QString& pattern) {
     return out;
 }
 
-std::pair<double, double> luminanceRange(const QImage& image) {
+std::pair<double, double> luminanceRange(const QImage& image,
+                                         double (*measure)(QRgb) = PackBundle::luminance) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     double low = 1, high = 0;
     for (int y = 0; y < rgb.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         for (int x = 0; x < rgb.width(); ++x) {
-            const double l = PackBundle::luminance(line[x]);
+            const double l = measure(line[x]);
             low = std::min(low, l);
             high = std::max(high, l);
         }
@@ -59,12 +60,17 @@ TEST(Pictures, GifBackgroundsAreLightLoopingAnimations) {
 }
 
 // Pictures behind the code stay light; eye pictures that fill the finders stay dark.
+// Behind the code "light" is the grey level a reader sees: below it, a reader's local
+// threshold stops telling the light modules of a short, large-moduled code from its dark
+// ones.
 TEST(Pictures, BackgroundsAreLightAndEyesAreDark) {
     const struct {
         const char* folder;
         bool light;
         double limit;
-    } cases[] = {{"backgrounds", true, 0.45}, {"eyes", false, 0.2}};
+        double (*measure)(QRgb);
+    } cases[] = {{"backgrounds", true, 0.78, PackBundle::luma},
+                 {"eyes", false, 0.2, PackBundle::luminance}};
     for (const auto& c : cases) {
         const QStringList pictures = files(QString::fromLatin1(c.folder), QStringLiteral("*.png"));
         EXPECT_FALSE(pictures.isEmpty()) << c.folder;
@@ -72,11 +78,39 @@ TEST(Pictures, BackgroundsAreLightAndEyesAreDark) {
             const QImage image(path);
             ASSERT_FALSE(image.isNull()) << path.toStdString();
             EXPECT_FALSE(image.hasAlphaChannel()) << path.toStdString();
-            const auto [low, high] = luminanceRange(image);
+            const auto [low, high] = luminanceRange(image, c.measure);
             if (c.light)
                 EXPECT_GE(low, c.limit) << path.toStdString();
             else
                 EXPECT_LE(high, c.limit) << path.toStdString();
         }
+    }
+}
+
+// A logo covers the square cleared of modules under it, and its middle stays light: a
+// dark disc in the middle of a code is taken for a finder pattern by some readers.
+TEST(Pictures, LogosFillTheirSquareAroundALightMiddle) {
+    const QStringList logos = files(QStringLiteral("logos"), QStringLiteral("*.png"));
+    ASSERT_FALSE(logos.isEmpty());
+    for (const QString& path : logos) {
+        const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(image.isNull()) << path.toStdString();
+        QRect opaque;
+        int middle = 0, darkInMiddle = 0;
+        const QRect centre(image.width() / 5, image.height() / 5, image.width() * 3 / 5,
+                           image.height() * 3 / 5);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qAlpha(p) > 128)
+                    opaque |= QRect(x, y, 1, 1);
+                if (centre.contains(x, y)) {
+                    ++middle;
+                    darkInMiddle += qAlpha(p) > 128 && PackBundle::luma(p) < 0.5;
+                }
+            }
+        EXPECT_GE(opaque.width(), image.width() * 0.95) << path.toStdString();
+        EXPECT_GE(opaque.height(), image.height() * 0.95) << path.toStdString();
+        EXPECT_LE(double(darkInMiddle) / middle, 0.3) << path.toStdString();
     }
 }

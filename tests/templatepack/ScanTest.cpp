@@ -1,5 +1,6 @@
 #include "PackBundle.h"
 #include "PackComposer.h"
+#include "support/QrRead.h"
 
 #include <QtConcurrent>
 #include <gtest/gtest.h>
@@ -43,9 +44,18 @@ QStringList unreadable(bool animated, const PackComposer::Options& options = {})
                 const auto frames = PackComposer::composeAnimated(content, *record, bundle);
                 if (frames.empty())
                     problems << what + QStringLiteral(" no GIF frames");
-                for (std::size_t i = 0; i < frames.size(); ++i)
-                    if (PackComposer::decode(frames[i]) != content)
+                // ZXing reads every frame; zbar, like every reader, most of them.
+                const QByteArray expected = QByteArray::fromStdString(content);
+                std::size_t zbarRead = 0;
+                for (std::size_t i = 0; i < frames.size(); ++i) {
+                    if (readQrBytes(frames[i], QrReader::ZXing) != expected)
                         problems << what + QStringLiteral(" GIF frame %1").arg(i);
+                    zbarRead += readQrBytes(frames[i], QrReader::Zbar) == expected;
+                }
+                if (zbarRead < 0.8 * double(frames.size()))
+                    problems << what + QStringLiteral(" zbar reads %1 of %2 GIF frames")
+                                           .arg(zbarRead)
+                                           .arg(frames.size());
             }
             return problems.join(QStringLiteral(", "));
         });

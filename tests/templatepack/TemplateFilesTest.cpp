@@ -291,7 +291,7 @@ TEST(TemplateFiles, EveryNamedPictureIsWhereTheLookupsFindIt) {
     }
 }
 
-TEST(TemplateFiles, FrameRectanglesAreSquareAndSitOnLightGround) {
+TEST(TemplateFiles, FrameRectanglesTakeTheCodeAtItsOwnSizeOnFlatLightGround) {
     std::set<std::tuple<std::string, double, double, double, double>> checked;
     for (const auto& [number, record] : records()) {
         if (!record.contains("frame"))
@@ -309,21 +309,27 @@ TEST(TemplateFiles, FrameRectanglesAreSquareAndSitOnLightGround) {
         const QImage frame = QImage(*path).convertToFormat(QImage::Format_ARGB32);
         const QRectF rect(l * frame.width(), t * frame.height(), (r - l) * frame.width(),
                           (b - t) * frame.height());
-        // The code is stretched into the rectangle: a square keeps its modules square.
-        EXPECT_NEAR(rect.width(), rect.height(), 1.5) << name;
-        EXPECT_GE(rect.width(), 200) << name;
+        // The code is drawn 300 pixels wide: a rectangle of that size on whole pixels
+        // takes it without resampling, which keeps dense codes readable.
+        for (double edge : {rect.left(), rect.top(), rect.width(), rect.height()})
+            EXPECT_NEAR(edge, std::round(edge), 1e-3) << name;
+        EXPECT_NEAR(rect.width(), 300, 1e-3) << name;
+        EXPECT_NEAR(rect.height(), 300, 1e-3) << name;
         // A transparent code shows the frame through its light modules, and the
-        // rectangle's surroundings are its quiet zone: both stay light and opaque.
+        // rectangle's surroundings are its quiet zone: both stay light and opaque, and
+        // flat, so no edge runs through the code.
         const QRect around = rect.adjusted(-6, -6, 6, 6).toRect();
-        double darkest = 1;
+        double darkest = 1, lightest = 0;
         int clear = 0;
         for (int y = around.top(); y <= around.bottom(); ++y)
             for (int x = around.left(); x <= around.right(); ++x) {
                 const QRgb p = frame.pixel(x, y);
-                darkest = std::min(darkest, PackBundle::luminance(p));
+                darkest = std::min(darkest, PackBundle::luma(p));
+                lightest = std::max(lightest, PackBundle::luma(p));
                 clear += qAlpha(p) < 250;
             }
-        EXPECT_GE(darkest, 0.8) << name;
+        EXPECT_GE(darkest, 0.85) << name;
+        EXPECT_LE(lightest - darkest, 0.06) << name;
         EXPECT_EQ(clear, 0) << name;
     }
 }

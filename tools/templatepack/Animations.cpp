@@ -60,10 +60,13 @@ QColor pastel(const Palette& p, double t) {
     return mix(p.paper, p.accent2, t);
 }
 
+// Party colours at one grey level: a code laid over them sees a flat light ground.
 std::vector<QColor> party(const Palette& p) {
-    return {mix(p.paper, QColor("#F06292"), 0.32), mix(p.paper, QColor("#4FC3F7"), 0.36),
-            mix(p.paper, QColor("#FFD54F"), 0.5),  mix(p.paper, QColor("#81C784"), 0.36),
-            mix(p.paper, QColor("#BA68C8"), 0.3),  pastel(p, 0.4)};
+    std::vector<QColor> colours;
+    for (const QColor& c : {QColor("#F06292"), QColor("#4FC3F7"), QColor("#FFD54F"),
+                            QColor("#81C784"), QColor("#BA68C8"), p.accent2})
+        colours.push_back(Paint::atLuma(c, 0.84));
+    return colours;
 }
 
 using Scene = std::function<void(QPainter&, double t)>;
@@ -226,7 +229,7 @@ Scene balloons(const Palette& p, Paint::Rng& rng) {
             body.addEllipse(QPointF(x, y), b.size * 0.42, b.size * 0.5);
             g.fillPath(body, b.colour);
             g.fillPath(Paint::circle({x - b.size * 0.14, y - b.size * 0.2}, b.size * 0.09),
-                       QColor(255, 255, 255, 170));
+                       Paint::atLuma(b.colour, 0.92));
         }
     };
 }
@@ -234,9 +237,10 @@ Scene balloons(const Palette& p, Paint::Rng& rng) {
 Scene rainbow(const Palette& p) {
     const QColor hues[] = {QColor("#F8BBD0"), QColor("#FFE0B2"), QColor("#FFF9C4"),
                            QColor("#C8E6C9"), QColor("#B3E5FC"), QColor("#D1C4E9")};
+    // One grey level for every band: readers see no stripes through the code, the eye does.
     std::vector<QColor> bands;
     for (const QColor& h : hues)
-        bands.push_back(mix(p.paper, h, 0.9));
+        bands.push_back(Paint::atLuma(mix(p.paper, h, 0.9), 0.87));
     return [bands](QPainter& g, double t) {
         const double width = 34, period = width * double(bands.size());
         g.save();

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <QTransform>
+#include <array>
 #include <cmath>
 
 using Paint::mix;
@@ -15,16 +16,35 @@ namespace {
 
 constexpr int S = kBackgroundSize;
 
-// A light tint of the palette's accent; 0.3 is the darkest any pattern goes.
-QColor tint(const Palette& p, double t) {
-    return mix(p.paper, p.accent, t);
-}
-QColor pastel(const Palette& p, double t) {
-    return mix(p.paper, p.accent2, t);
+// The colours of a picture behind the code. Readers see grey levels: every colour here
+// is a light grey to them (a darker one stops a reader's local threshold from telling
+// the light modules of a large code from its dark ones), and neighbouring colours differ
+// by a few grey levels only, so the picture never adds edges a reader could take for
+// modules. What the eye sees is the hue: the colours differ there.
+struct Tones {
+    QColor paper, ground, soft, mid, strong;
+    QColor warm, cool; // the light accent turned round the colour wheel
+};
+
+Tones tones(const Palette& p) {
+    // Pastels, not neon: saturation is held back a little.
+    QColor a = p.accent2.toHsl();
+    a.setHslF(a.hslHueF() < 0 ? 0 : a.hslHueF(), std::min(a.hslSaturationF(), 0.72f),
+              a.lightnessF());
+    return {Paint::atLuma(a, 0.95),
+            Paint::atLuma(a, 0.9),
+            Paint::atLuma(a, 0.87),
+            Paint::atLuma(a, 0.845),
+            Paint::atLuma(a, 0.82),
+            Paint::atLuma(Paint::turned(a, -50), 0.845),
+            Paint::atLuma(Paint::turned(a, 50), 0.845)};
 }
 
-void fillPath(QPainter& g, const QPainterPath& path, const QColor& color) {
-    g.fillPath(path, color);
+// Party colours at the grey level of the picture's motifs.
+std::array<QColor, 5> party(const Palette& p) {
+    return {Paint::atLuma(QColor("#F06292"), 0.82), Paint::atLuma(QColor("#4FC3F7"), 0.82),
+            Paint::atLuma(QColor("#FFCA28"), 0.84), Paint::atLuma(QColor("#81C784"), 0.82),
+            Paint::atLuma(p.accent2, 0.82)};
 }
 
 QPainterPath placed(Icon icon, QPointF centre, double size, double degrees) {
@@ -34,84 +54,85 @@ QPainterPath placed(Icon icon, QPointF centre, double size, double degrees) {
     return t.map(iconPath(icon, QRectF(-size / 2, -size / 2, size, size)));
 }
 
-void dots(QPainter& g, const Palette& p) {
-    g.fillRect(0, 0, S, S, p.paper);
+void dots(QPainter& g, const Tones& t) {
+    g.fillRect(0, 0, S, S, t.ground);
     for (int row = 0; row < 11; ++row)
         for (int col = 0; col < 11; ++col) {
             const double x = 15 + col * 30 + (row % 2) * 15, y = 15 + row * 30;
-            g.setBrush(tint(p, 0.2));
-            g.drawEllipse(QPointF(x, y), 5.5, 5.5);
+            g.setBrush(row % 2 ? t.warm : t.strong);
+            g.drawEllipse(QPointF(x, y), 8, 8);
         }
 }
 
-void stripes(QPainter& g, const Palette& p) {
-    g.fillRect(0, 0, S, S, p.paper);
+void stripes(QPainter& g, const Tones& t) {
+    g.fillRect(0, 0, S, S, t.ground);
     g.save();
     g.translate(S / 2.0, S / 2.0);
     g.rotate(-45);
-    for (int x = -S; x < S; x += 40) {
-        g.fillRect(QRectF(x, -S, 16, 2 * S), tint(p, 0.14));
-        g.fillRect(QRectF(x + 24, -S, 4, 2 * S), pastel(p, 0.3));
+    for (int x = -S; x < S; x += 44) {
+        g.fillRect(QRectF(x, -S, 20, 2 * S), t.strong);
+        g.fillRect(QRectF(x + 28, -S, 5, 2 * S), t.cool);
     }
     g.restore();
 }
 
-void grid(QPainter& g, const Palette& p) {
-    g.fillRect(0, 0, S, S, p.paper);
+void grid(QPainter& g, const Tones& t) {
+    g.fillRect(0, 0, S, S, t.paper);
     g.setBrush(Qt::NoBrush);
-    for (int i = 0; i <= S; i += 20) {
-        const bool major = i % 100 == 0;
-        g.setPen(QPen(tint(p, major ? 0.28 : 0.16), major ? 2.0 : 1.0));
+    for (int i = 0; i <= S; i += 15) {
+        const bool major = i % 75 == 0;
+        g.setPen(QPen(major ? Paint::atLuma(t.cool, 0.88) : Paint::atLuma(t.cool, 0.91),
+                      major ? 2.2 : 1.2));
         g.drawLine(QPointF(i, 0), QPointF(i, S));
         g.drawLine(QPointF(0, i), QPointF(S, i));
     }
+    g.setPen(Qt::NoPen);
 }
 
-void waves(QPainter& g, const Palette& p) {
-    g.fillRect(0, 0, S, S, p.paper);
+void waves(QPainter& g, const Tones& t) {
+    g.fillRect(0, 0, S, S, t.paper);
+    const QColor bands[] = {t.ground, t.soft, t.mid, t.cool};
     for (int k = 0; k < 10; ++k) {
         QPainterPath band;
         const double base = k * 34.0;
         band.moveTo(0, S + 10);
         for (int x = 0; x <= S; x += 5)
-            band.lineTo(x, base + 8 * std::sin((x + k * 37) * 2 * M_PI / 120.0));
+            band.lineTo(x, base + 10 * std::sin((x + k * 37) * 2 * M_PI / 150.0));
         band.lineTo(S, S + 10);
         band.closeSubpath();
-        fillPath(g, band, k % 2 ? tint(p, 0.05 + k * 0.018) : pastel(p, 0.1 + k * 0.02));
+        g.fillPath(band, bands[k % 4]);
     }
 }
 
-void confetti(QPainter& g, const Palette& p, Paint::Rng& rng) {
-    g.fillRect(0, 0, S, S, p.paper);
-    const QColor colours[] = {pastel(p, 0.55), tint(p, 0.3), mix(p.paper, QColor("#FFD54F"), 0.5),
-                              mix(p.paper, QColor("#4FC3F7"), 0.4),
-                              mix(p.paper, QColor("#F06292"), 0.4)};
-    for (int i = 0; i < 80; ++i) {
+void confetti(QPainter& g, const Palette& p, const Tones& t, Paint::Rng& rng) {
+    g.fillRect(0, 0, S, S, t.ground);
+    const auto colours = party(p);
+    for (int i = 0; i < 90; ++i) {
         const QPointF c(rng.uniform(-5, S + 5), rng.uniform(-5, S + 5));
-        const QColor colour = colours[rng.below(5)];
+        const QColor colour = colours[std::size_t(rng.below(5))];
         g.save();
         g.translate(c);
         g.rotate(rng.uniform(0, 360));
         switch (rng.below(3)) {
         case 0:
-            fillPath(g, Paint::roundedRect(QRectF(-6, -2, 12, 4), 2), colour);
+            g.fillPath(Paint::roundedRect(QRectF(-8, -2.5, 16, 5), 2), colour);
             break;
         case 1:
-            fillPath(g, Paint::circle({0, 0}, 3.2), colour);
+            g.fillPath(Paint::circle({0, 0}, 4.2), colour);
             break;
         default: {
             QPainterPath squiggle;
-            squiggle.moveTo(-7, 0);
-            squiggle.cubicTo(-3, -5, 3, 5, 7, 0);
-            fillPath(g, Paint::stroked(squiggle, 2.4), colour);
+            squiggle.moveTo(-9, 0);
+            squiggle.cubicTo(-4, -6, 4, 6, 9, 0);
+            g.fillPath(Paint::stroked(squiggle, 3), colour);
         }
         }
         g.restore();
     }
 }
 
-void facets(QPainter& g, const Palette& p, Paint::Rng& rng) {
-    const int n = 6;
+void facets(QPainter& g, const Tones& t, Paint::Rng& rng) {
+    const int n = 5;
     const double step = double(S) / n;
     for (int row = 0; row < n; ++row)
         for (int col = 0; col < n; ++col) {
@@ -123,8 +144,11 @@ void facets(QPainter& g, const Palette& p, Paint::Rng& rng) {
                 path.lineTo(tri[1]);
                 path.lineTo(tri[2]);
                 path.closeSubpath();
-                const double t = rng.uniform(0.0, 1.0);
-                const QColor colour = mix(p.paper, mix(p.soft, tint(p, 0.22), t * 0.6), t);
+                // Lighter toward the top left, as if lit from there.
+                const double light = (tri[1].x() + tri[2].y()) / (2.0 * S);
+                const double shade = light * rng.uniform(0.5, 1.0);
+                const QColor colour =
+                    mix(mix(t.ground, t.warm, shade), t.cool, rng.uniform(0, 0.6));
                 g.setPen(QPen(colour, 0.8));
                 g.setBrush(colour);
                 g.drawPath(path);
@@ -133,26 +157,26 @@ void facets(QPainter& g, const Palette& p, Paint::Rng& rng) {
     g.setPen(Qt::NoPen);
 }
 
-void bubbles(QPainter& g, const Palette& p, Paint::Rng& rng) {
+void bubbles(QPainter& g, const Tones& t, Paint::Rng& rng) {
     QLinearGradient wash(0, 0, 0, S);
-    wash.setColorAt(0, p.paper);
-    wash.setColorAt(1, p.soft);
+    wash.setColorAt(0, t.ground);
+    wash.setColorAt(1, t.mid);
     g.fillRect(0, 0, S, S, wash);
-    for (int i = 0; i < 26; ++i) {
+    for (int i = 0; i < 22; ++i) {
         const QPointF c(rng.uniform(0, S), rng.uniform(0, S));
-        const double r = rng.uniform(8, 38);
-        g.setBrush(QColor(255, 255, 255, 120));
-        g.setPen(QPen(tint(p, 0.26), 1.6));
+        const double r = rng.uniform(10, 42);
+        g.setBrush(t.paper);
+        g.setPen(QPen(t.cool, 2.2));
         g.drawEllipse(c, r, r);
         g.setPen(Qt::NoPen);
-        g.setBrush(QColor(255, 255, 255, 200));
-        g.drawEllipse(c + QPointF(-r * 0.4, -r * 0.4), r * 0.18, r * 0.18);
+        g.setBrush(Qt::white);
+        g.drawEllipse(c + QPointF(-r * 0.4, -r * 0.4), r * 0.2, r * 0.2);
     }
 }
 
-void honeycomb(QPainter& g, const Palette& p) {
-    g.fillRect(0, 0, S, S, p.paper);
-    const double r = 22, w = std::sqrt(3.0) * r;
+void honeycomb(QPainter& g, const Tones& t) {
+    g.fillRect(0, 0, S, S, t.ground);
+    const double r = 24, w = std::sqrt(3.0) * r;
     int index = 0;
     for (int row = -1; row < 10; ++row)
         for (int col = -1; col < 9; ++col, ++index) {
@@ -167,68 +191,72 @@ void honeycomb(QPainter& g, const Palette& p) {
                     hex.lineTo(v);
             }
             hex.closeSubpath();
-            g.setBrush(index % 7 == 0 ? p.soft : p.paper);
-            g.setPen(QPen(tint(p, 0.24), 2.0));
+            const int pick = (row * 3 + col * 2 + 7) % 5;
+            g.setBrush(pick == 0 ? t.warm : pick == 1 ? t.soft : t.ground);
+            g.setPen(QPen(t.mid, 2.0));
             g.drawPath(hex);
         }
     g.setPen(Qt::NoPen);
 }
 
-void scattered(QPainter& g, const Palette& p, Paint::Rng& rng, std::initializer_list<Icon> icons,
-               double minSize, double maxSize, int count, double maxAngle) {
+// Glyphs on a jittered grid: spread evenly without visible rows.
+void scattered(QPainter& g, const Tones& t, Paint::Rng& rng, std::initializer_list<Icon> icons,
+               double minSize, double maxSize, int count, double maxAngle,
+               const std::vector<QColor>& colours = {}) {
     const std::vector<Icon> list(icons);
-    // A jittered grid spreads the glyphs evenly without visible rows.
     const int side = int(std::ceil(std::sqrt(double(count))));
     const double cell = double(S) / side;
     for (int i = 0; i < side * side; ++i) {
         const QPointF c((i % side + rng.uniform(0.2, 0.8)) * cell,
                         (i / side + rng.uniform(0.2, 0.8)) * cell);
         const Icon icon = list[std::size_t(rng.below(int(list.size())))];
-        const QColor colour = rng.below(3) == 0 ? tint(p, 0.2) : pastel(p, rng.uniform(0.35, 0.5));
-        fillPath(g,
-                 placed(icon, c, rng.uniform(minSize, maxSize), rng.uniform(-maxAngle, maxAngle)),
-                 colour);
+        const QColor colour = !colours.empty()
+                                  ? colours[std::size_t(rng.below(int(colours.size())))]
+                                  : (rng.below(3) == 0 ? t.warm : t.strong);
+        g.fillPath(placed(icon, c, rng.uniform(minSize, maxSize), rng.uniform(-maxAngle, maxAngle)),
+                   colour);
     }
 }
 
-void chevrons(QPainter& g, const Palette& p) {
-    g.fillRect(0, 0, S, S, p.paper);
-    const QColor colours[] = {p.paper, pastel(p, 0.25), tint(p, 0.1), p.soft};
+void chevrons(QPainter& g, const Tones& t) {
+    g.fillRect(0, 0, S, S, t.paper);
+    const QColor colours[] = {t.ground, t.soft, t.strong, t.warm};
     for (int k = -1; k <= 9; ++k) {
         QPainterPath band;
-        const double y = k * 32.0;
+        const double y = k * 36.0;
         band.moveTo(0, S + 40);
         for (int x = 0; x <= S; x += 30)
-            band.lineTo(x, y + ((x / 30) % 2 ? 14 : -14));
+            band.lineTo(x, y + ((x / 30) % 2 ? 15 : -15));
         band.lineTo(S, S + 40);
         band.closeSubpath();
-        fillPath(g, band, colours[(k + 4) % 4]);
+        g.fillPath(band, colours[(k + 4) % 4]);
     }
 }
 
-void plaid(QPainter& g, const Palette& p) {
-    g.fillRect(0, 0, S, S, p.paper);
-    QColor wide = p.accent;
-    wide.setAlphaF(0.07f);
-    QColor thin = p.accent2;
-    thin.setAlphaF(0.22f);
-    for (int i = 0; i < S; i += 75) {
-        g.fillRect(QRectF(i, 0, 36, S), wide);
-        g.fillRect(QRectF(0, i, S, 36), wide);
-        g.fillRect(QRectF(i + 50, 0, 6, S), thin);
-        g.fillRect(QRectF(0, i + 50, S, 6), thin);
+// Gingham: two bands crossing, stronger where they meet.
+void plaid(QPainter& g, const Tones& t) {
+    g.fillRect(0, 0, S, S, t.paper);
+    for (int i = 0; i < S; i += 50) {
+        g.fillRect(QRectF(i, 0, 25, S), t.soft);
+        g.fillRect(QRectF(0, i, S, 25), t.soft);
+    }
+    for (int i = 0; i < S; i += 50)
+        for (int j = 0; j < S; j += 50)
+            g.fillRect(QRectF(i, j, 25, 25), t.strong);
+    for (int i = 37; i < S; i += 50) {
+        g.fillRect(QRectF(i, 0, 2, S), t.warm);
+        g.fillRect(QRectF(0, i, S, 2), t.warm);
     }
 }
 
-void glow(QPainter& g, const Palette& p) {
-    g.fillRect(0, 0, S, S, p.paper);
+// Soft light: large blurred patches of the accent and its neighbours.
+void glow(QPainter& g, const Tones& t) {
+    g.fillRect(0, 0, S, S, t.ground);
     const struct {
         QPointF c;
         double r;
         QColor colour;
-    } blobs[] = {{{40, 60}, 190, pastel(p, 0.55)},
-                 {{270, 110}, 170, p.soft},
-                 {{150, 290}, 200, mix(p.paper, QColor("#FFE082"), 0.5)}};
+    } blobs[] = {{{40, 50}, 200, t.strong}, {{280, 90}, 180, t.warm}, {{150, 300}, 210, t.cool}};
     for (const auto& b : blobs) {
         QRadialGradient rg(b.c, b.r);
         QColor edge = b.colour;
@@ -239,13 +267,28 @@ void glow(QPainter& g, const Palette& p) {
     }
 }
 
-void terrazzo(QPainter& g, const Palette& p, Paint::Rng& rng) {
-    g.fillRect(0, 0, S, S, p.paper);
-    const QColor colours[] = {pastel(p, 0.45), tint(p, 0.26), p.soft,
-                              mix(p.paper, QColor("#BDBDBD"), 0.45)};
-    for (int i = 0; i < 90; ++i) {
+// A smooth diagonal sweep from one neighbour of the accent to the other.
+void aurora(QPainter& g, const Tones& t) {
+    QLinearGradient sweep(0, 0, S, S);
+    sweep.setColorAt(0, t.warm);
+    sweep.setColorAt(0.5, t.soft);
+    sweep.setColorAt(1, t.cool);
+    g.fillRect(0, 0, S, S, sweep);
+    QRadialGradient shine(QPointF(S * 0.3, S * 0.25), S * 0.5);
+    QColor light = t.paper;
+    light.setAlpha(170);
+    shine.setColorAt(0, light);
+    light.setAlpha(0);
+    shine.setColorAt(1, light);
+    g.fillRect(0, 0, S, S, shine);
+}
+
+void terrazzo(QPainter& g, const Tones& t, Paint::Rng& rng) {
+    g.fillRect(0, 0, S, S, t.paper);
+    const QColor colours[] = {t.strong, t.warm, t.cool, Paint::atLuma(QColor("#9E9E9E"), 0.84)};
+    for (int i = 0; i < 80; ++i) {
         const QPointF c(rng.uniform(0, S), rng.uniform(0, S));
-        const double r = rng.uniform(3, 11);
+        const double r = rng.uniform(4, 14);
         const int corners = 3 + rng.below(3);
         QPainterPath chip;
         const double start = rng.uniform(0, 2 * M_PI);
@@ -259,38 +302,30 @@ void terrazzo(QPainter& g, const Palette& p, Paint::Rng& rng) {
                 chip.lineTo(v);
         }
         chip.closeSubpath();
-        fillPath(g, chip, colours[rng.below(4)]);
+        g.fillPath(chip, colours[rng.below(4)]);
     }
 }
 
-void snowflakes(QPainter& g, const Palette& p, Paint::Rng& rng) {
-    QLinearGradient wash(0, 0, S, S);
-    wash.setColorAt(0, p.soft);
-    wash.setColorAt(1, p.paper);
-    g.fillRect(0, 0, S, S, wash);
-    scattered(g, p, rng, {Icon::Snowflake}, 18, 34, 36, 30);
-}
-
-void rays(QPainter& g, const Palette& p) {
-    g.fillRect(0, 0, S, S, p.paper);
-    const QPointF c(S / 2.0, S * 0.62);
+void rays(QPainter& g, const Tones& t) {
+    g.fillRect(0, 0, S, S, t.ground);
+    const QPointF c(S / 2.0, S * 0.55);
     for (int k = 0; k < 24; k += 2) {
         QPainterPath wedge;
         wedge.moveTo(c);
         wedge.arcTo(QRectF(c.x() - 2 * S, c.y() - 2 * S, 4 * S, 4 * S), k * 15.0, 15.0);
         wedge.closeSubpath();
-        fillPath(g, wedge, tint(p, 0.1));
+        g.fillPath(wedge, t.strong);
     }
-    QRadialGradient fade(c, S * 0.5);
-    fade.setColorAt(0, p.paper);
-    QColor clear = p.paper;
+    QRadialGradient fade(c, S * 0.45);
+    fade.setColorAt(0, t.paper);
+    QColor clear = t.paper;
     clear.setAlpha(0);
     fade.setColorAt(1, clear);
     g.fillRect(0, 0, S, S, fade);
 }
 
-void contours(QPainter& g, const Palette& p) {
-    g.fillRect(0, 0, S, S, p.paper);
+void contours(QPainter& g, const Tones& t) {
+    g.fillRect(0, 0, S, S, t.ground);
     g.setBrush(Qt::NoBrush);
     const QPointF c(110, 130);
     for (int ring = 1; ring < 22; ++ring) {
@@ -307,113 +342,231 @@ void contours(QPainter& g, const Palette& p) {
                 contour.lineTo(v);
         }
         const bool major = ring % 4 == 0;
-        g.setPen(QPen(tint(p, major ? 0.3 : 0.16), major ? 2.0 : 1.2));
+        g.setPen(QPen(major ? t.cool : t.mid, major ? 2.6 : 1.6));
         g.drawPath(contour);
     }
     g.setPen(Qt::NoPen);
 }
 
-void flowers(QPainter& g, const Palette& p, Paint::Rng& rng) {
-    g.fillRect(0, 0, S, S, p.paper);
+void flowers(QPainter& g, const Tones& t, Paint::Rng& rng) {
+    g.fillRect(0, 0, S, S, t.ground);
     const int side = 5;
     const double cell = double(S) / side;
+    const QColor centre = Paint::atLuma(QColor("#FFD54F"), 0.86);
     for (int i = 0; i < side * side; ++i) {
         const QPointF c((i % side + 0.5 + rng.uniform(-0.2, 0.2)) * cell,
                         (i / side + 0.5 + rng.uniform(-0.2, 0.2)) * cell);
-        const double r = rng.uniform(10, 17);
+        const double r = rng.uniform(12, 20);
         const double turn = rng.uniform(0, 72);
-        const QColor petal = (i % 3 == 0) ? tint(p, 0.22) : pastel(p, 0.45);
+        const QColor petal = (i % 3 == 0) ? t.warm : t.strong;
         for (int k = 0; k < 5; ++k) {
             const double a = (turn + k * 72) * M_PI / 180;
             g.setBrush(petal);
             g.drawEllipse(QPointF(c.x() + r * 0.7 * std::cos(a), c.y() + r * 0.7 * std::sin(a)),
                           r * 0.5, r * 0.5);
         }
-        g.setBrush(mix(p.paper, QColor("#FFD54F"), 0.6));
+        g.setBrush(centre);
         g.drawEllipse(c, r * 0.32, r * 0.32);
+    }
+}
+
+// Wi-Fi signal: rings spreading from a corner.
+void signal(QPainter& g, const Tones& t) {
+    g.fillRect(0, 0, S, S, t.ground);
+    const QPointF origin(-20, S + 20);
+    const QColor bands[] = {t.strong, t.soft};
+    for (int k = 16; k >= 1; --k) {
+        const double r = k * 26.0;
+        g.setBrush(k % 2 ? bands[0] : bands[1]);
+        g.drawEllipse(origin, r, r);
+    }
+    g.setBrush(t.strong);
+    g.drawEllipse(origin, 26.0, 26.0);
+}
+
+// Woven linen: fine light threads over paper.
+void linen(QPainter& g, const Tones& t, Paint::Rng& rng) {
+    g.fillRect(0, 0, S, S, mix(t.paper, t.ground, 0.6));
+    for (int i = 0; i < S; i += 3) {
+        QColor thread = rng.below(2) ? t.soft : t.paper;
+        thread.setAlphaF(float(rng.uniform(0.35, 0.8)));
+        g.fillRect(QRectF(i, 0, 1.5, S), thread);
+        thread = rng.below(2) ? t.soft : t.paper;
+        thread.setAlphaF(float(rng.uniform(0.35, 0.8)));
+        g.fillRect(QRectF(0, i, S, 1.5), thread);
+    }
+}
+
+void bokeh(QPainter& g, const Tones& t, Paint::Rng& rng) {
+    QLinearGradient wash(0, 0, S, S);
+    wash.setColorAt(0, t.ground);
+    wash.setColorAt(1, t.soft);
+    g.fillRect(0, 0, S, S, wash);
+    const QColor colours[] = {t.strong, t.warm, t.cool, t.paper};
+    for (int i = 0; i < 26; ++i) {
+        const QPointF c(rng.uniform(0, S), rng.uniform(0, S));
+        const double r = rng.uniform(14, 40);
+        QColor colour = colours[rng.below(4)];
+        colour.setAlphaF(float(rng.uniform(0.5, 0.85)));
+        g.setBrush(colour);
+        g.drawEllipse(c, r, r);
+    }
+}
+
+// Memphis: squiggles, triangles, rings and dots in party colours.
+void memphis(QPainter& g, const Palette& p, const Tones& t, Paint::Rng& rng) {
+    g.fillRect(0, 0, S, S, t.ground);
+    const auto colours = party(p);
+    const int side = 6;
+    const double cell = double(S) / side;
+    for (int i = 0; i < side * side; ++i) {
+        const QPointF c((i % side + rng.uniform(0.25, 0.75)) * cell,
+                        (i / side + rng.uniform(0.25, 0.75)) * cell);
+        const QColor colour = colours[std::size_t(rng.below(5))];
+        g.save();
+        g.translate(c);
+        g.rotate(rng.uniform(0, 360));
+        switch (rng.below(4)) {
+        case 0: {
+            QPainterPath squiggle;
+            squiggle.moveTo(-16, 0);
+            for (int k = 0; k < 4; ++k)
+                squiggle.quadTo(-12 + k * 8, k % 2 ? 7 : -7, -8 + k * 8, 0);
+            g.fillPath(Paint::stroked(squiggle, 3.5), colour);
+            break;
+        }
+        case 1: {
+            QPainterPath tri;
+            tri.moveTo(0, -11);
+            tri.lineTo(10, 8);
+            tri.lineTo(-10, 8);
+            tri.closeSubpath();
+            g.fillPath(tri, colour);
+            break;
+        }
+        case 2: {
+            QPainterPath ring;
+            ring.addEllipse(QPointF(0, 0), 9, 9);
+            g.fillPath(Paint::stroked(ring, 3.5), colour);
+            break;
+        }
+        default:
+            g.fillPath(Paint::roundedRect(QRectF(-12, -3, 24, 6), 3), colour);
+        }
+        g.restore();
     }
 }
 
 } // namespace
 
 const char* patternKey(Pattern pattern) {
-    static const char* const keys[] = {"dots",       "stripes",  "grid",      "waves",  "confetti",
-                                       "facets",     "bubbles",  "honeycomb", "leaves", "stars",
-                                       "hearts",     "chevrons", "plaid",     "glow",   "terrazzo",
-                                       "snowflakes", "rays",     "contours",  "flowers"};
+    static const char* const keys[] = {
+        "dots",      "stripes",    "grid",    "waves",    "confetti", "facets",  "bubbles",
+        "honeycomb", "leaves",     "stars",   "hearts",   "chevrons", "gingham", "glow",
+        "terrazzo",  "snowflakes", "rays",    "contours", "flowers",  "aurora",  "signal",
+        "linen",     "bokeh",      "memphis", "coins",    "treats"};
     return keys[int(pattern)];
 }
 
 QImage drawBackground(Pattern pattern, const Palette& palette) {
-    QImage image = Paint::canvas(S, S, palette.paper);
+    const Tones t = tones(palette);
+    QImage image = Paint::canvas(S, S, t.paper);
     QPainter g(&image);
     g.setRenderHint(QPainter::Antialiasing);
     g.setPen(Qt::NoPen);
     Paint::Rng rng(0x5EED0000u + unsigned(pattern) * 131u + unsigned(palette.key[0]));
     switch (pattern) {
     case Pattern::Dots:
-        dots(g, palette);
+        dots(g, t);
         break;
     case Pattern::Stripes:
-        stripes(g, palette);
+        stripes(g, t);
         break;
     case Pattern::Grid:
-        grid(g, palette);
+        grid(g, t);
         break;
     case Pattern::Waves:
-        waves(g, palette);
+        waves(g, t);
         break;
     case Pattern::Confetti:
-        confetti(g, palette, rng);
+        confetti(g, palette, t, rng);
         break;
     case Pattern::Facets:
-        facets(g, palette, rng);
+        facets(g, t, rng);
         break;
     case Pattern::Bubbles:
-        bubbles(g, palette, rng);
+        bubbles(g, t, rng);
         break;
     case Pattern::Honeycomb:
-        honeycomb(g, palette);
+        honeycomb(g, t);
         break;
     case Pattern::Leaves:
-        g.fillRect(0, 0, S, S, palette.paper);
-        scattered(g, palette, rng, {Icon::Leaf}, 22, 36, 30, 180);
+        g.fillRect(0, 0, S, S, t.ground);
+        scattered(g, t, rng, {Icon::Leaf}, 26, 42, 30, 180);
         break;
     case Pattern::Stars: {
         QLinearGradient wash(0, 0, S, S);
-        wash.setColorAt(0, palette.paper);
-        wash.setColorAt(1, palette.soft);
+        wash.setColorAt(0, t.ground);
+        wash.setColorAt(1, t.soft);
         g.fillRect(0, 0, S, S, wash);
-        scattered(g, palette, rng, {Icon::Star, Icon::Sparkle}, 12, 26, 36, 25);
+        scattered(g, t, rng, {Icon::Star, Icon::Sparkle}, 16, 30, 36, 25);
         break;
     }
     case Pattern::Hearts:
-        g.fillRect(0, 0, S, S, palette.paper);
-        scattered(g, palette, rng, {Icon::Heart}, 16, 30, 36, 25);
+        g.fillRect(0, 0, S, S, t.ground);
+        scattered(g, t, rng, {Icon::Heart}, 20, 34, 36, 25);
         break;
     case Pattern::Chevrons:
-        chevrons(g, palette);
+        chevrons(g, t);
         break;
     case Pattern::Plaid:
-        plaid(g, palette);
+        plaid(g, t);
         break;
     case Pattern::Glow:
-        glow(g, palette);
+        glow(g, t);
         break;
     case Pattern::Terrazzo:
-        terrazzo(g, palette, rng);
+        terrazzo(g, t, rng);
         break;
-    case Pattern::Snowflakes:
-        snowflakes(g, palette, rng);
+    case Pattern::Snowflakes: {
+        QLinearGradient wash(0, 0, S, S);
+        wash.setColorAt(0, t.soft);
+        wash.setColorAt(1, t.ground);
+        g.fillRect(0, 0, S, S, wash);
+        scattered(g, t, rng, {Icon::Snowflake}, 22, 38, 36, 30, {QColor(Qt::white), t.paper});
         break;
+    }
     case Pattern::Rays:
-        rays(g, palette);
+        rays(g, t);
         break;
     case Pattern::Contours:
-        contours(g, palette);
+        contours(g, t);
         break;
     case Pattern::Flowers:
-        flowers(g, palette, rng);
+        flowers(g, t, rng);
+        break;
+    case Pattern::Aurora:
+        aurora(g, t);
+        break;
+    case Pattern::Signal:
+        signal(g, t);
+        break;
+    case Pattern::Linen:
+        linen(g, t, rng);
+        break;
+    case Pattern::Bokeh:
+        bokeh(g, t, rng);
+        break;
+    case Pattern::Memphis:
+        memphis(g, palette, t, rng);
+        break;
+    case Pattern::Coins:
+        g.fillRect(0, 0, S, S, t.ground);
+        scattered(g, t, rng, {Icon::Coin, Icon::Tag, Icon::Bag, Icon::Cart}, 22, 34, 30, 30);
+        break;
+    case Pattern::Treats:
+        g.fillRect(0, 0, S, S, t.ground);
+        scattered(g, t, rng, {Icon::Coffee, Icon::Cake, Icon::Cutlery}, 24, 36, 30, 30);
         break;
     }
     g.end();

@@ -4,8 +4,9 @@
 
 #include <QImage>
 
-// Still background pictures laid behind the code. They stay light everywhere so
-// dark modules keep their contrast over every part of them.
+// Still background pictures laid behind the code. They show through the code's light
+// modules, so they are colourful, but light enough everywhere that dark modules keep
+// their contrast over every part of them.
 enum class Pattern {
     Dots,
     Stripes,
@@ -26,6 +27,13 @@ enum class Pattern {
     Rays,
     Contours,
     Flowers,
+    Aurora,
+    Signal,
+    Linen,
+    Bokeh,
+    Memphis,
+    Coins,
+    Treats,
 };
 
 inline constexpr int kBackgroundSize = 300;

@@ -15,22 +15,20 @@ QImage drawLogo(Icon icon, const Palette& palette, BadgeShape shape) {
 
     auto outline = [shape](const QRectF& r) {
         return shape == BadgeShape::Circle ? Paint::circle(r.center(), r.width() / 2)
-                                           : Paint::roundedRect(r, r.width() * 0.24);
+                                           : Paint::roundedRect(r, r.width() * 0.22);
     };
-    // A clear margin around the badge leaves a calm ring of background between it
-    // and the modules.
-    const QRectF badge(S * 0.17, S * 0.17, S * 0.66, S * 0.66);
-    g.fillPath(outline(badge), Qt::white);
+    const QRectF badge(2, 2, S - 4, S - 4);
+    QLinearGradient rim(badge.topLeft(), badge.bottomRight());
+    rim.setColorAt(0, Paint::mix(palette.accent, palette.accent2, 0.2));
+    rim.setColorAt(1, Paint::mix(palette.accent, palette.ink, 0.35));
+    g.fillPath(outline(badge), rim);
+    const double rimWidth = S * 0.065;
+    const QRectF field = badge.adjusted(rimWidth, rimWidth, -rimWidth, -rimWidth);
+    g.fillPath(outline(field), Qt::white);
 
-    const QRectF inner = badge.adjusted(S * 0.045, S * 0.045, -S * 0.045, -S * 0.045);
-    QLinearGradient fill(inner.topLeft(), inner.bottomRight());
-    fill.setColorAt(0, Paint::mix(palette.accent, palette.accent2, 0.25));
-    fill.setColorAt(1, Paint::mix(palette.accent, palette.ink, 0.3));
-    g.fillPath(outline(inner), fill);
-
-    const double glyph = S * 0.34;
+    const double glyph = S * 0.42;
     const QRectF box((S - glyph) / 2, (S - glyph) / 2, glyph, glyph);
-    g.fillPath(iconPath(icon, box), Paint::textOn(palette.accent, palette.ink));
+    g.fillPath(iconPath(icon, box), Paint::mix(palette.accent, palette.ink, 0.2));
     g.end();
     return image;
 }
@@ -42,7 +40,9 @@ const char* eyeStyleKey(EyeStyle style) {
 
 QImage drawEye(EyeStyle style, const Palette& palette) {
     constexpr int S = kEyeSize;
-    const QColor ink = palette.ink, ink2 = palette.ink2;
+    // The second shade stays close to the first: a finder with bright texture in its
+    // ring no longer looks like a finder to every reader.
+    const QColor ink = palette.ink, ink2 = Paint::mix(palette.ink, palette.ink2, 0.55);
     QImage image = Paint::canvas(S, S, ink);
     QPainter g(&image);
     g.setRenderHint(QPainter::Antialiasing);

@@ -5,9 +5,10 @@
 
 #include <QImage>
 
-// Logos: a glyph on a round or rounded-square badge with a white rim, so the
-// badge stands apart from the modules around it. The badge sits in the middle of
-// a transparent square.
+// Logos: a sticker that fills its square, so it covers the area cleared of
+// modules: a coloured rim around a white field with a small glyph. Readers take a
+// dark blob in the middle of a code for a finder pattern, so the middle stays light
+// and the glyph small.
 enum class BadgeShape { Circle, Rounded };
 inline constexpr int kLogoSize = 192;
 QImage drawLogo(Icon icon, const Palette& palette, BadgeShape shape);

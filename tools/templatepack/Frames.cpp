@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTransform>
 #include <cmath>
 
 using Paint::mix;
@@ -32,8 +33,11 @@ struct Art {
 
     void fill(const QPainterPath& path, const QBrush& brush) { g.fillPath(path, brush); }
 
-    // The white card around the code.
-    void window(double radius) { fill(Paint::roundedRect(layout.window, radius), Qt::white); }
+    // Where the code lies: a faint tint of the palette, so the code is on the card's
+    // colour. Codes are transparent and show it through their light modules; the
+    // rectangle around the code is one flat colour, so no edge runs through its quiet zone.
+    QColor light() const { return Paint::atLuma(p.accent2, 0.93); }
+    void window(double radius) { fill(Paint::roundedRect(layout.window, radius), light()); }
 
     // Caption text with the optional glyph in front of it, centred as one group.
     void captionText(const QColor& colour, const QRectF& box) {
@@ -65,7 +69,7 @@ void banner(Art& a) {
     const QRectF all(0, 0, W, a.layout.size.height());
     a.fill(Paint::roundedRect(all, 40), a.p.accent);
     const QPainterPath inner = Paint::roundedRect(all.adjusted(10, 10, -10, -10), 30);
-    a.fill(inner, Qt::white);
+    a.fill(inner, a.light());
     QPainterPath header;
     header.addRect(QRectF(0, 0, W, 150));
     a.fill(inner.intersected(header), a.accentFill(QRectF(0, 0, W, 150)));
@@ -111,7 +115,7 @@ void phone(Art& a) {
     a.fill(Paint::roundedRect(QRectF(38, 150, 10, 64), 4), body);
     a.fill(Paint::roundedRect(QRectF(432, 190, 10, 90), 4), body);
     a.fill(Paint::roundedRect(QRectF(44, 0, 392, 780), 60), body);
-    a.fill(Paint::roundedRect(QRectF(60, 16, 360, 748), 46), Qt::white);
+    a.fill(Paint::roundedRect(QRectF(60, 16, 360, 748), 46), a.light());
     a.fill(Paint::roundedRect(QRectF(185, 30, 110, 26), 13), body);
     if (a.icon)
         a.fill(iconPath(*a.icon, QRectF(212, 78, 56, 56)), a.p.accent);
@@ -129,8 +133,7 @@ void phone(Art& a) {
 void ribbon(Art& a) {
     const QRectF cardRect(24, 0, 432, 492);
     a.fill(Paint::roundedRect(cardRect, 30), a.p.accent);
-    a.fill(Paint::roundedRect(cardRect.adjusted(10, 10, -10, -10), 22), Qt::white);
-    a.fill(Paint::roundedRect(cardRect.adjusted(18, 18, -18, -18), 16), Qt::white);
+    a.fill(Paint::roundedRect(cardRect.adjusted(10, 10, -10, -10), 22), a.light());
     const QColor tail = mix(a.p.accent, a.p.ink, 0.3), fold = mix(a.p.accent, a.p.ink, 0.55);
     QPainterPath left, right, foldL, foldR;
     left.moveTo(0, 444);
@@ -161,13 +164,17 @@ void ribbon(Art& a) {
     a.captionText(a.onAccent());
 }
 
+// Scan brackets on a tinted card: the code lies on the card itself.
 void corners(Art& a) {
     const double H = a.layout.size.height();
-    a.fill(Paint::roundedRect(QRectF(0, 0, W, H), 36), mix(a.p.soft, a.p.accent2, 0.3));
-    a.fill(Paint::roundedRect(QRectF(5, 5, W - 10, H - 10), 32), a.p.paper);
-    a.window(18);
-    const QRectF r = a.layout.window.adjusted(-8, -8, 8, 8);
-    const double l = 78;
+    a.fill(Paint::roundedRect(QRectF(0, 0, W, H), 36), a.accentFill(QRectF(0, 0, W, H)));
+    const QRectF cardRect(8, 8, W - 16, H - 16);
+    QLinearGradient card(cardRect.topLeft(), cardRect.bottomLeft());
+    card.setColorAt(0, a.light());
+    card.setColorAt(1, Paint::atLuma(a.p.accent2, 0.88));
+    a.fill(Paint::roundedRect(cardRect, 30), card);
+    const QRectF r = a.layout.window.adjusted(-4, -4, 4, 4);
+    const double l = 74;
     QPainterPath brackets;
     brackets.moveTo(r.left(), r.top() + l);
     brackets.lineTo(r.left(), r.top());
@@ -244,7 +251,7 @@ void seal(Art& a) {
     lg.setColorAt(0, mix(a.p.accent, a.p.accent2, 0.15));
     lg.setColorAt(1, mix(a.p.accent, a.p.ink, 0.3));
     a.fill(Paint::circle(c, 239), lg);
-    a.fill(Paint::circle(c, 198), Qt::white);
+    a.fill(Paint::circle(c, 198), a.light());
     QColor ring = a.onAccent();
     ring.setAlphaF(0.5f);
     QPainterPath inner;
@@ -333,7 +340,7 @@ void envelope(Art& a) {
     const QPainterPath back = Paint::roundedRect(QRectF(0, 250, W, H - 250), 24);
     a.fill(back, mix(a.p.accent, a.p.ink, 0.35));
     a.fill(Paint::roundedRect(QRectF(44, 28, 400, 470), 18), QColor(0, 0, 0, 40));
-    a.fill(Paint::roundedRect(QRectF(40, 20, 400, 470), 18), Qt::white);
+    a.fill(Paint::roundedRect(QRectF(40, 20, 400, 470), 18), a.light());
     QPainterPath pocket;
     pocket.moveTo(0, 400);
     pocket.lineTo(240, 520);
@@ -388,7 +395,11 @@ const char* frameDesignKey(FrameDesign design) {
     return keys[int(design)];
 }
 
-FrameLayout frameLayout(FrameDesign design) {
+namespace {
+
+// Each design is drawn on its own grid; the picture scales it so that the code's
+// rectangle is exactly kFrameCodeSide pixels.
+FrameLayout designLayout(FrameDesign design) {
     switch (design) {
     case FrameDesign::Card: {
         const QRectF code(56, 56, 368, 368);
@@ -458,13 +469,38 @@ FrameLayout frameLayout(FrameDesign design) {
     return {};
 }
 
+// From the design's grid to picture pixels, with the code's rectangle on whole pixels.
+QTransform toPicture(const FrameLayout& design) {
+    const double k = kFrameCodeSide / design.code.width();
+    QTransform t;
+    t.translate(std::round(design.code.left() * k) - design.code.left() * k,
+                std::round(design.code.top() * k) - design.code.top() * k);
+    t.scale(k, k);
+    return t;
+}
+
+} // namespace
+
+FrameLayout frameLayout(FrameDesign design) {
+    const FrameLayout d = designLayout(design);
+    const double k = kFrameCodeSide / d.code.width();
+    const QTransform t = toPicture(d);
+    const QPointF codeOrigin = t.map(d.code.topLeft());
+    return {QSize(int(std::lround(d.size.width() * k)), int(std::lround(d.size.height() * k))),
+            QRectF(std::round(codeOrigin.x()), std::round(codeOrigin.y()), kFrameCodeSide,
+                   kFrameCodeSide),
+            t.mapRect(d.caption), t.mapRect(d.window)};
+}
+
 QImage drawFrame(FrameDesign design, const Palette& palette, const QString& caption,
                  std::optional<Icon> icon) {
-    const FrameLayout layout = frameLayout(design);
-    QImage image = Paint::canvas(layout.size.width(), layout.size.height());
+    const FrameLayout layout = designLayout(design);
+    const FrameLayout picture = frameLayout(design);
+    QImage image = Paint::canvas(picture.size.width(), picture.size.height());
     QPainter g(&image);
     g.setRenderHint(QPainter::Antialiasing);
     g.setPen(Qt::NoPen);
+    g.setTransform(toPicture(layout));
     Art art{g, palette, layout, caption, icon};
     switch (design) {
     case FrameDesign::Card:

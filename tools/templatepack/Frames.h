@@ -32,6 +32,11 @@ enum class FrameDesign {
     Sign,
 };
 
+// The styled code is drawn 300 pixels wide; a code rectangle of exactly that size
+// on whole pixels takes it without resampling, which keeps every module edge sharp
+// (resampled by odd factors, dense codes stop reading in some decoders).
+inline constexpr int kFrameCodeSide = 300;
+
 struct FrameLayout {
     QSize size;     // the picture, in pixels (= points)
     QRectF code;    // where the code goes

@@ -9,35 +9,26 @@ namespace {
 using json = nlohmann::ordered_json;
 using P = PaletteId;
 
-// How a template dresses its code.
+// How a template dresses its code. Eye pictures are added on top of some looks.
 enum class Look {
-    White,         // white behind, one dark colour
-    Solid,         // tinted colour behind, gradient of two dark shades
-    Duotone,       // light colour behind, gradient across two palettes
-    Pattern,       // background picture
-    PatternEye,    // background picture and eye picture
-    Logo,          // tinted colour and a logo
-    PatternLogo,   // background picture and a logo
-    Eye,           // eye picture
-    EyeLogo,       // eye picture and a logo
-    Framed,        // transparent code inside a frame picture
-    FramedLogo,    // white code with a logo inside a frame picture
-    FramedPattern, // background picture inside a frame picture
+    White,       // white behind, one dark colour
+    Tint,        // a clear colour behind, gradient of two dark shades
+    Duotone,     // a clear colour behind, gradient across two palettes
+    Pattern,     // background picture
+    Logo,        // a clear colour and a logo
+    PatternLogo, // background picture and a logo
+    Framed,      // transparent code inside a frame picture
+    FramedLogo,  // transparent code with a logo inside a frame picture
 };
 
 bool framed(Look look) {
-    return look == Look::Framed || look == Look::FramedLogo || look == Look::FramedPattern;
+    return look == Look::Framed || look == Look::FramedLogo;
 }
 bool withLogo(Look look) {
-    return look == Look::Logo || look == Look::PatternLogo || look == Look::EyeLogo ||
-           look == Look::FramedLogo;
+    return look == Look::Logo || look == Look::PatternLogo || look == Look::FramedLogo;
 }
 bool withPattern(Look look) {
-    return look == Look::Pattern || look == Look::PatternEye || look == Look::PatternLogo ||
-           look == Look::FramedPattern;
-}
-bool withEye(Look look) {
-    return look == Look::Eye || look == Look::EyeLogo || look == Look::PatternEye;
+    return look == Look::Pattern || look == Look::PatternLogo;
 }
 
 struct FrameChoice {
@@ -51,6 +42,8 @@ struct Names {
     const char *en, *es, *fr, *de;
 };
 
+// A category's own look: its colours, the order its looks come in, its frames and
+// captions, its logos and its background pictures.
 struct Theme {
     Names names;
     const char* inputType;
@@ -69,20 +62,20 @@ const std::vector<Theme>& stillThemes() {
     static const std::vector<Theme> themes = {
         {{"Classic", "Clásico", "Classique", "Klassisch"},
          "text",
-         {P::Graphite, P::Midnight, P::Ocean, P::Crimson, P::Forest, P::Grape, P::Cocoa},
-         {L::White, L::Solid, L::Duotone, L::Eye, L::Framed, L::Solid, L::Pattern, L::Duotone,
-          L::EyeLogo},
+         {P::Graphite, P::Midnight, P::Cocoa, P::Ocean, P::Crimson},
+         {L::White, L::Framed, L::Pattern, L::Tint, L::FramedLogo, L::Logo, L::Pattern, L::Duotone,
+          L::Framed, L::PatternLogo},
          {{F::Corners, "scan", "SCAN ME", Icon::Scan},
           {F::Polaroid, "scan", "SCAN ME", std::nullopt},
           {F::Card, "scan", "SCAN ME", Icon::Scan}},
-         {Icon::Star, Icon::Scan, Icon::Sparkle},
+         {Icon::Scan, Icon::Star, Icon::Sparkle, Icon::Link},
          BadgeShape::Circle,
-         {Pattern::Grid, Pattern::Contours, Pattern::Facets}},
+         {Pattern::Linen, Pattern::Grid, Pattern::Facets}},
         {{"Business", "Negocios", "Affaires", "Business"},
          "vcard",
          {P::Midnight, P::Ocean, P::Graphite, P::Lagoon},
-         {L::Framed, L::Logo, L::FramedLogo, L::Solid, L::PatternLogo, L::Framed, L::Eye,
-          L::Duotone},
+         {L::Framed, L::Logo, L::Pattern, L::FramedLogo, L::PatternLogo, L::Framed, L::Duotone,
+          L::Pattern, L::Tint, L::Framed},
          {{F::Card, "scan", "SCAN ME", Icon::Scan},
           {F::Banner, "contact", "CONTACT ME", Icon::Phone},
           {F::Phone, "save", "SAVE CONTACT", Icon::Person},
@@ -90,12 +83,12 @@ const std::vector<Theme>& stillThemes() {
           {F::Envelope, "touch", "GET IN TOUCH", Icon::Mail}},
          {Icon::Briefcase, Icon::Phone, Icon::Mail, Icon::Globe, Icon::Person, Icon::Link},
          BadgeShape::Rounded,
-         {Pattern::Grid, Pattern::Facets, Pattern::Honeycomb}},
+         {Pattern::Facets, Pattern::Honeycomb, Pattern::Stripes, Pattern::Grid}},
         {{"Social", "Social", "Réseaux", "Social"},
          "url",
          {P::Berry, P::Grape, P::Sunset, P::Ocean},
-         {L::Logo, L::Framed, L::PatternLogo, L::FramedLogo, L::EyeLogo, L::Framed, L::Logo,
-          L::Duotone},
+         {L::PatternLogo, L::Framed, L::Pattern, L::FramedLogo, L::Logo, L::Framed, L::Pattern,
+          L::Duotone, L::Framed, L::PatternLogo},
          {{F::Bubble, "follow", "FOLLOW US", Icon::Heart},
           {F::Phone, "follow-me", "FOLLOW ME", Icon::Camera},
           {F::Seal, "follow", "FOLLOW \u2022 LIKE \u2022 SHARE", Icon::Heart},
@@ -104,12 +97,12 @@ const std::vector<Theme>& stillThemes() {
          {Icon::Heart, Icon::Chat, Icon::Camera, Icon::Music, Icon::Play, Icon::Person, Icon::Star,
           Icon::Link},
          BadgeShape::Circle,
-         {Pattern::Glow, Pattern::Dots, Pattern::Confetti}},
+         {Pattern::Aurora, Pattern::Bokeh, Pattern::Glow, Pattern::Hearts, Pattern::Confetti}},
         {{"Wi-Fi", "Wi-Fi", "Wi-Fi", "WLAN"},
          "wifi",
          {P::Ocean, P::Lagoon, P::Midnight, P::Grape},
-         {L::Framed, L::Logo, L::FramedLogo, L::PatternLogo, L::Framed, L::Solid, L::EyeLogo,
-          L::FramedPattern},
+         {L::Framed, L::PatternLogo, L::FramedLogo, L::Pattern, L::Framed, L::Logo, L::Pattern,
+          L::Tint, L::Framed, L::PatternLogo},
          {{F::Sign, "free", "FREE WI-FI", Icon::Wifi},
           {F::Card, "connect", "CONNECT", Icon::Wifi},
           {F::Seal, "free", "FREE WI-FI \u2022 SCAN TO CONNECT", Icon::Wifi},
@@ -117,12 +110,12 @@ const std::vector<Theme>& stillThemes() {
           {F::Corners, "connect", "SCAN TO CONNECT", Icon::Wifi}},
          {Icon::Wifi, Icon::Home, Icon::Coffee, Icon::Globe},
          BadgeShape::Circle,
-         {Pattern::Waves, Pattern::Contours, Pattern::Dots}},
+         {Pattern::Signal, Pattern::Waves, Pattern::Dots, Pattern::Contours}},
         {{"Shopping & Pay", "Compras y pagos", "Achats et paiement", "Einkaufen & Bezahlen"},
          "upi",
          {P::Forest, P::Lagoon, P::Gold, P::Sunset, P::Ocean},
-         {L::Framed, L::Logo, L::FramedLogo, L::Pattern, L::Framed, L::PatternLogo, L::Solid,
-          L::FramedPattern},
+         {L::Framed, L::PatternLogo, L::FramedLogo, L::Pattern, L::Framed, L::Logo, L::Pattern,
+          L::Duotone, L::Framed, L::Pattern},
          {{F::Card, "pay", "SCAN TO PAY", Icon::Coin},
           {F::Bag, "shop", "SHOP NOW", Icon::Bag},
           {F::Tag, "sale", "SALE", Icon::Tag},
@@ -130,12 +123,12 @@ const std::vector<Theme>& stillThemes() {
           {F::Banner, "pay-here", "PAY HERE", Icon::Coin}},
          {Icon::Cart, Icon::Bag, Icon::Tag, Icon::Coin, Icon::Card},
          BadgeShape::Rounded,
-         {Pattern::Stripes, Pattern::Dots, Pattern::Terrazzo}},
+         {Pattern::Coins, Pattern::Stripes, Pattern::Terrazzo, Pattern::Chevrons}},
         {{"Food & Drink", "Comida y bebida", "Cuisine", "Essen & Trinken"},
          "url",
          {P::Cocoa, P::Sunset, P::Olive, P::Crimson},
-         {L::Framed, L::Logo, L::FramedLogo, L::PatternLogo, L::Framed, L::Pattern, L::Eye,
-          L::FramedPattern},
+         {L::Framed, L::PatternLogo, L::Pattern, L::Framed, L::Logo, L::FramedLogo, L::Tint,
+          L::Pattern, L::Framed, L::PatternLogo},
          {{F::Chalkboard, "menu", "MENU", Icon::Cutlery},
           {F::Chalkboard, "specials", "TODAY'S SPECIALS", std::nullopt},
           {F::Card, "order", "ORDER HERE", Icon::Coffee},
@@ -143,39 +136,39 @@ const std::vector<Theme>& stillThemes() {
           {F::Ribbon, "enjoy", "BON APP\u00C9TIT", std::nullopt}},
          {Icon::Coffee, Icon::Cutlery, Icon::Cake, Icon::Star, Icon::Home},
          BadgeShape::Circle,
-         {Pattern::Plaid, Pattern::Dots, Pattern::Terrazzo}},
+         {Pattern::Plaid, Pattern::Treats, Pattern::Dots, Pattern::Terrazzo}},
         {{"Party & Events", "Fiestas y eventos", "Fêtes", "Feiern"},
          "text",
          {P::Grape, P::Sunset, P::Berry, P::Gold, P::Ocean},
-         {L::Framed, L::PatternLogo, L::FramedLogo, L::Pattern, L::Framed, L::Logo, L::Eye,
-          L::FramedPattern},
+         {L::Framed, L::PatternLogo, L::Pattern, L::Framed, L::Logo, L::FramedLogo, L::Pattern,
+          L::Pattern, L::Framed, L::PatternLogo},
          {{F::Ticket, "invited", "YOU'RE INVITED", Icon::Star},
           {F::Ribbon, "birthday", "HAPPY BIRTHDAY", std::nullopt},
           {F::Banner, "rsvp", "RSVP HERE", Icon::Calendar},
           {F::Tag, "party", "LET'S PARTY", Icon::Balloon},
-          {F::Seal, "party", "LET'S CELEBRATE \u2022 PARTY", Icon::Balloon}},
+          {F::Seal, "party", "LET'S CELEBRATE \u2022 PARTY TIME", Icon::Balloon}},
          {Icon::Cake, Icon::Gift, Icon::Balloon, Icon::Star, Icon::Calendar, Icon::Music,
           Icon::Sparkle},
          BadgeShape::Circle,
-         {Pattern::Confetti, Pattern::Stars, Pattern::Dots, Pattern::Glow}},
+         {Pattern::Confetti, Pattern::Memphis, Pattern::Stars, Pattern::Rays, Pattern::Bokeh}},
         {{"Love & Wedding", "Amor y boda", "Amour et mariage", "Liebe & Hochzeit"},
          "text",
          {P::Berry, P::Crimson, P::Gold, P::Grape},
-         {L::Framed, L::PatternLogo, L::FramedPattern, L::Logo, L::Framed, L::Pattern, L::EyeLogo,
-          L::FramedLogo},
-         {{F::Seal, "love", "WITH LOVE \u2022 WITH LOVE", Icon::Heart},
+         {L::Framed, L::PatternLogo, L::Pattern, L::Logo, L::Framed, L::Pattern, L::FramedLogo,
+          L::Tint, L::Framed, L::PatternLogo},
+         {{F::Seal, "love", "SEALED WITH LOVE", Icon::Heart},
           {F::Envelope, "love", "LOVE LETTER", Icon::Heart},
           {F::Polaroid, "married", "JUST MARRIED", std::nullopt},
           {F::Stamp, "date", "SAVE THE DATE", Icon::Ring},
           {F::Card, "wedding", "OUR WEDDING", Icon::Ring}},
          {Icon::Heart, Icon::Ring, Icon::Gift, Icon::Sparkle, Icon::Star},
          BadgeShape::Circle,
-         {Pattern::Hearts, Pattern::Flowers, Pattern::Glow}},
+         {Pattern::Hearts, Pattern::Flowers, Pattern::Glow, Pattern::Bokeh}},
         {{"Holidays", "Festividades", "Fêtes de fin d'année", "Feiertage"},
          "text",
          {P::Crimson, P::Forest, P::Midnight, P::Gold, P::Sunset},
-         {L::Framed, L::Logo, L::FramedPattern, L::PatternLogo, L::Framed, L::Pattern,
-          L::FramedLogo, L::EyeLogo},
+         {L::Framed, L::PatternLogo, L::Pattern, L::Framed, L::Logo, L::Pattern, L::FramedLogo,
+          L::Duotone, L::Framed, L::Pattern},
          {{F::Tag, "holidays", "HAPPY HOLIDAYS", Icon::Tree},
           {F::Stamp, "greetings", "SEASON'S GREETINGS", Icon::Snowflake},
           {F::Ribbon, "new-year", "HAPPY NEW YEAR", std::nullopt},
@@ -187,8 +180,8 @@ const std::vector<Theme>& stillThemes() {
         {{"Nature & Travel", "Naturaleza y viajes", "Nature et voyages", "Natur & Reisen"},
          "url",
          {P::Forest, P::Olive, P::Lagoon, P::Ocean, P::Sunset},
-         {L::Pattern, L::Framed, L::Logo, L::FramedPattern, L::PatternLogo, L::Framed, L::Eye,
-          L::FramedLogo},
+         {L::Pattern, L::Framed, L::PatternLogo, L::Pattern, L::Logo, L::Framed, L::Pattern,
+          L::FramedLogo, L::Tint, L::Framed},
          {{F::Polaroid, "explore", "EXPLORE MORE", std::nullopt},
           {F::Stamp, "wish", "WISH YOU WERE HERE", Icon::Plane},
           {F::Sign, "trail", "TRAIL MAP", Icon::Pin},
@@ -196,21 +189,23 @@ const std::vector<Theme>& stillThemes() {
           {F::Tag, "luggage", "BON VOYAGE", Icon::Plane}},
          {Icon::Leaf, Icon::Plane, Icon::Pin, Icon::Globe, Icon::Sun, Icon::Camera},
          BadgeShape::Circle,
-         {Pattern::Leaves, Pattern::Waves, Pattern::Contours, Pattern::Flowers}},
+         {Pattern::Leaves, Pattern::Contours, Pattern::Waves, Pattern::Flowers}},
         {{"Patterns", "Patrones", "Motifs", "Muster"},
          "text",
          {P::Ocean, P::Berry, P::Forest, P::Sunset, P::Grape, P::Lagoon, P::Gold, P::Crimson,
           P::Midnight, P::Olive, P::Cocoa, P::Graphite},
-         {L::Pattern, L::Pattern, L::PatternEye, L::Pattern, L::FramedPattern, L::PatternLogo},
+         {L::Pattern, L::Pattern, L::PatternLogo, L::Pattern, L::Framed, L::Pattern},
          {{F::Corners, "scan", "SCAN ME", Icon::Scan},
           {F::Polaroid, "scan", "SCAN ME", std::nullopt},
           {F::Arrow, "scan", "SCAN ME", std::nullopt}},
          {Icon::Sparkle, Icon::Star, Icon::Heart},
          BadgeShape::Circle,
-         {Pattern::Dots, Pattern::Stripes, Pattern::Grid, Pattern::Waves, Pattern::Confetti,
-          Pattern::Facets, Pattern::Bubbles, Pattern::Honeycomb, Pattern::Leaves, Pattern::Stars,
-          Pattern::Hearts, Pattern::Chevrons, Pattern::Plaid, Pattern::Glow, Pattern::Terrazzo,
-          Pattern::Snowflakes, Pattern::Rays, Pattern::Contours, Pattern::Flowers}},
+         {Pattern::Dots,     Pattern::Stripes,  Pattern::Grid,     Pattern::Waves,
+          Pattern::Confetti, Pattern::Facets,   Pattern::Bubbles,  Pattern::Honeycomb,
+          Pattern::Leaves,   Pattern::Stars,    Pattern::Hearts,   Pattern::Chevrons,
+          Pattern::Plaid,    Pattern::Glow,     Pattern::Terrazzo, Pattern::Snowflakes,
+          Pattern::Rays,     Pattern::Contours, Pattern::Flowers,  Pattern::Aurora,
+          Pattern::Signal,   Pattern::Linen,    Pattern::Bokeh,    Pattern::Memphis}},
     };
     return themes;
 }
@@ -464,6 +459,13 @@ Dress stillDress(Planner& planner, const Theme& theme, ThemeIndex index, int j, 
     const Palette& partner =
         palettes()[std::size_t(theme.palettes[std::size_t((j + 1) % int(theme.palettes.size()))])];
 
+    // Tints are the palette's light accent at a grey level every reader takes for light,
+    // even around the large modules of a short code; the modules' second colour stays
+    // as dark to them as the first is.
+    const QColor lightTint = Paint::atLuma(pal.accent2, 0.9);
+    const QColor strongTint = Paint::atLuma(pal.accent2, 0.82);
+    const QColor deepAccent = Paint::mix(pal.accent, pal.ink, 0.65);
+
     d.start = pal.ink;
     d.end = pal.ink2;
     switch (look) {
@@ -472,18 +474,24 @@ Dress stillDress(Planner& planner, const Theme& theme, ThemeIndex index, int j, 
         d.end = pal.ink;
         d.foregroundType = 0;
         break;
+    case Look::Tint:
+    case Look::Logo:
+        d.backgroundColour = Planner::colour(j % 2 ? strongTint : lightTint, number);
+        d.end = deepAccent;
+        break;
     case Look::Duotone:
-        d.backgroundColour = Planner::colour(pal.paper, number);
-        d.end = partner.ink2;
+        d.backgroundColour = Planner::colour(lightTint, number);
+        d.end = Paint::mix(partner.accent, partner.ink, 0.6);
         break;
     case Look::Framed:
-        d.backgroundColour = "00FFFFFF";
-        break;
     case Look::FramedLogo:
-        d.backgroundColour = Planner::colour(Qt::white, number);
+        d.backgroundColour = "00FFFFFF";
+        d.end = deepAccent;
         break;
-    default:
-        d.backgroundColour = Planner::colour(j % 2 ? pal.soft : pal.paper, number);
+    case Look::Pattern:
+    case Look::PatternLogo:
+        // Seen only where no picture is found.
+        d.backgroundColour = Planner::colour(lightTint, number);
         break;
     }
     if (withPattern(look)) {
@@ -495,7 +503,8 @@ Dress stillDress(Planner& planner, const Theme& theme, ThemeIndex index, int j, 
         const Icon icon = theme.logos[std::size_t(logoCount++ % int(theme.logos.size()))];
         d.logo = planner.logo(icon, d.palette, theme.badge);
     }
-    if (withEye(look)) {
+    // Eye pictures dress the finders on the custom screen.
+    if (!framed(look) && j % 3 == 0) {
         const auto style = EyeStyle(eyeCount++ % 5);
         d.eye = planner.eye(style, d.palette);
     }

@@ -41,6 +41,32 @@ double contrast(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+double luma(const QColor& c) {
+    return 0.299 * c.redF() + 0.587 * c.greenF() + 0.114 * c.blueF();
+}
+
+QColor atLuma(const QColor& c, double target) {
+    const QColor hsl = c.toHsl();
+    const float hue = hsl.hslHueF() < 0 ? 0 : hsl.hslHueF();
+    const float saturation = hsl.hslSaturationF();
+    double low = 0, high = 1;
+    for (int i = 0; i < 30; ++i) {
+        const double mid = (low + high) / 2;
+        if (luma(QColor::fromHslF(hue, saturation, float(mid))) < target)
+            low = mid;
+        else
+            high = mid;
+    }
+    return QColor::fromHslF(hue, saturation, float((low + high) / 2)).toRgb();
+}
+
+QColor turned(const QColor& c, int degrees) {
+    const QColor hsl = c.toHsl();
+    const int hue = hsl.hslHue() < 0 ? 0 : hsl.hslHue();
+    return QColor::fromHsl((hue + degrees % 360 + 360) % 360, hsl.hslSaturation(), hsl.lightness())
+        .toRgb();
+}
+
 QColor textOn(const QColor& fill, const QColor& dark) {
     return contrast(fill, Qt::white) >= 3.0 ? QColor(Qt::white) : dark;
 }

@@ -26,6 +26,13 @@ private:
 QColor mix(const QColor& a, const QColor& b, double t); // t = 0 gives a, 1 gives b
 double luminance(const QColor& c);                      // relative luminance, 0..1
 double contrast(const QColor& a, const QColor& b);      // WCAG contrast ratio, 1..21
+// The grey level a code reader sees (Rec. 601 luma of the stored values), 0..1.
+double luma(const QColor& c);
+// The colour with its hue and saturation kept and its lightness moved until a code
+// reader sees the grey level `target`.
+QColor atLuma(const QColor& c, double target);
+// The colour turned round the colour wheel by `degrees`.
+QColor turned(const QColor& c, int degrees);
 // White when it reads well on `fill`, else `dark`.
 QColor textOn(const QColor& fill, const QColor& dark);
 QString hex(const QColor& c); // "#RRGGBB"
