@@ -8,6 +8,7 @@
 #include "app/AppDelegate.h"
 #include "app/RemoteSettings.h"
 #include "app/TabBarVC.h"
+#include "components/AnimatedImageView.h"
 #include "components/GifCodec.h"
 #include "components/Services.h"
 #include "documents/DocumentScreens.h"
@@ -153,8 +154,15 @@ protected:
         return find<ShowQRCode>();
     }
 
-    // Presses save on the result screen and answers the one file the library then holds.
-    QString save(ShowQRCode* result) {
+    // Once the result shows (for an animated one: once its background plays), presses save
+    // and answers the one file the library then holds.
+    QString save(ShowQRCode* result, bool animated) {
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return result->imageView && !result->imageView->currentImage().isNull() &&
+                       (!animated || result->imageView->animatedImage()) && !result->isBusy();
+            },
+            60000));
         result->saveButton->click();
         EXPECT_TRUE(waitUntil([&] { return !result->isBusy() && nav()->currentAlert(); }, 120000));
         AlertController* alert = nav()->currentAlert();
@@ -192,7 +200,7 @@ TEST_F(CreateWalk, AnimatedWifiCodeIsSavedAsAGifThatReadsBackTheNetwork) {
 
     ShowQRCode* result = create(creator);
     ASSERT_NE(result, nullptr);
-    const QString file = save(result);
+    const QString file = save(result, true);
     ASSERT_TRUE(file.endsWith(QStringLiteral(".gif"))) << file.toStdString();
 
     QFile gif(file);
@@ -227,7 +235,7 @@ TEST_F(CreateWalk, FramedStillUrlCodeIsSavedAsAPngThatReadsBackTheAddress) {
 
     ShowQRCode* result = create(creator);
     ASSERT_NE(result, nullptr);
-    const QString file = save(result);
+    const QString file = save(result, false);
     ASSERT_TRUE(file.endsWith(QStringLiteral(".png"))) << file.toStdString();
     const QImage saved(file);
     ASSERT_FALSE(saved.isNull());
