@@ -25,6 +25,7 @@
 #include "qrcreate/CollectionView.h"
 #include "qrcreate/CreateQRCodeVC.h"
 #include "qrcreate/QRCreateScreens.h"
+#include "templates/CustomQRGenerateVC.h"
 #include "templates/ShowQRCode.h"
 #include "templates/TemplateManager.h"
 #include "templates/TemplateScreens.h"
@@ -70,6 +71,16 @@ protected:
     }
 
     Navigator* nav() const { return window->navigator(); }
+    // With VELUNOR_SHOTS set to a folder, each step's window is kept there as a picture to
+    // look at.
+    void shot(const QString& name) {
+        const QString folder = qEnvironmentVariable("VELUNOR_SHOTS");
+        if (folder.isEmpty())
+            return;
+        spin(300);
+        QDir().mkpath(folder);
+        window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    }
     template <class T> T* find() const {
         for (Screen* s : nav()->stack())
             if (auto* t = qobject_cast<T*>(s))
@@ -95,6 +106,7 @@ protected:
         EXPECT_NE(templates, nullptr);
         if (!templates)
             return nullptr;
+        shot(QStringLiteral("1-home"));
         templates->click();
         auto* gallery = qobject_cast<CategoryVC*>(nav()->stack().last());
         EXPECT_NE(gallery, nullptr);
@@ -116,6 +128,10 @@ protected:
                 spin(150);
                 EXPECT_TRUE(waitUntil(settled, 60000));
             }
+            // Previews fade in after their page has loaded.
+            if (!qEnvironmentVariableIsEmpty("VELUNOR_SHOTS"))
+                spin(1500);
+            shot(QStringLiteral("2-gallery-") + category);
             return gallery;
         }
         ADD_FAILURE() << "no category " << category.toStdString();
@@ -148,6 +164,7 @@ protected:
         bool finished = false;
         auto connection = QObject::connect(creator, &CreateQRCodeVC::createFinished,
                                            [&finished] { finished = true; });
+        shot(QStringLiteral("3-create-") + displayName(creator->selectedType));
         creator->createButton->click();
         EXPECT_TRUE(waitUntil([&] { return finished; }, 60000));
         QObject::disconnect(connection);
@@ -163,8 +180,10 @@ protected:
                        (!animated || result->imageView->animatedImage()) && !result->isBusy();
             },
             60000));
+        shot(QStringLiteral("4-result-") + (animated ? QStringLiteral("animated") : QStringLiteral("still")));
         result->saveButton->click();
         EXPECT_TRUE(waitUntil([&] { return !result->isBusy() && nav()->currentAlert(); }, 120000));
+        shot(QStringLiteral("5-saved-") + (animated ? QStringLiteral("animated") : QStringLiteral("still")));
         AlertController* alert = nav()->currentAlert();
         if (!alert)
             return {};
@@ -240,6 +259,35 @@ TEST_F(CreateWalk, FramedStillUrlCodeIsSavedAsAPngThatReadsBackTheAddress) {
     const QImage saved(file);
     ASSERT_FALSE(saved.isNull());
     EXPECT_TRUE(everyReaderReads(saved, address));
+}
+
+} // namespace
+
+namespace {
+
+// The workbench's field holds a template number: choosing a cell puts its number there and
+// previews that template with the number as the code's content.
+TEST_F(CreateWalk, WorkbenchFromTheGalleryPreviewsTheChosenTemplate) {
+    CategoryVC* gallery = openGallery(QStringLiteral("Classic"));
+    ASSERT_NE(gallery, nullptr);
+    auto* custom = gallery->findChild<QPushButton*>(QStringLiteral("CustomBtn"));
+    ASSERT_NE(custom, nullptr);
+    custom->click();
+    auto* bench = qobject_cast<CustomQRGenerateVC*>(nav()->stack().last());
+    ASSERT_NE(bench, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !bench->collTemplate->visibleCells().isEmpty(); }, 30000));
+
+    const int pick = 3;
+    bench->didSelectItemAtIndexPath(pick);
+    const QString text = QString::number(bench->displayedTemplates.at(pick));
+    EXPECT_EQ(bench->textfield->text(), text);
+    bench->btnQRgenerate->click();
+    ASSERT_TRUE(waitUntil(
+        [&] { return bench->qrImageView && !bench->qrImageView->currentImage().isNull(); },
+        30000));
+    spin(500);
+    shot(QStringLiteral("6-workbench"));
+    EXPECT_TRUE(everyReaderReads(bench->qrImageView->currentImage(), text));
 }
 
 } // namespace
