@@ -11,6 +11,7 @@
 #include "platform/Preferences.h"
 #include "platform/ShareSheet.h"
 #include "qrcreate/QRCreateScreens.h"
+#include "signatures/SignatureScreens.h"
 #include "templates/TemplateScreens.h"
 
 #include <QApplication>
@@ -63,6 +64,7 @@ int runApp(int argc, char** argv) {
     registerDocumentScreens();
     registerTemplateScreens();
     registerQRCreateScreens();
+    registerSignatureScreens();
     AppDelegate appDelegate;
     appDelegate.didFinishLaunching();
     SceneDelegate scene(&services);

@@ -71,8 +71,6 @@ void registerPlaceholderScreens() {
          QStringLiteral("Add filters, photos, text and signatures to the pages of a PDF."), true},
         {QStringLiteral("MyDocument"), QStringLiteral("My Documents"),
          QStringLiteral("Your scanned and saved PDF files."), true},
-        {QStringLiteral("MySignatureVC"), QStringLiteral("My Signatures"),
-         QStringLiteral("The signatures you have saved."), true},
         {QStringLiteral("SettingVC"), QStringLiteral("Settings"),
          QStringLiteral("Share the app and read the terms and the privacy policy."), true},
         {QStringLiteral("CategoryVC"), QStringLiteral("Templates"),

@@ -12,6 +12,7 @@
 #include "components/RemoteConfigClient.h"
 #include "components/Services.h"
 #include "documents/DocumentScreens.h"
+#include "signatures/SignatureScreens.h"
 #include "platform/Navigator.h"
 #include "platform/PhoneWindow.h"
 #include "platform/Preferences.h"
@@ -89,6 +90,7 @@ protected:
         preferences = std::make_unique<Preferences>(prefsPath);
         registerShellScreens();
         registerDocumentScreens();
+        registerSignatureScreens();
     }
     void TearDown() override {
         scene.reset();

@@ -7,6 +7,7 @@
 #include "documents/ToolTile.h"
 #include "platform/Alert.h"
 #include "platform/Storyboard.h"
+#include "signatures/SignatureScreens.h"
 
 #include <QPushButton>
 #include <QScrollArea>
@@ -27,6 +28,7 @@ protected:
         setAdsComponent(&ads);
         registerShellScreens();
         registerDocumentScreens();
+        registerSignatureScreens();
         preferences = std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.json")));
         services.preferences = preferences.get();
         services.makeConnectivityMonitor = [this] { return connectivity.make(); };
