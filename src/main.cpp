@@ -6,6 +6,7 @@
 #include "components/RemoteConfigClient.h"
 #include "components/Services.h"
 #include "documents/DocumentScreens.h"
+#include "idphoto/IdPhotoScreens.h"
 #include "platform/Log.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/Preferences.h"
@@ -65,6 +66,7 @@ int runApp(int argc, char** argv) {
     registerTemplateScreens();
     registerQRCreateScreens();
     registerSignatureScreens();
+    registerIdPhotoScreens();
     AppDelegate appDelegate;
     appDelegate.didFinishLaunching();
     SceneDelegate scene(&services);

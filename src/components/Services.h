@@ -11,6 +11,7 @@ class RemoteConfigClient;
 class AdsComponent;
 class PhotoLibrary;
 class ShareSheet;
+class ImagePicker;
 
 // What screens reach of the outside world. The storyboard hands this to every
 // screen it creates; tests fill it with fakes for the network and hardware.
@@ -20,6 +21,7 @@ struct Services {
     AdsComponent* ads = nullptr;
     PhotoLibrary* photoLibrary = nullptr;
     ShareSheet* shareSheet = nullptr;
+    ImagePicker* imagePicker = nullptr; // none: the desktop's file dialog
     // A new connectivity monitor; may answer nullptr when none can be made.
     std::function<std::unique_ptr<ConnectivityMonitor>()> makeConnectivityMonitor;
 };

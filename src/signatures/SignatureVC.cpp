@@ -181,6 +181,12 @@ void SignatureVC::viewWillAppear() {
     setNavigationBarHidden(true);
 }
 
+void SignatureVC::viewWillDisappear() {
+    // The colour chooser belongs to this screen; it does not stay over the next one.
+    if (ColorPickerSheet* picker = ColorPickerSheet::current(navigator()))
+        picker->finish();
+}
+
 void SignatureVC::backButtonTapped() {
     if (Navigator* nav = navigator())
         nav->pop(true);

@@ -21,6 +21,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear() override;
+    void viewWillDisappear() override;
 
     // The slider works in tenths; its value in points.
     static constexpr int kSliderSteps = 10;

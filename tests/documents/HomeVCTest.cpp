@@ -7,6 +7,7 @@
 #include "documents/ToolTile.h"
 #include "platform/Alert.h"
 #include "platform/Storyboard.h"
+#include "idphoto/IdPhotoScreens.h"
 #include "signatures/SignatureScreens.h"
 
 #include <QPushButton>
@@ -29,6 +30,7 @@ protected:
         registerShellScreens();
         registerDocumentScreens();
         registerSignatureScreens();
+        registerIdPhotoScreens();
         preferences = std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.json")));
         services.preferences = preferences.get();
         services.makeConnectivityMonitor = [this] { return connectivity.make(); };
