@@ -90,7 +90,7 @@ photoReSize::photoReSize() {
     title->setObjectName(QStringLiteral("lblTitle"));
     title->setFont(Theme::font(28, QFont::Bold));
     title->setStyleSheet(QStringLiteral("color: #14151F;"));
-    auto* subtitle = new QLabel(QStringLiteral("Fit a photo to a document, ready to print at 300 dpi"), this);
+    auto* subtitle = new QLabel(QStringLiteral("Photos sized to print at the document's size"), this);
     subtitle->setFont(Theme::font(14));
     subtitle->setWordWrap(true);
     subtitle->setStyleSheet(QStringLiteral("color: #6B6E80;"));

@@ -5,6 +5,7 @@
 #include "app/RemoteSettings.h"
 #include "components/Services.h"
 #include "idphoto/CreatePhotoResize.h"
+#include "idphoto/FaceFinder.h"
 #include "idphoto/IdPhotoScreens.h"
 #include "idphoto/ResizedImageViewController.h"
 #include "idphoto/SquareCropView.h"
@@ -17,13 +18,25 @@
 #include "platform/PhotoLibrary.h"
 #include "platform/Storyboard.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
 namespace {
+
+// With VELUNOR_SCREENSHOTS set, a step of a flow is saved there as a PNG.
+void snapshot(QWidget* window, const QString& name) {
+    const QString dir = qEnvironmentVariable("VELUNOR_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    spin(300);
+    QDir().mkpath(dir);
+    window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
 
 class FakePicker : public ImagePicker {
 public:
@@ -119,6 +132,7 @@ QImage twoTone() {
 TEST_F(IdPhotoScreens, EachTypeOpensItsCaptureScreenWithItsSample) {
     EXPECT_TRUE(Accessibility::unnamedControls(tab()).isEmpty())
         << Accessibility::unnamedControls(tab()).join(u", ").toStdString();
+    snapshot(window.get(), QStringLiteral("idphoto-tab"));
     for (DocumentType type : IdPhoto::kAllTypes) {
         CreatePhotoResize* capture = openType(type);
         ASSERT_NE(capture, nullptr) << int(type);
@@ -130,6 +144,7 @@ TEST_F(IdPhotoScreens, EachTypeOpensItsCaptureScreenWithItsSample) {
         const IdPhoto::DocumentInfo i = *IdPhoto::info(type);
         EXPECT_NEAR(double(sample.width()) / sample.height(), i.widthMm / i.heightMm, 0.02) << int(type);
         EXPECT_TRUE(Accessibility::unnamedControls(capture).isEmpty());
+        snapshot(window.get(), QStringLiteral("idphoto-capture-") + IdPhoto::info(type)->option);
         capture->backButton->click();
         nav()->finishTransition();
         EXPECT_EQ(nav()->stack().size(), 1);
@@ -176,11 +191,41 @@ TEST_F(IdPhotoScreens, ChosenPhotoIsCroppedSquareFittedShownAndSavedTwice) {
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->title(), QStringLiteral("Saved!"));
         EXPECT_EQ(alert->message(), QStringLiteral("Your resized image has been saved to photos."));
+        if (i == 0)
+            snapshot(window.get(), QStringLiteral("idphoto-saved"));
         ASSERT_TRUE(alert->tapAction(QStringLiteral("OK")));
     }
     ASSERT_EQ(library.images.size(), 2u);
     EXPECT_EQ(library.images[0], canvas);
     EXPECT_EQ(library.images[0].dotsPerMeterX(), 11811);
+}
+
+// The editor starts around the face of a portrait framed off to one side, and the result
+// screen shows the fitted photo.
+TEST_F(IdPhotoScreens, EditorStartsAroundTheFaceOfAnOffCentrePortrait) {
+    const QImage portrait(QStringLiteral(VELUNOR_TEST_FIXTURES "/portrait.jpg"));
+    ASSERT_FALSE(portrait.isNull());
+    QImage wide(640, 240, QImage::Format_RGB32);
+    wide.fill(QColor(0xD8, 0xD4, 0xCC));
+    QPainter(&wide).drawImage(440, 0, portrait);
+    picker.answer = wide;
+    openType(DocumentType::passportSize)->ChoosePhoto->click();
+    SquareCropView* editor = waitForEditor();
+    ASSERT_NE(editor, nullptr);
+    const QRect crop = editor->cropRect();
+    const QRect face(440 + 55, 25, 85, 100);
+    if (FaceFinder::isAvailable()) {
+        EXPECT_TRUE(crop.contains(face)) << crop.x() << "," << crop.y() << "," << crop.width();
+        EXPECT_LT(std::abs(crop.center().x() - face.center().x()), crop.width() / 8);
+    } else {
+        EXPECT_EQ(crop, QRect(200, 0, 240, 240));
+    }
+    snapshot(window.get(), QStringLiteral("idphoto-crop-editor"));
+    editor->choose();
+    nav()->finishTransition();
+    ASSERT_NE(top<ResizedImageViewController>(), nullptr);
+    EXPECT_EQ(top<ResizedImageViewController>()->resizedImage->size(), QSize(602, 602));
+    snapshot(window.get(), QStringLiteral("idphoto-result-square"));
 }
 
 TEST_F(IdPhotoScreens, SaveErrorShowsTheLibrarysReason) {
@@ -193,10 +238,12 @@ TEST_F(IdPhotoScreens, SaveErrorShowsTheLibrarysReason) {
     auto* result = top<ResizedImageViewController>();
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->resizedImage->size(), QSize(1016, 638));
+    snapshot(window.get(), QStringLiteral("idphoto-result-pan"));
     result->saveButton->click();
     AlertController* alert = waitForAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title(), QStringLiteral("Save error"));
+    snapshot(window.get(), QStringLiteral("idphoto-save-error"));
     EXPECT_EQ(alert->message(), QStringLiteral("The folder is read-only."));
 }
 
@@ -215,6 +262,7 @@ TEST_F(IdPhotoScreens, PrintSheetIsSavedLikeThePhoto) {
     EXPECT_EQ(sheet->actionTitles(),
               (QStringList{QStringLiteral("10 × 15 cm (6 copies)"), QStringLiteral("A4 (30 copies)"),
                            QStringLiteral("Cancel")}));
+    snapshot(window.get(), QStringLiteral("idphoto-print-sheet-choice"));
     ASSERT_TRUE(sheet->tapAction(QStringLiteral("10 × 15 cm (6 copies)")));
     AlertController* saved = waitForAlert();
     ASSERT_NE(saved, nullptr);

@@ -30,6 +30,7 @@ TEST_F(MySignatureVCTest, RowsListTheStoredNamesAndNoDataShowsOnlyWhenEmpty) {
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->numberOfRows(), 0);
     EXPECT_TRUE(empty->NoData->isVisible());
+    snapshot(window.get(), QStringLiteral("signatures-library-empty"));
     nav()->pop(false);
 
     writePicture(QStringLiteral("A.png"));
@@ -42,6 +43,7 @@ TEST_F(MySignatureVCTest, RowsListTheStoredNamesAndNoDataShowsOnlyWhenEmpty) {
     EXPECT_TRUE(vc->MySignatureTableview->isVisible());
     EXPECT_TRUE(Accessibility::unnamedControls(vc).isEmpty())
         << Accessibility::unnamedControls(vc).join(u", ").toStdString();
+    snapshot(window.get(), QStringLiteral("signatures-library-rows"));
 }
 
 TEST_F(MySignatureVCTest, DeleteAsksThenRemovesFileAndRecordAndShowsNoDataAfterTheLast) {
@@ -56,6 +58,7 @@ TEST_F(MySignatureVCTest, DeleteAsksThenRemovesFileAndRecordAndShowsNoDataAfterT
     EXPECT_EQ(alert->title(), QStringLiteral("Delete Signature"));
     EXPECT_EQ(alert->message(), QStringLiteral("Are you sure you want to delete this signature?"));
     EXPECT_EQ(alert->actionStyle(QStringLiteral("Delete")), AlertController::ActionStyle::Destructive);
+    snapshot(window.get(), QStringLiteral("signatures-library-delete-prompt"));
     ASSERT_TRUE(answerAlert(QStringLiteral("Cancel")));
     EXPECT_EQ(vc->numberOfRows(), 2);
     EXPECT_EQ(documentNames(), (QStringList{QStringLiteral("A.png"), QStringLiteral("B.png")}));

@@ -27,6 +27,16 @@
 #include <memory>
 #include <vector>
 
+// With VELUNOR_SCREENSHOTS set, a step of a flow is saved there as a PNG.
+inline void snapshot(QWidget* window, const QString& name) {
+    const QString dir = qEnvironmentVariable("VELUNOR_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    spin(300);
+    QDir().mkpath(dir);
+    window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 // A share sheet that records what it was handed (a file's bytes as they were then).
 class RecordingShareSheet : public ShareSheet {
 public:

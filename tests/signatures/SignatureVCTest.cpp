@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
+#include <cmath>
 
 namespace {
 
@@ -22,7 +23,19 @@ protected:
         spin(10);
         return pad;
     }
-    // A real pointer gesture on the pad: press, the moves, release.
+    // A handwritten-looking line across the pad: loops riding on a slow wave.
+QList<QPointF> scribble(double width) {
+    QList<QPointF> points;
+    for (int i = 0; i <= 160; ++i) {
+        const double t = i / 160.0;
+        const double x = 30 + t * (width - 80) + 14 * std::cos(t * 38);
+        const double y = 130 - 30 * std::sin(t * 6) - 26 * std::sin(t * 38);
+        points << QPointF(x, y);
+    }
+    return points;
+}
+
+// A real pointer gesture on the pad: press, the moves, release.
     static void drag(SignatureView* view, const QList<QPointF>& points) {
         auto send = [view](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
             QMouseEvent event(type, at, view->mapToGlobal(at), button, held, Qt::NoModifier);
@@ -108,15 +121,19 @@ TEST_F(SignatureVCTest, ATapDrawsNothingAndSavingEmptyOrClearedPadAsksForASignat
 
 TEST_F(SignatureVCTest, ColourChoiceTurnsTheWholeDrawingAndClearKeepsIt) {
     SignatureVC* pad = openPad();
-    drag(pad->signatureView, {{30, 50}, {60, 80}, {120, 40}});
+    drag(pad->signatureView, scribble(pad->signatureView->width()));
+    pad->sizeSlider->setValue(350);
+    snapshot(window.get(), QStringLiteral("signature-pad-white"));
     pad->changeColorButton->click();
     ColorPickerSheet* picker = ColorPickerSheet::current(nav());
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->selectedColor(), QColor(Qt::white));
     EXPECT_TRUE(Accessibility::unnamedControls(picker).isEmpty());
     ASSERT_TRUE(picker->choose(QStringLiteral("Red")));
+    snapshot(window.get(), QStringLiteral("signature-pad-colours"));
     EXPECT_EQ(pad->signatureView->strokeColor, QColor(Qt::red)); // live, before Done
     picker->doneButton()->click();
+    snapshot(window.get(), QStringLiteral("signature-pad-red"));
 
     const QImage drawn = pad->signatureView->render(2.0);
     int red = 0, other = 0;
@@ -136,6 +153,7 @@ TEST_F(SignatureVCTest, SaveAsksForANameThenWritesACroppedTransparentPngAndAppen
     saveSignatures({{QStringLiteral("older"), QStringLiteral("OLD.png"), at(5)}}, preferences.get());
     SignatureVC* pad = openPad();
     drag(pad->signatureView, {{50, 100}, {100, 100}, {150, 100}});
+    snapshot(window.get(), QStringLiteral("signature-pad-drawn"));
 
     pad->saveButton->click();
     AlertController* prompt = nav()->currentAlert();
@@ -144,6 +162,7 @@ TEST_F(SignatureVCTest, SaveAsksForANameThenWritesACroppedTransparentPngAndAppen
     EXPECT_EQ(prompt->actionTitles(), (QStringList{QStringLiteral("Cancel"), QStringLiteral("Save")}));
     ASSERT_EQ(prompt->textFields().size(), 1);
     EXPECT_EQ(prompt->textFields()[0]->placeholderText(), QStringLiteral("Signature Name"));
+    snapshot(window.get(), QStringLiteral("signature-pad-name-prompt"));
     ASSERT_TRUE(prompt->tapAction(QStringLiteral("Save"))); // empty name
     ASSERT_NE(nav()->currentAlert(), nullptr);
     EXPECT_EQ(nav()->currentAlert()->message(), QStringLiteral("Please enter a valid name"));
@@ -156,6 +175,7 @@ TEST_F(SignatureVCTest, SaveAsksForANameThenWritesACroppedTransparentPngAndAppen
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(done->title(), QStringLiteral("Success"));
     EXPECT_EQ(done->message(), QStringLiteral("Signature saved successfully"));
+    snapshot(window.get(), QStringLiteral("signature-pad-saved"));
 
     const QStringList files = pngNames();
     ASSERT_EQ(files.size(), 1);
