@@ -186,7 +186,7 @@ void SquareCropView::paintEvent(QPaintEvent*) {
     QPainterPath outside;
     outside.addRect(QRectF(rect()));
     outside.addRect(square_);
-    p.fillPath(outside, QColor(0, 0, 0, 150));
+    p.fillPath(outside, QColor(0, 0, 0, 175));
     p.setPen(QPen(Qt::white, 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawRect(square_);

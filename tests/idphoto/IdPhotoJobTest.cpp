@@ -1,3 +1,5 @@
+#include "support/OversizedPictures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -59,8 +61,9 @@ protected:
 };
 
 TEST_F(IdPhotoJob, WritesEachTypeAtItsPixelSizeWith300DpiInTheFile) {
-    if (QStandardPaths::findExecutable(QStringLiteral("identify")).isEmpty())
-        GTEST_SKIP() << "ImageMagick's identify is not installed";
+    // An independent reader of the written resolution (scripts/setup installs it).
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("identify")).isEmpty())
+        << "ImageMagick's identify is not installed";
     struct Case {
         const char* type;
         const char* size;
@@ -113,12 +116,18 @@ TEST_F(IdPhotoJob, CropPicksTheSquareAndBadInputFailsWithAMessage) {
     };
     const QString photo = path(QStringLiteral("photo.jpg"));
     const QString keep = path(QStringLiteral("keep.png"));
+    // A small file declaring 72 million pixels is refused before it is decoded.
+    QFile huge(path(QStringLiteral("huge.png")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    huge.write(pngOfSize(QSize(9000, 8000)));
+    huge.close();
     const Case cases[] = {
         {"unknown type", {"--type", "visa", photo, "--out", keep}, "unknown type 'visa'"},
         {"no type", {photo, "--out", keep}, "--type is required"},
         {"no picture", {"--type", "pan", "--out", keep}, "no picture given"},
         {"not a picture", {"--type", "pan", path("keep.png"), "--out", path("x.png")}, "cannot read the picture"},
         {"missing picture", {"--type", "pan", path("none.jpg"), "--out", keep}, "cannot read the picture"},
+        {"huge picture", {"--type", "pan", path("huge.png"), "--out", keep}, "too large (9000 × 8000 pixels)"},
         {"crop outside", {"--type", "pan", photo, "--crop", "700,0,300", "--out", keep}, "does not lie inside"},
         {"crop malformed", {"--type", "pan", photo, "--crop", "1,2", "--out", keep}, "--crop needs x,y,side"},
         {"not png", {"--type", "pan", photo, "--out", path("x.jpg")}, "must end in .png"},
@@ -128,7 +137,7 @@ TEST_F(IdPhotoJob, CropPicksTheSquareAndBadInputFailsWithAMessage) {
     for (const Case& c : cases) {
         run = velunor(QStringList{QStringLiteral("idphoto")} + c.args);
         EXPECT_EQ(run.status, 2) << c.what;
-        EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << c.what << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << c.what << ": " << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty()) << c.what;
     }
     ASSERT_TRUE(precious.open(QIODevice::ReadOnly));
