@@ -126,6 +126,27 @@ TEST_F(MySignatureVCTest, ShareHandsOverACopyNamedAfterTheSignatureAndRemovesIt)
     EXPECT_EQ(documentNames(), (QStringList{QStringLiteral("A.png"), QStringLiteral("B.png")}));
 }
 
+// The window's own sheet keeps the bytes it was given: the copy stays while the sheet is
+// open and goes when it closes.
+TEST_F(MySignatureVCTest, TheTemporaryCopyLastsAsLongAsTheSheet) {
+    const QByteArray bytes = writePicture(QStringLiteral("A.png"));
+    DesktopShareSheet desktopSheet;
+    services.shareSheet = &desktopSheet;
+    MySignatureVC* vc = openWith({{QStringLiteral("Ana"), QStringLiteral("A.png"), at(1)}});
+    vc->cellForRow(0)->ShareBtn->click();
+    ShareSheetView* shown = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (shown = ShareSheetView::current(nav())) != nullptr; }));
+    waitUntil([&] { return false; }, 300); // the sheet's rise
+    EXPECT_EQ(shown->itemFileName(), QStringLiteral("Ana.png"));
+    EXPECT_EQ(shown->itemBytes(), bytes);
+    EXPECT_TRUE(QFileInfo::exists(tempCopy(QStringLiteral("Ana.png"))));
+    snapshot(window.get(), QStringLiteral("signatures-library-share"));
+    shown->dismiss();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(tempCopy(QStringLiteral("Ana.png"))); }));
+    EXPECT_EQ(documentNames(), QStringList{QStringLiteral("A.png")});
+}
+
 TEST_F(MySignatureVCTest, ShareThatCannotCopyWritesOnlyTheConsoleLine) {
     writePicture(QStringLiteral("A.png"));
     const QString outside = QDir(home.path()).filePath(QStringLiteral("escaped.png"));
