@@ -1,11 +1,14 @@
 #include "SignatureModel.h"
 
 #include "app/RemoteSettings.h"
+#include "platform/AtomicFile.h"
 #include "platform/Locations.h"
+#include "platform/Log.h"
 #include "platform/Preferences.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -100,6 +103,22 @@ std::optional<QImage> loadImage(const SignatureModel& record) {
     return image;
 }
 
+QString setAside(const QByteArray& bytes) {
+    const QString folder = Locations::ensure(Locations::configFolder());
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString path = QDir(folder).filePath(QStringLiteral("savedSignatures-unreadable-%1.json").arg(stamp));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(folder).filePath(
+            QStringLiteral("savedSignatures-unreadable-%1-%2.json").arg(stamp).arg(n));
+    const QString problem = AtomicFile::write(path, bytes);
+    if (!problem.isEmpty()) {
+        Log::line(QStringLiteral("❌ Unreadable signature list could not be set aside:"), problem);
+        return {};
+    }
+    Log::line(QStringLiteral("ℹ️ Unreadable signature list set aside in"), path);
+    return path;
+}
+
 bool removeImage(const SignatureModel& record) {
     const std::optional<QString> path = imageFile(record);
     return path && QFile::remove(*path);
@@ -116,5 +135,11 @@ QList<SignatureModel> loadSignatures(Preferences* store) {
 }
 
 void saveSignatures(const QList<SignatureModel>& list, Preferences* store) {
-    storeOrStandard(store).setData(PreferenceKeys::savedSignatures, SignatureFiles::encode(list));
+    Preferences& preferences = storeOrStandard(store);
+    // A stored list that cannot be read showed as empty; before it is replaced its bytes are
+    // kept in a file of their own, so a damaged or newer list is never silently lost.
+    const std::optional<QByteArray> old = preferences.dataValue(PreferenceKeys::savedSignatures);
+    if (old && !old->isEmpty() && !SignatureFiles::decode(*old))
+        SignatureFiles::setAside(*old);
+    preferences.setData(PreferenceKeys::savedSignatures, SignatureFiles::encode(list));
 }

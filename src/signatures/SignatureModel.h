@@ -27,8 +27,9 @@ struct SignatureModel {
 
 // The list kept under "savedSignatures": compact JSON, oldest first, dates as seconds
 // since 2001-01-01 00:00:00 UTC. A missing value or any decoding error reads as an empty
-// list, without a message; saving replaces the value (or removes the key when the list
-// cannot be encoded). Without a store, the process's standard one is used.
+// list, without a message; saving replaces the value, and an unreadable value is set aside
+// first (SignatureFiles::setAside).
+// Without a store, the process's standard one is used.
 QList<SignatureModel> loadSignatures(Preferences* store = nullptr);
 void saveSignatures(const QList<SignatureModel>& list, Preferences* store = nullptr);
 
@@ -49,6 +50,10 @@ std::optional<QString> imageFile(const SignatureModel& record);
 // The record's picture as saved (the cropped, transparent PNG, at scale 1); none when the
 // path is refused, or the file is missing or cannot be decoded.
 std::optional<QImage> loadImage(const SignatureModel& record);
+
+// Keeps the bytes of a stored list that cannot be read in the configuration folder
+// ("savedSignatures-unreadable-<time>.json"); answers the file, or empty when it failed.
+QString setAside(const QByteArray& bytes);
 
 // Removes the record's PNG; false when the path is refused or removal failed.
 bool removeImage(const SignatureModel& record);

@@ -220,6 +220,23 @@ TEST_F(SignatureVCTest, TwoSavesUnderOneNameKeepTwoFilesAndTwoRecords) {
     EXPECT_EQ(pngNames().size(), 2);
 }
 
+// An unreadable stored list shows as empty; the pad's save then writes a list of one, and the
+// old bytes are kept beside the preferences rather than lost.
+TEST_F(SignatureVCTest, SavingOverAnUnreadableListSetsItsBytesAside) {
+    const QByteArray damaged = R"([{"name":"a","imagePath":"X.png"}])";
+    preferences->setData(QStringLiteral("savedSignatures"), damaged);
+    SignatureVC* pad = openPad();
+    drag(pad->signatureView, {{20, 20}, {60, 50}, {140, 30}});
+    ASSERT_TRUE(saveAs(pad, QStringLiteral("Me")));
+    ASSERT_EQ(loadSignatures(preferences.get()).size(), 1);
+    const QDir config(Locations::configFolder());
+    const QStringList aside = config.entryList({QStringLiteral("savedSignatures-unreadable-*.json")});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(config.filePath(aside[0]));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+}
+
 TEST_F(SignatureVCTest, AFailedWriteSaysSoAndKeepsTheListUnchanged) {
     SignatureVC* pad = openPad();
     drag(pad->signatureView, {{20, 20}, {60, 50}, {140, 30}});
