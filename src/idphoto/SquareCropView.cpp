@@ -5,6 +5,7 @@
 
 #include <QGestureEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -234,10 +235,36 @@ bool SquareCropView::event(QEvent* event) {
         }
     }
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Escape) {
+        // The keyboard does what the fingers do: arrows move, + and - zoom.
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Escape:
             cancel();
             return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            choose();
+            return true;
+        case Qt::Key_Left:
+            pan(QPointF(12, 0));
+            return true;
+        case Qt::Key_Right:
+            pan(QPointF(-12, 0));
+            return true;
+        case Qt::Key_Up:
+            pan(QPointF(0, 12));
+            return true;
+        case Qt::Key_Down:
+            pan(QPointF(0, -12));
+            return true;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            zoomBy(1.25);
+            return true;
+        case Qt::Key_Minus:
+            zoomBy(1 / 1.25);
+            return true;
+        default:
+            break;
         }
     }
     return QWidget::event(event);

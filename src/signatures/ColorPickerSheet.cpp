@@ -4,6 +4,7 @@
 #include "platform/Navigator.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -83,6 +84,7 @@ ColorPickerSheet::ColorPickerSheet(Navigator* navigator, QColor selected)
     place();
     show();
     raise();
+    setFocus();
 }
 
 ColorPickerSheet* ColorPickerSheet::current(Navigator* navigator) {
@@ -140,4 +142,13 @@ void ColorPickerSheet::mousePressEvent(QMouseEvent* event) {
     if (!card_->geometry().contains(event->position().toPoint()))
         finish();
     event->accept();
+}
+
+void ColorPickerSheet::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
+        event->key() == Qt::Key_Enter) {
+        finish();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

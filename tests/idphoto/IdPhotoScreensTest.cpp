@@ -19,6 +19,7 @@
 #include "platform/Storyboard.h"
 
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -170,6 +171,10 @@ TEST_F(IdPhotoScreens, ChosenPhotoIsCroppedSquareFittedShownAndSavedTwice) {
     EXPECT_TRUE(QRect(0, 0, 600, 400).contains(editor->cropRect()));
     editor->zoomBy(1.0 / 8); // never smaller than the square
     EXPECT_EQ(editor->cropRect(), QRect(0, 0, 400, 400));
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor, &right); // the keyboard moves it too
+    EXPECT_GT(editor->cropRect().x(), 0);
+    editor->pan(QPointF(500, 0));
     editor->chooseButton()->click();
     nav()->finishTransition();
 
