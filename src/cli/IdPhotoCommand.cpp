@@ -84,8 +84,9 @@ std::optional<QString> parse(const QStringList& args, Request& request) {
         values[name] = value;
     }
     if (positional.size() != 1)
-        return positional.isEmpty() ? QStringLiteral("no picture given")
-                                    : QStringLiteral("one picture at a time, not %1").arg(positional.size());
+        return positional.isEmpty()
+                   ? QStringLiteral("no picture given")
+                   : QStringLiteral("one picture at a time, not %1").arg(positional.size());
     request.picture = positional.first();
     if (!values.count(QStringLiteral("type")))
         return QStringLiteral("--type is required");
@@ -97,8 +98,10 @@ std::optional<QString> parse(const QStringList& args, Request& request) {
     if (!values.count(QStringLiteral("out")))
         return QStringLiteral("--out FILE.png is required");
     request.out = values[QStringLiteral("out")];
-    if (request.out != QLatin1String("-") && !request.out.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
-        return QStringLiteral("the file name must end in .png (not '%1'); --out - writes it to standard output")
+    if (request.out != QLatin1String("-") &&
+        !request.out.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        return QStringLiteral("the file name must end in .png (not '%1'); --out - writes it to "
+                              "standard output")
             .arg(request.out);
     if (values.count(QStringLiteral("crop"))) {
         if (request.face)
@@ -111,7 +114,8 @@ std::optional<QString> parse(const QStringList& args, Request& request) {
     if (values.count(QStringLiteral("sheet"))) {
         request.sheet = PrintSheet::paperFromOption(values[QStringLiteral("sheet")]);
         if (!request.sheet)
-            return QStringLiteral("--sheet takes 10x15 or a4, not '%1'").arg(values[QStringLiteral("sheet")]);
+            return QStringLiteral("--sheet takes 10x15 or a4, not '%1'")
+                .arg(values[QStringLiteral("sheet")]);
     }
     return std::nullopt;
 }
@@ -141,20 +145,23 @@ int run(const QStringList& args) {
             return failure(problem);
 
     QString readProblem;
-    const std::optional<QImage> picture = DesktopImagePicker::readPicture(request.picture, &readProblem);
+    const std::optional<QImage> picture =
+        DesktopImagePicker::readPicture(request.picture, &readProblem);
     if (!picture)
-        return failure(QStringLiteral("cannot read the picture %1: %2").arg(request.picture, readProblem));
+        return failure(
+            QStringLiteral("cannot read the picture %1: %2").arg(request.picture, readProblem));
 
     QRect square;
     if (request.crop) {
         square = *request.crop;
         if (!picture->rect().contains(square))
-            return failure(QStringLiteral("the square %1,%2,%3 does not lie inside the %4 × %5 picture")
-                               .arg(square.x())
-                               .arg(square.y())
-                               .arg(square.width())
-                               .arg(picture->width())
-                               .arg(picture->height()));
+            return failure(
+                QStringLiteral("the square %1,%2,%3 does not lie inside the %4 × %5 picture")
+                    .arg(square.x())
+                    .arg(square.y())
+                    .arg(square.width())
+                    .arg(picture->width())
+                    .arg(picture->height()));
     } else {
         std::optional<QRect> face;
         if (request.face) {
@@ -169,7 +176,8 @@ int run(const QStringList& args) {
         }
         square = IdPhoto::initialSquare(picture->size(), face);
         if (request.face)
-            QTextStream(stderr) << "crop " << square.x() << ',' << square.y() << ',' << square.width() << '\n';
+            QTextStream(stderr) << "crop " << square.x() << ',' << square.y() << ','
+                                << square.width() << '\n';
     }
     const std::optional<QImage> cropped =
         IdPhoto::squareCrop(*picture, square.x(), square.y(), square.width());
@@ -187,7 +195,8 @@ int run(const QStringList& args) {
         const PrintSheet::Layout layout = PrintSheet::layout(photo, *request.sheet);
         result = PrintSheet::compose(*result, *request.sheet);
         if (!result)
-            return failure(QStringLiteral("not one copy fits on %1").arg(PrintSheet::paperName(*request.sheet)));
+            return failure(QStringLiteral("not one copy fits on %1")
+                               .arg(PrintSheet::paperName(*request.sheet)));
         report = QStringLiteral("PNG %1x%2 at 300 dpi, %3 copies of %4x%5 on %6")
                      .arg(result->width())
                      .arg(result->height())

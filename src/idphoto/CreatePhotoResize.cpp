@@ -7,8 +7,8 @@
 #include "components/Services.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
-#include "platform/Images.h"
 #include "platform/ImagePicker.h"
+#include "platform/Images.h"
 #include "platform/Navigator.h"
 #include "platform/Storyboard.h"
 
@@ -28,12 +28,14 @@ QPushButton* actionButton(const QString& title, const QString& name, const QStri
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedHeight(54);
     button->setIconSize(QSize(20, 20));
-    button->setIcon(Images::icon(symbol, QSize(20, 20), primary ? QColor(Qt::white) : Theme::brandStart));
-    button->setStyleSheet(primary ? Theme::primaryButtonStyle()
-                                  : QStringLiteral(
-                                        "QPushButton { color: #5B5FEF; background: white; border: 1px solid #DCDDF5;"
-                                        " border-radius: 16px; font-size: 17px; font-weight: 600; }"
-                                        "QPushButton:pressed { background: #EEEEFC; }"));
+    button->setIcon(
+        Images::icon(symbol, QSize(20, 20), primary ? QColor(Qt::white) : Theme::brandStart));
+    button->setStyleSheet(
+        primary ? Theme::primaryButtonStyle()
+                : QStringLiteral(
+                      "QPushButton { color: #5B5FEF; background: white; border: 1px solid #DCDDF5;"
+                      " border-radius: 16px; font-size: 17px; font-weight: 600; }"
+                      "QPushButton:pressed { background: #EEEEFC; }"));
     return button;
 }
 

@@ -18,9 +18,9 @@ inline constexpr DocumentType kAllTypes[] = {DocumentType::passport, DocumentTyp
                                              DocumentType::passportSize};
 
 struct DocumentInfo {
-    QString title;       // shown on the type buttons
-    QString sampleName;  // the sample picture in the bundle
-    QString option;      // the command line's --type value
+    QString title;      // shown on the type buttons
+    QString sampleName; // the sample picture in the bundle
+    QString option;     // the command line's --type value
     double widthMm;
     double heightMm;
 };

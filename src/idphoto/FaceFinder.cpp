@@ -105,8 +105,9 @@ std::optional<QRect> largestFace(const QImage& picture) {
     }
     if (faces.empty())
         return std::nullopt;
-    const cv::Rect largest = *std::max_element(
-        faces.begin(), faces.end(), [](const cv::Rect& a, const cv::Rect& b) { return a.area() < b.area(); });
+    const cv::Rect largest =
+        *std::max_element(faces.begin(), faces.end(),
+                          [](const cv::Rect& a, const cv::Rect& b) { return a.area() < b.area(); });
     const QRect scaled(int(std::floor(largest.x / shrink)), int(std::floor(largest.y / shrink)),
                        int(std::lround(largest.width / shrink)),
                        int(std::lround(largest.height / shrink)));
@@ -124,7 +125,8 @@ QRect initialSquare(QSize picture, std::optional<QRect> face) {
     if (!face || face->isEmpty())
         return QRect((picture.width() - most) / 2, (picture.height() - most) / 2, most, most);
     // About two and a half face heights: the head with some hair and shoulders.
-    const int side = std::clamp(int(std::lround(face->height() * 2.5)), std::min(most, face->height()), most);
+    const int side =
+        std::clamp(int(std::lround(face->height() * 2.5)), std::min(most, face->height()), most);
     const QPointF centre = QRectF(*face).center();
     // The face sits a little above the middle of the square.
     int x = int(std::lround(centre.x() - side / 2.0));

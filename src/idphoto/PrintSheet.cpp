@@ -66,18 +66,21 @@ std::optional<QImage> compose(const QImage& photo, Paper paper) {
     QPainter p(&sheet);
     for (int r = 0; r < l.rows; ++r)
         for (int c = 0; c < l.columns; ++c)
-            p.drawImage(QPoint(left + c * (photo.width() + gutter), top + r * (photo.height() + gutter)),
-                        copy);
+            p.drawImage(
+                QPoint(left + c * (photo.width() + gutter), top + r * (photo.height() + gutter)),
+                copy);
     // Cut marks: one-pixel grey ticks in the margins, in line with every photo edge.
     p.setPen(QPen(QColor(0x90, 0x90, 0x90), 1));
     const int tick = pixels(kMarginMm) - 4;
     for (int c = 0; c < l.columns; ++c)
-        for (int x : {left + c * (photo.width() + gutter), left + c * (photo.width() + gutter) + photo.width() - 1}) {
+        for (int x : {left + c * (photo.width() + gutter),
+                      left + c * (photo.width() + gutter) + photo.width() - 1}) {
             p.drawLine(x, top - 4 - tick, x, top - 4);
             p.drawLine(x, top + gridHeight + 3, x, top + gridHeight + 3 + tick);
         }
     for (int r = 0; r < l.rows; ++r)
-        for (int y : {top + r * (photo.height() + gutter), top + r * (photo.height() + gutter) + photo.height() - 1}) {
+        for (int y : {top + r * (photo.height() + gutter),
+                      top + r * (photo.height() + gutter) + photo.height() - 1}) {
             p.drawLine(left - 4 - tick, y, left - 4, y);
             p.drawLine(left + gridWidth + 3, y, left + gridWidth + 3 + tick, y);
         }

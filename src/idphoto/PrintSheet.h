@@ -12,7 +12,7 @@ namespace PrintSheet {
 enum class Paper { photo10x15, a4 };
 
 struct Layout {
-    QSize page;   // in pixels, turned to whichever way holds more copies
+    QSize page; // in pixels, turned to whichever way holds more copies
     int columns = 0;
     int rows = 0;
     int copies() const { return columns * rows; }

@@ -25,12 +25,14 @@ QPushButton* actionButton(const QString& title, const QString& name, const QStri
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedHeight(54);
     button->setIconSize(QSize(20, 20));
-    button->setIcon(Images::icon(symbol, QSize(20, 20), primary ? QColor(Qt::white) : Theme::brandStart));
-    button->setStyleSheet(primary ? Theme::primaryButtonStyle()
-                                  : QStringLiteral(
-                                        "QPushButton { color: #5B5FEF; background: white; border: 1px solid #DCDDF5;"
-                                        " border-radius: 16px; font-size: 17px; font-weight: 600; }"
-                                        "QPushButton:pressed { background: #EEEEFC; }"));
+    button->setIcon(
+        Images::icon(symbol, QSize(20, 20), primary ? QColor(Qt::white) : Theme::brandStart));
+    button->setStyleSheet(
+        primary ? Theme::primaryButtonStyle()
+                : QStringLiteral(
+                      "QPushButton { color: #5B5FEF; background: white; border: 1px solid #DCDDF5;"
+                      " border-radius: 16px; font-size: 17px; font-weight: 600; }"
+                      "QPushButton:pressed { background: #EEEEFC; }"));
     return button;
 }
 
@@ -77,10 +79,12 @@ ResizedImageViewController::ResizedImageViewController() {
     body->addWidget(lblDetails);
     saveButton = actionButton(QStringLiteral("Save to Photos"), QStringLiteral("saveButton"),
                               QStringLiteral("square.and.arrow.down"), true, this);
-    printSheetButton = actionButton(QStringLiteral("Print Sheet"), QStringLiteral("printSheetButton"),
-                                    QStringLiteral("square.grid.2x2"), false, this);
+    printSheetButton =
+        actionButton(QStringLiteral("Print Sheet"), QStringLiteral("printSheetButton"),
+                     QStringLiteral("square.grid.2x2"), false, this);
     connect(saveButton, &QPushButton::clicked, this, &ResizedImageViewController::saveButtonTapped);
-    connect(printSheetButton, &QPushButton::clicked, this, &ResizedImageViewController::printSheetTapped);
+    connect(printSheetButton, &QPushButton::clicked, this,
+            &ResizedImageViewController::printSheetTapped);
     body->addWidget(saveButton);
     body->addWidget(printSheetButton);
     column->addLayout(body, 1);
@@ -142,7 +146,8 @@ void ResizedImageViewController::showImage() {
     shown.setDevicePixelRatio(dpr);
     resizedImageView->setPixmap(QPixmap::fromImage(shown));
     const QSize px = resizedImage->size();
-    QString name = documentType ? IdPhoto::info(*documentType)->title + QStringLiteral(" · ") : QString();
+    QString name =
+        documentType ? IdPhoto::info(*documentType)->title + QStringLiteral(" · ") : QString();
     lblDetails->setText(name + QStringLiteral("%1 × %2 px · prints at %3 × %4 mm (300 dpi)")
                                    .arg(px.width())
                                    .arg(px.height())
@@ -159,15 +164,18 @@ void ResizedImageViewController::printSheetTapped() {
     Navigator* nav = navigator();
     if (!resizedImage || !nav)
         return;
-    auto* sheet = new AlertController(QStringLiteral("Print Sheet"),
-                                      QStringLiteral("Copies of the photo with cut marks, at 300 dpi"),
-                                      AlertController::Style::ActionSheet);
+    auto* sheet =
+        new AlertController(QStringLiteral("Print Sheet"),
+                            QStringLiteral("Copies of the photo with cut marks, at 300 dpi"),
+                            AlertController::Style::ActionSheet);
     QPointer<ResizedImageViewController> self(this);
     for (PrintSheet::Paper paper : {PrintSheet::Paper::photo10x15, PrintSheet::Paper::a4}) {
         const int copies = PrintSheet::layout(resizedImage->size(), paper).copies();
-        const QString title = PrintSheet::paperName(paper) + QStringLiteral(" (%1 %2)").arg(copies).arg(
-                                                                copies == 1 ? QStringLiteral("copy")
-                                                                            : QStringLiteral("copies"));
+        const QString title =
+            PrintSheet::paperName(paper) +
+            QStringLiteral(" (%1 %2)")
+                .arg(copies)
+                .arg(copies == 1 ? QStringLiteral("copy") : QStringLiteral("copies"));
         sheet->addAction(title, AlertController::ActionStyle::Default, [self, paper] {
             if (self)
                 self->saveSheet(int(paper));
@@ -180,7 +188,8 @@ void ResizedImageViewController::printSheetTapped() {
 void ResizedImageViewController::saveSheet(int paper) {
     if (!resizedImage)
         return;
-    const std::optional<QImage> sheet = PrintSheet::compose(*resizedImage, PrintSheet::Paper(paper));
+    const std::optional<QImage> sheet =
+        PrintSheet::compose(*resizedImage, PrintSheet::Paper(paper));
     if (!sheet)
         return;
     save(*sheet, QStringLiteral("Your print sheet has been saved to photos."));

@@ -39,10 +39,10 @@ QPushButton* roundButton(const QString& title, const QString& name, const QStrin
     button->setToolTip(accessible);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(44, 44);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; background: rgba(255,255,255,40); border: none;"
-        " border-radius: 22px; font-size: 24px; font-weight: 600; }"
-        "QPushButton:pressed { background: rgba(255,255,255,80); }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: rgba(255,255,255,40); border: none;"
+                       " border-radius: 22px; font-size: 24px; font-weight: 600; }"
+                       "QPushButton:pressed { background: rgba(255,255,255,80); }"));
     return button;
 }
 
@@ -66,8 +66,10 @@ SquareCropView::SquareCropView(Navigator* navigator, QImage picture, QRect start
     column->addStretch(1);
     auto* zoomRow = new QHBoxLayout;
     zoomRow->addStretch(1);
-    zoomOut_ = roundButton(QStringLiteral("−"), QStringLiteral("zoomOut"), QStringLiteral("Zoom out"), this);
-    zoomIn_ = roundButton(QStringLiteral("+"), QStringLiteral("zoomIn"), QStringLiteral("Zoom in"), this);
+    zoomOut_ = roundButton(QStringLiteral("−"), QStringLiteral("zoomOut"),
+                           QStringLiteral("Zoom out"), this);
+    zoomIn_ =
+        roundButton(QStringLiteral("+"), QStringLiteral("zoomIn"), QStringLiteral("Zoom in"), this);
     connect(zoomOut_, &QPushButton::clicked, this, [this] { zoomBy(1 / 1.25); });
     connect(zoomIn_, &QPushButton::clicked, this, [this] { zoomBy(1.25); });
     zoomRow->addWidget(zoomOut_);
@@ -89,12 +91,12 @@ SquareCropView::SquareCropView(Navigator* navigator, QImage picture, QRect start
     setGeometry(navigator->host()->rect());
     layoutFrame();
     // Start from the given square: its centre, and the zoom that shows just that square.
-    const QRect startSquare =
-        start.isValid() ? start.intersected(picture_.rect()) : QRect();
+    const QRect startSquare = start.isValid() ? start.intersected(picture_.rect()) : QRect();
     const int most = std::min(picture_.width(), picture_.height());
     if (!startSquare.isEmpty() && most > 0) {
         centre_ = QRectF(startSquare).center();
-        zoom_ = std::clamp(double(most) / std::max(1, std::min(startSquare.width(), startSquare.height())),
+        zoom_ = std::clamp(double(most) /
+                               std::max(1, std::min(startSquare.width(), startSquare.height())),
                            1.0, kMaxZoom);
     } else {
         centre_ = QRectF(picture_.rect()).center();
@@ -109,7 +111,8 @@ SquareCropView::SquareCropView(Navigator* navigator, QImage picture, QRect start
 SquareCropView* SquareCropView::current(Navigator* navigator) {
     if (!navigator || !navigator->host())
         return nullptr;
-    for (auto* view : navigator->host()->findChildren<SquareCropView*>(QString(), Qt::FindDirectChildrenOnly))
+    for (auto* view :
+         navigator->host()->findChildren<SquareCropView*>(QString(), Qt::FindDirectChildrenOnly))
         if (!view->finished_)
             return view;
     return nullptr;
@@ -127,18 +130,22 @@ double SquareCropView::baseScale() const {
 
 void SquareCropView::clampOffset() {
     const double half = square_.width() / 2 / scale();
-    const double x = picture_.width() <= 2 * half ? picture_.width() / 2.0
-                                                  : std::clamp(centre_.x(), half, picture_.width() - half);
-    const double y = picture_.height() <= 2 * half ? picture_.height() / 2.0
-                                                   : std::clamp(centre_.y(), half, picture_.height() - half);
+    const double x = picture_.width() <= 2 * half
+                         ? picture_.width() / 2.0
+                         : std::clamp(centre_.x(), half, picture_.width() - half);
+    const double y = picture_.height() <= 2 * half
+                         ? picture_.height() / 2.0
+                         : std::clamp(centre_.y(), half, picture_.height() - half);
     centre_ = QPointF(x, y);
 }
 
 QRect SquareCropView::cropRect() const {
     const int most = std::min(picture_.width(), picture_.height());
     const int side = std::clamp(int(std::lround(square_.width() / scale())), 1, std::max(1, most));
-    const int x = std::clamp(int(std::lround(centre_.x() - side / 2.0)), 0, picture_.width() - side);
-    const int y = std::clamp(int(std::lround(centre_.y() - side / 2.0)), 0, picture_.height() - side);
+    const int x =
+        std::clamp(int(std::lround(centre_.x() - side / 2.0)), 0, picture_.width() - side);
+    const int y =
+        std::clamp(int(std::lround(centre_.y() - side / 2.0)), 0, picture_.height() - side);
     return QRect(x, y, side, side);
 }
 
@@ -180,8 +187,9 @@ void SquareCropView::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), Qt::black);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const double s = scale();
-    const QRectF target(square_.center().x() - centre_.x() * s, square_.center().y() - centre_.y() * s,
-                        picture_.width() * s, picture_.height() * s);
+    const QRectF target(square_.center().x() - centre_.x() * s,
+                        square_.center().y() - centre_.y() * s, picture_.width() * s,
+                        picture_.height() * s);
     p.drawImage(target, picture_);
     // Dim what falls outside the square.
     QPainterPath outside;

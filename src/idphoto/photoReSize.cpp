@@ -32,7 +32,8 @@ protected:
         p.drawRoundedRect(QRectF(rect()), 14, 14);
         const double box = 38;
         const QSizeF shape = ratio_ >= 1 ? QSizeF(box, box / ratio_) : QSizeF(box * ratio_, box);
-        const QRectF frame(QPointF((width() - shape.width()) / 2, (height() - shape.height()) / 2), shape);
+        const QRectF frame(QPointF((width() - shape.width()) / 2, (height() - shape.height()) / 2),
+                           shape);
         p.setBrush(Qt::white);
         p.setPen(QPen(Theme::brandStart, 2));
         p.drawRoundedRect(frame, 3, 3);
@@ -43,8 +44,9 @@ protected:
         p.setBrush(Theme::brandStart);
         const double r = face.width() * 0.2;
         p.drawEllipse(QPointF(face.center().x(), face.top() + face.height() * 0.38), r, r);
-        p.drawChord(QRectF(face.center().x() - face.width() * 0.36, face.top() + face.height() * 0.66,
-                           face.width() * 0.72, face.height() * 0.6),
+        p.drawChord(QRectF(face.center().x() - face.width() * 0.36,
+                           face.top() + face.height() * 0.66, face.width() * 0.72,
+                           face.height() * 0.6),
                     0, 180 * 16);
         if (ratio_ > 1.2) {
             p.setBrush(QColor(0xC9, 0xCA, 0xF5));
@@ -90,7 +92,8 @@ photoReSize::photoReSize() {
     title->setObjectName(QStringLiteral("lblTitle"));
     title->setFont(Theme::font(28, QFont::Bold));
     title->setStyleSheet(QStringLiteral("color: #14151F;"));
-    auto* subtitle = new QLabel(QStringLiteral("Photos sized to print at the document's size"), this);
+    auto* subtitle =
+        new QLabel(QStringLiteral("Photos sized to print at the document's size"), this);
     subtitle->setFont(Theme::font(14));
     subtitle->setWordWrap(true);
     subtitle->setStyleSheet(QStringLiteral("color: #6B6E80;"));
@@ -104,8 +107,9 @@ photoReSize::photoReSize() {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"
-                                         "QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea { background: transparent; border: none; }"
+                       "QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* list = new QWidget;
     auto* cards = new QVBoxLayout(list);
     cards->setContentsMargins(20, 4, 20, 8);
@@ -120,8 +124,8 @@ photoReSize::photoReSize() {
     connect(AdharCardBtn, &QPushButton::clicked, this, &photoReSize::AdharCard);
     connect(DrivingBtn, &QPushButton::clicked, this, &photoReSize::Driving);
     connect(passportSizePhoto, &QPushButton::clicked, this, &photoReSize::PassportSizePhoto);
-    for (QPushButton* b : {passport.data(), PanCardBtn.data(), AdharCardBtn.data(), DrivingBtn.data(),
-                           passportSizePhoto.data()})
+    for (QPushButton* b : {passport.data(), PanCardBtn.data(), AdharCardBtn.data(),
+                           DrivingBtn.data(), passportSizePhoto.data()})
         cards->addWidget(b);
     cards->addStretch(1);
     scroll->setWidget(list);
@@ -151,7 +155,8 @@ QPushButton* photoReSize::typeButton(DocumentType type, const QString& objectNam
     auto* name = new QLabel(i.title, button);
     name->setFont(Theme::font(17, QFont::Bold));
     name->setStyleSheet(QStringLiteral("color: #14151F;"));
-    auto* detail = new QLabel(size + QStringLiteral(" · %1 × %2 px").arg(px.width()).arg(px.height()), button);
+    auto* detail =
+        new QLabel(size + QStringLiteral(" · %1 × %2 px").arg(px.width()).arg(px.height()), button);
     detail->setFont(Theme::font(13));
     detail->setStyleSheet(QStringLiteral("color: #6B6E80;"));
     for (QLabel* l : {name, detail}) {

@@ -4,9 +4,9 @@
 #include "platform/Navigator.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>

@@ -140,7 +140,8 @@ MySignatureVC::MySignatureVC() {
     empty->addStretch(1);
     auto* glyph = new QLabel(noData);
     glyph->setAlignment(Qt::AlignCenter);
-    if (auto picture = Images::tinted(QStringLiteral("signature"), QSize(72, 72), QColor(0xB4, 0xB6, 0xCC)))
+    if (auto picture =
+            Images::tinted(QStringLiteral("signature"), QSize(72, 72), QColor(0xB4, 0xB6, 0xCC)))
         glyph->setPixmap(QPixmap::fromImage(*picture));
     empty->addWidget(glyph);
     auto* heading = Theme::titleLabel(QStringLiteral("No signatures yet"), noData, 20);
@@ -199,8 +200,10 @@ void MySignatureVC::reloadData() {
         cell->ShareBtn->setAccessibleName(QStringLiteral("Share ") + shown);
         cell->DeleteSign->setAccessibleName(QStringLiteral("Delete ") + shown);
         cell->tag = row;
-        connect(cell->ShareBtn, &QPushButton::clicked, this, [this, cell] { shareSignature(cell->tag); });
-        connect(cell->DeleteSign, &QPushButton::clicked, this, [this, cell] { deleteSignature(cell->tag); });
+        connect(cell->ShareBtn, &QPushButton::clicked, this,
+                [this, cell] { shareSignature(cell->tag); });
+        connect(cell->DeleteSign, &QPushButton::clicked, this,
+                [this, cell] { deleteSignature(cell->tag); });
         connect(cell, &QPushButton::clicked, this, [this, cell] { didSelectRow(cell->tag); });
         rows_->insertWidget(row, cell);
         cells_.append(cell);
@@ -233,26 +236,27 @@ void MySignatureVC::share(const SignatureModel& record) {
         return;
     }
     QPointer<Navigator> navigatorRef(nav);
-    sheet->present(nav, cellForRow(signatures.indexOf(record)), ShareItem::file(target),
-                   [navigatorRef, target] {
-                       // The sheet keeps the bytes it was given; the copy goes once the
-                       // sheet is gone (shared or cancelled).
-                       ShareSheetView* view =
-                           navigatorRef ? ShareSheetView::current(navigatorRef) : nullptr;
-                       if (!view) {
-                           QFile::remove(target);
-                           return;
-                       }
-                       QObject::connect(view, &QObject::destroyed, [target] { QFile::remove(target); });
-                   });
+    sheet->present(
+        nav, cellForRow(signatures.indexOf(record)), ShareItem::file(target),
+        [navigatorRef, target] {
+            // The sheet keeps the bytes it was given; the copy goes once the
+            // sheet is gone (shared or cancelled).
+            ShareSheetView* view = navigatorRef ? ShareSheetView::current(navigatorRef) : nullptr;
+            if (!view) {
+                QFile::remove(target);
+                return;
+            }
+            QObject::connect(view, &QObject::destroyed, [target] { QFile::remove(target); });
+        });
 }
 
 void MySignatureVC::deleteSignature(int row) {
     if (row < 0 || row >= signatures.size())
         return;
     const SignatureModel record = signatures.at(row);
-    auto* alert = new AlertController(QStringLiteral("Delete Signature"),
-                                      QStringLiteral("Are you sure you want to delete this signature?"));
+    auto* alert =
+        new AlertController(QStringLiteral("Delete Signature"),
+                            QStringLiteral("Are you sure you want to delete this signature?"));
     alert->addAction(QStringLiteral("Cancel"), AlertController::ActionStyle::Cancel);
     QPointer<MySignatureVC> self(this);
     alert->addAction(QStringLiteral("Delete"), AlertController::ActionStyle::Destructive,

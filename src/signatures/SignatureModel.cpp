@@ -105,8 +105,10 @@ std::optional<QImage> loadImage(const SignatureModel& record) {
 
 QString setAside(const QByteArray& bytes) {
     const QString folder = Locations::ensure(Locations::configFolder());
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString path = QDir(folder).filePath(QStringLiteral("savedSignatures-unreadable-%1.json").arg(stamp));
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString path =
+        QDir(folder).filePath(QStringLiteral("savedSignatures-unreadable-%1.json").arg(stamp));
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = QDir(folder).filePath(
             QStringLiteral("savedSignatures-unreadable-%1-%2.json").arg(stamp).arg(n));

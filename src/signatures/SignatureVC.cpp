@@ -51,10 +51,10 @@ QPushButton* toolButton(const QString& title, const QString& objectName, QWidget
     button->setAccessibleName(title);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedHeight(44);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { color: #14151F; background: white; border: 1px solid #D9DAE4;"
-        " border-radius: 12px; font-size: 15px; font-weight: 600; padding: 0 14px; }"
-        "QPushButton:pressed { background: #EEEEF6; }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: #14151F; background: white; border: 1px solid #D9DAE4;"
+                       " border-radius: 12px; font-size: 15px; font-weight: 600; padding: 0 14px; }"
+                       "QPushButton:pressed { background: #EEEEF6; }"));
     return button;
 }
 
@@ -137,7 +137,8 @@ SignatureVC::SignatureVC() {
 
     auto* tools = new QHBoxLayout;
     tools->setSpacing(12);
-    changeColorButton = toolButton(QStringLiteral("Colour"), QStringLiteral("changeColorButton"), this);
+    changeColorButton =
+        toolButton(QStringLiteral("Colour"), QStringLiteral("changeColorButton"), this);
     changeColorButton->setAccessibleName(QStringLiteral("Change colour"));
     connect(changeColorButton, &QPushButton::clicked, this, &SignatureVC::changeColorTapped);
     clearButton = toolButton(QStringLiteral("Clear"), QStringLiteral("clearButton"), this);
@@ -168,10 +169,10 @@ void SignatureVC::paintEvent(QPaintEvent*) {
 void SignatureVC::viewDidLoad() {
     saveButton->setText(QStringLiteral("Save Sign"));
     saveButton->setAccessibleName(QStringLiteral("Save Sign"));
-    saveButton->setStyleSheet(QStringLiteral(
-        "QPushButton { color: black; background: white; border: 1px solid #D9DAE4;"
-        " border-radius: 10px; font-size: 17px; font-weight: 700; }"
-        "QPushButton:pressed { background: #EEEEF6; }"));
+    saveButton->setStyleSheet(
+        QStringLiteral("QPushButton { color: black; background: white; border: 1px solid #D9DAE4;"
+                       " border-radius: 10px; font-size: 17px; font-weight: 700; }"
+                       "QPushButton:pressed { background: #EEEEF6; }"));
     applySize(2);
     showNativeAd(vwNativeAds, vwNativeAdsHeight, true);
 }
@@ -245,7 +246,8 @@ void SignatureVC::saveFlow() {
     const QImage rendered =
         signatureView->isEmpty() ? QImage() : signatureView->render(DisplayScale::scale());
     if (rendered.isNull()) {
-        showAlert(QStringLiteral("Error"), QStringLiteral("Please create a signature before saving"));
+        showAlert(QStringLiteral("Error"),
+                  QStringLiteral("Please create a signature before saving"));
         return;
     }
     askForName(rendered);
@@ -283,8 +285,7 @@ void SignatureVC::saveNamed(const QImage& rendered, const QString& name) {
         return;
     const QString fileName =
         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
-    const QString path =
-        QDir(Locations::ensure(Locations::documentsFolder())).filePath(fileName);
+    const QString path = QDir(Locations::ensure(Locations::documentsFolder())).filePath(fileName);
     if (!AtomicFile::write(path, *png).isEmpty()) {
         showAlert(QStringLiteral("Error"), QStringLiteral("Failed to save signature"));
         return;

@@ -55,8 +55,7 @@ private:
     void saveFlow();
     void askForName(const QImage& rendered);
     void saveNamed(const QImage& rendered, const QString& name);
-    void showAlert(const QString& title, const QString& message,
-                   std::function<void()> onOk = {});
+    void showAlert(const QString& title, const QString& message, std::function<void()> onOk = {});
 
     QWidget* padFrame_ = nullptr;
 };

@@ -53,8 +53,8 @@ TEST(DocumentTypeTest, SquareCropLeavesEqualWhiteBandsWhereTheDocumentIsLonger) 
         int bandTop, bandLeft; // rows above, columns left of the photo
     };
     const Case cases[] = {
-        {DocumentType::passport, 59, 0},   {DocumentType::driving, 59, 0},
-        {DocumentType::panCard, 0, 189},   {DocumentType::adharCard, 0, 189},
+        {DocumentType::passport, 59, 0},    {DocumentType::driving, 59, 0},
+        {DocumentType::panCard, 0, 189},    {DocumentType::adharCard, 0, 189},
         {DocumentType::passportSize, 0, 0},
     };
     for (const Case& c : cases) {

@@ -53,7 +53,9 @@ TEST(FaceCropTest, StartsAroundTheFaceWhenTheDetectorIsInstalled) {
         {"portrait", p, {0, 0}},
         {"portrait at the left of a wide picture", offCentre(p, 640, 0), {0, 0}},
         {"portrait at the right of a wide picture", offCentre(p, 640, 440), {440, 0}},
-        {"portrait enlarged", p.scaled(800, 960, Qt::KeepAspectRatio, Qt::SmoothTransformation), {}},
+        {"portrait enlarged",
+         p.scaled(800, 960, Qt::KeepAspectRatio, Qt::SmoothTransformation),
+         {}},
     };
     for (const Case& c : cases) {
         const double zoom = double(c.picture.height()) / p.height();
@@ -67,7 +69,8 @@ TEST(FaceCropTest, StartsAroundTheFaceWhenTheDetectorIsInstalled) {
         EXPECT_TRUE(c.picture.rect().contains(square)) << c.what;
         EXPECT_EQ(square.width(), square.height());
         EXPECT_TRUE(square.contains(*found)) << c.what;
-        EXPECT_LE(std::abs(square.center().x() - found->center().x()), square.width() / 8) << c.what;
+        EXPECT_LE(std::abs(square.center().x() - found->center().x()), square.width() / 8)
+            << c.what;
     }
 }
 

@@ -50,9 +50,10 @@ protected:
     // The resolution as an independent reader (ImageMagick) sees it: "300x300 PixelsPerInch".
     static QString identifyResolution(const QString& file) {
         QProcess identify;
-        identify.start(QStringLiteral("identify"),
-                       {QStringLiteral("-units"), QStringLiteral("PixelsPerInch"), QStringLiteral("-format"),
-                        QStringLiteral("%[fx:round(resolution.x)]x%[fx:round(resolution.y)] %U %wx%h"), file});
+        identify.start(
+            QStringLiteral("identify"),
+            {QStringLiteral("-units"), QStringLiteral("PixelsPerInch"), QStringLiteral("-format"),
+             QStringLiteral("%[fx:round(resolution.x)]x%[fx:round(resolution.y)] %U %wx%h"), file});
         identify.waitForFinished(60000);
         return QString::fromUtf8(identify.readAllStandardOutput()).trimmed();
     }
@@ -68,15 +69,19 @@ TEST_F(IdPhotoJob, WritesEachTypeAtItsPixelSizeWith300DpiInTheFile) {
         const char* type;
         const char* size;
     };
-    for (const Case& c : {Case{"passport", "413x531"}, Case{"pan", "1016x638"}, Case{"aadhaar", "1016x638"},
-                          Case{"driving", "413x531"}, Case{"square", "602x602"}}) {
+    for (const Case& c :
+         {Case{"passport", "413x531"}, Case{"pan", "1016x638"}, Case{"aadhaar", "1016x638"},
+          Case{"driving", "413x531"}, Case{"square", "602x602"}}) {
         const QString out = path(QStringLiteral("%1.png").arg(QLatin1String(c.type)));
-        const JobRun run = velunor({QStringLiteral("idphoto"), QStringLiteral("--type"), QLatin1String(c.type),
-                                    path(QStringLiteral("photo.jpg")), QStringLiteral("--out"), out});
+        const JobRun run =
+            velunor({QStringLiteral("idphoto"), QStringLiteral("--type"), QLatin1String(c.type),
+                     path(QStringLiteral("photo.jpg")), QStringLiteral("--out"), out});
         ASSERT_EQ(run.status, 0) << c.type << ": " << run.err.toStdString();
-        EXPECT_TRUE(run.out.startsWith(QStringLiteral("wrote ") + out + QStringLiteral(" (PNG ") + QLatin1String(c.size)))
+        EXPECT_TRUE(run.out.startsWith(QStringLiteral("wrote ") + out + QStringLiteral(" (PNG ") +
+                                       QLatin1String(c.size)))
             << run.out.toStdString();
-        EXPECT_EQ(identifyResolution(out), QStringLiteral("300x300 PixelsPerInch %1").arg(QLatin1String(c.size)))
+        EXPECT_EQ(identifyResolution(out),
+                  QStringLiteral("300x300 PixelsPerInch %1").arg(QLatin1String(c.size)))
             << c.type;
     }
     // The centre square holds none of the blue strip at the picture's left.
@@ -86,18 +91,20 @@ TEST_F(IdPhotoJob, WritesEachTypeAtItsPixelSizeWith300DpiInTheFile) {
 
     const QString sheet = path(QStringLiteral("sheet.png"));
     const JobRun run = velunor({QStringLiteral("idphoto"), QStringLiteral("--type=passport"),
-                                path(QStringLiteral("photo.jpg")), QStringLiteral("--sheet"), QStringLiteral("a4"),
-                                QStringLiteral("--out"), sheet});
+                                path(QStringLiteral("photo.jpg")), QStringLiteral("--sheet"),
+                                QStringLiteral("a4"), QStringLiteral("--out"), sheet});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("30 copies of 413x531 on A4"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("30 copies of 413x531 on A4")))
+        << run.out.toStdString();
     EXPECT_EQ(identifyResolution(sheet), QStringLiteral("300x300 PixelsPerInch 2480x3508"));
 }
 
 TEST_F(IdPhotoJob, CropPicksTheSquareAndBadInputFailsWithAMessage) {
     const QString out = path(QStringLiteral("crop.png"));
-    JobRun run = velunor({QStringLiteral("idphoto"), QStringLiteral("--type"), QStringLiteral("square"),
-                          path(QStringLiteral("photo.jpg")), QStringLiteral("--crop"), QStringLiteral("0,100,300"),
-                          QStringLiteral("--out"), out});
+    JobRun run =
+        velunor({QStringLiteral("idphoto"), QStringLiteral("--type"), QStringLiteral("square"),
+                 path(QStringLiteral("photo.jpg")), QStringLiteral("--crop"),
+                 QStringLiteral("0,100,300"), QStringLiteral("--out"), out});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QImage cropped(out);
     EXPECT_EQ(cropped.size(), QSize(602, 602));
@@ -125,19 +132,32 @@ TEST_F(IdPhotoJob, CropPicksTheSquareAndBadInputFailsWithAMessage) {
         {"unknown type", {"--type", "visa", photo, "--out", keep}, "unknown type 'visa'"},
         {"no type", {photo, "--out", keep}, "--type is required"},
         {"no picture", {"--type", "pan", "--out", keep}, "no picture given"},
-        {"not a picture", {"--type", "pan", path("keep.png"), "--out", path("x.png")}, "cannot read the picture"},
-        {"missing picture", {"--type", "pan", path("none.jpg"), "--out", keep}, "cannot read the picture"},
-        {"huge picture", {"--type", "pan", path("huge.png"), "--out", keep}, "too large (9000 × 8000 pixels)"},
-        {"crop outside", {"--type", "pan", photo, "--crop", "700,0,300", "--out", keep}, "does not lie inside"},
-        {"crop malformed", {"--type", "pan", photo, "--crop", "1,2", "--out", keep}, "--crop needs x,y,side"},
+        {"not a picture",
+         {"--type", "pan", path("keep.png"), "--out", path("x.png")},
+         "cannot read the picture"},
+        {"missing picture",
+         {"--type", "pan", path("none.jpg"), "--out", keep},
+         "cannot read the picture"},
+        {"huge picture",
+         {"--type", "pan", path("huge.png"), "--out", keep},
+         "too large (9000 × 8000 pixels)"},
+        {"crop outside",
+         {"--type", "pan", photo, "--crop", "700,0,300", "--out", keep},
+         "does not lie inside"},
+        {"crop malformed",
+         {"--type", "pan", photo, "--crop", "1,2", "--out", keep},
+         "--crop needs x,y,side"},
         {"not png", {"--type", "pan", photo, "--out", path("x.jpg")}, "must end in .png"},
-        {"bad paper", {"--type", "pan", photo, "--sheet", "a5", "--out", keep}, "--sheet takes 10x15 or a4"},
+        {"bad paper",
+         {"--type", "pan", photo, "--sheet", "a5", "--out", keep},
+         "--sheet takes 10x15 or a4"},
         {"missing folder", {"--type", "pan", photo, "--out", path("no/such/x.png")}, "no/such"},
     };
     for (const Case& c : cases) {
         run = velunor(QStringList{QStringLiteral("idphoto")} + c.args);
         EXPECT_EQ(run.status, 2) << c.what;
-        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << c.what << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message)))
+            << c.what << ": " << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty()) << c.what;
     }
     ASSERT_TRUE(precious.open(QIODevice::ReadOnly));

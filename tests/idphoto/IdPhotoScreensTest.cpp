@@ -90,7 +90,9 @@ protected:
 
     Navigator* nav() const { return window->navigator(); }
     photoReSize* tab() const { return qobject_cast<photoReSize*>(nav()->stack().value(0)); }
-    template <class T> T* top() const { return qobject_cast<T*>(nav()->stack().value(nav()->stack().size() - 1)); }
+    template <class T> T* top() const {
+        return qobject_cast<T*>(nav()->stack().value(nav()->stack().size() - 1));
+    }
     // Opens the capture screen for `type` through its button on the tab.
     CreatePhotoResize* openType(DocumentType type) {
         const std::map<DocumentType, QPushButton*> buttons{
@@ -143,7 +145,8 @@ TEST_F(IdPhotoScreens, EachTypeOpensItsCaptureScreenWithItsSample) {
         const QPixmap sample = capture->catoryResizeIMG->pixmap();
         ASSERT_FALSE(sample.isNull()) << int(type);
         const IdPhoto::DocumentInfo i = *IdPhoto::info(type);
-        EXPECT_NEAR(double(sample.width()) / sample.height(), i.widthMm / i.heightMm, 0.02) << int(type);
+        EXPECT_NEAR(double(sample.width()) / sample.height(), i.widthMm / i.heightMm, 0.02)
+            << int(type);
         EXPECT_TRUE(Accessibility::unnamedControls(capture).isEmpty());
         snapshot(window.get(), QStringLiteral("idphoto-capture-") + IdPhoto::info(type)->option);
         capture->backButton->click();
@@ -265,8 +268,8 @@ TEST_F(IdPhotoScreens, PrintSheetIsSavedLikeThePhoto) {
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->style(), AlertController::Style::ActionSheet);
     EXPECT_EQ(sheet->actionTitles(),
-              (QStringList{QStringLiteral("10 × 15 cm (6 copies)"), QStringLiteral("A4 (30 copies)"),
-                           QStringLiteral("Cancel")}));
+              (QStringList{QStringLiteral("10 × 15 cm (6 copies)"),
+                           QStringLiteral("A4 (30 copies)"), QStringLiteral("Cancel")}));
     snapshot(window.get(), QStringLiteral("idphoto-print-sheet-choice"));
     ASSERT_TRUE(sheet->tapAction(QStringLiteral("10 × 15 cm (6 copies)")));
     AlertController* saved = waitForAlert();

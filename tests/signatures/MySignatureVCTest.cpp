@@ -37,8 +37,8 @@ TEST_F(MySignatureVCTest, RowsListTheStoredNamesAndNoDataShowsOnlyWhenEmpty) {
     MySignatureVC* vc = openWith({{QStringLiteral("Ana"), QStringLiteral("A.png"), at(1)},
                                   {QStringLiteral("Bo"), QStringLiteral("missing.png"), at(2)},
                                   {QStringLiteral("Ana"), QStringLiteral("C.png"), at(3)}});
-    EXPECT_EQ(rowNames(vc),
-              (QStringList{QStringLiteral("Ana.png"), QStringLiteral("Bo.png"), QStringLiteral("Ana.png")}));
+    EXPECT_EQ(rowNames(vc), (QStringList{QStringLiteral("Ana.png"), QStringLiteral("Bo.png"),
+                                         QStringLiteral("Ana.png")}));
     EXPECT_FALSE(vc->NoData->isVisible());
     EXPECT_TRUE(vc->MySignatureTableview->isVisible());
     EXPECT_TRUE(Accessibility::unnamedControls(vc).isEmpty())
@@ -57,7 +57,8 @@ TEST_F(MySignatureVCTest, DeleteAsksThenRemovesFileAndRecordAndShowsNoDataAfterT
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title(), QStringLiteral("Delete Signature"));
     EXPECT_EQ(alert->message(), QStringLiteral("Are you sure you want to delete this signature?"));
-    EXPECT_EQ(alert->actionStyle(QStringLiteral("Delete")), AlertController::ActionStyle::Destructive);
+    EXPECT_EQ(alert->actionStyle(QStringLiteral("Delete")),
+              AlertController::ActionStyle::Destructive);
     snapshot(window.get(), QStringLiteral("signatures-library-delete-prompt"));
     ASSERT_TRUE(answerAlert(QStringLiteral("Cancel")));
     EXPECT_EQ(vc->numberOfRows(), 2);
@@ -83,7 +84,8 @@ TEST_F(MySignatureVCTest, RecordPointingOutsideDocumentsLosesOnlyItsRecord) {
     ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
     victim.write("precious");
     victim.close();
-    MySignatureVC* vc = openWith({{QStringLiteral("evil"), QStringLiteral("../victim.png"), at(1)}});
+    MySignatureVC* vc =
+        openWith({{QStringLiteral("evil"), QStringLiteral("../victim.png"), at(1)}});
     bool called = false;
     vc->signatureCallback = [&](const QImage&) { called = true; };
 
@@ -95,7 +97,8 @@ TEST_F(MySignatureVCTest, RecordPointingOutsideDocumentsLosesOnlyItsRecord) {
     vc->shareSignature(0);
     EXPECT_TRUE(sheet.shown.empty());
     ASSERT_EQ(log.lines().size(), 1);
-    EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("Error sharing file: "))) << log.lines()[0].toStdString();
+    EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("Error sharing file: ")))
+        << log.lines()[0].toStdString();
 
     vc->deleteSignature(0);
     ASSERT_TRUE(answerAlert(QStringLiteral("Delete")));
@@ -150,10 +153,9 @@ TEST_F(MySignatureVCTest, TheTemporaryCopyLastsAsLongAsTheSheet) {
 TEST_F(MySignatureVCTest, ShareThatCannotCopyWritesOnlyTheConsoleLine) {
     writePicture(QStringLiteral("A.png"));
     const QString outside = QDir(home.path()).filePath(QStringLiteral("escaped.png"));
-    MySignatureVC* vc =
-        openWith({{QStringLiteral("../escaped"), QStringLiteral("A.png"), at(1)},
-                  {QStringLiteral("a/b"), QStringLiteral("A.png"), at(2)},
-                  {QStringLiteral("gone"), QStringLiteral("missing.png"), at(3)}});
+    MySignatureVC* vc = openWith({{QStringLiteral("../escaped"), QStringLiteral("A.png"), at(1)},
+                                  {QStringLiteral("a/b"), QStringLiteral("A.png"), at(2)},
+                                  {QStringLiteral("gone"), QStringLiteral("missing.png"), at(3)}});
     for (int row = 0; row < 3; ++row) {
         LogCapture log;
         vc->shareSignature(row);

@@ -111,8 +111,7 @@ protected:
         return file.readAll();
     }
     static QDateTime at(qint64 secondsSince2001) {
-        return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC)
-            .addSecs(secondsSince2001);
+        return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addSecs(secondsSince2001);
     }
     // Presses `title` on the alert shown now; false when none is shown.
     bool answerAlert(const QString& title) {

@@ -45,7 +45,8 @@ TEST_F(SignatureStoreTest, StoredDataReadsAsTheListOrAsEmpty) {
                     R"({"imagePath":"Y.png","name":"b","date":7}])"),
          2},
         {"one object misses its date",
-         QByteArray(R"([{"name":"a","imagePath":"X.png","date":1},{"name":"b","imagePath":"Y.png"}])"),
+         QByteArray(
+             R"([{"name":"a","imagePath":"X.png","date":1},{"name":"b","imagePath":"Y.png"}])"),
          0},
         {"date as text", QByteArray(R"([{"name":"a","imagePath":"X.png","date":"1"}])"), 0},
         {"name as number", QByteArray(R"([{"name":5,"imagePath":"X.png","date":1}])"), 0},
@@ -90,8 +91,10 @@ TEST_F(SignatureStoreTest, OnlyBareFileNamesInsideDocumentsAreOpened) {
     };
     for (const Case& c : cases) {
         const SignatureModel record{QStringLiteral("x"), c.imagePath, at(0)};
-        EXPECT_EQ(SignatureFiles::imageFile(record).has_value(), c.opens) << c.imagePath.toStdString();
-        EXPECT_EQ(SignatureFiles::loadImage(record).has_value(), c.opens) << c.imagePath.toStdString();
+        EXPECT_EQ(SignatureFiles::imageFile(record).has_value(), c.opens)
+            << c.imagePath.toStdString();
+        EXPECT_EQ(SignatureFiles::loadImage(record).has_value(), c.opens)
+            << c.imagePath.toStdString();
     }
     for (const Case& c : cases)
         if (!c.opens)

@@ -24,20 +24,21 @@ protected:
         return pad;
     }
     // A handwritten-looking line across the pad: loops riding on a slow wave.
-QList<QPointF> scribble(double width) {
-    QList<QPointF> points;
-    for (int i = 0; i <= 160; ++i) {
-        const double t = i / 160.0;
-        const double x = 30 + t * (width - 80) + 14 * std::cos(t * 38);
-        const double y = 130 - 30 * std::sin(t * 6) - 26 * std::sin(t * 38);
-        points << QPointF(x, y);
+    QList<QPointF> scribble(double width) {
+        QList<QPointF> points;
+        for (int i = 0; i <= 160; ++i) {
+            const double t = i / 160.0;
+            const double x = 30 + t * (width - 80) + 14 * std::cos(t * 38);
+            const double y = 130 - 30 * std::sin(t * 6) - 26 * std::sin(t * 38);
+            points << QPointF(x, y);
+        }
+        return points;
     }
-    return points;
-}
 
-// A real pointer gesture on the pad: press, the moves, release.
+    // A real pointer gesture on the pad: press, the moves, release.
     static void drag(SignatureView* view, const QList<QPointF>& points) {
-        auto send = [view](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+        auto send = [view](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                           Qt::MouseButtons held) {
             QMouseEvent event(type, at, view->mapToGlobal(at), button, held, Qt::NoModifier);
             QCoreApplication::sendEvent(view, &event);
         };
@@ -72,8 +73,8 @@ TEST_F(SignatureVCTest, SliderRoundsToOneDecimalAndRestylesTheWholeDrawing) {
         double width;
     };
     const Case cases[] = {
-        {7.46, "Size: 7.5", 7.5}, {10.0, "Size: 10.0", 10.0}, {1.0, "Size: 1.0", 1.0},
-        {3.14, "Size: 3.1", 3.1f}, {6.25, "Size: 6.3", 6.3f}, {2.04, "Size: 2.0", 2.0},
+        {7.46, "Size: 7.5", 7.5},  {10.0, "Size: 10.0", 10.0}, {1.0, "Size: 1.0", 1.0},
+        {3.14, "Size: 3.1", 3.1f}, {6.25, "Size: 6.3", 6.3f},  {2.04, "Size: 2.0", 2.0},
     };
     for (const Case& c : cases) {
         pad->sizeSlider->setValue(int(std::lround(c.value * 100)));
@@ -112,7 +113,8 @@ TEST_F(SignatureVCTest, ATapDrawsNothingAndSavingEmptyOrClearedPadAsksForASignat
         AlertController* alert = nav()->currentAlert();
         ASSERT_NE(alert, nullptr) << c.what;
         EXPECT_EQ(alert->title(), QStringLiteral("Error")) << c.what;
-        EXPECT_EQ(alert->message(), QStringLiteral("Please create a signature before saving")) << c.what;
+        EXPECT_EQ(alert->message(), QStringLiteral("Please create a signature before saving"))
+            << c.what;
         EXPECT_TRUE(alert->textFields().isEmpty()) << c.what;
         ASSERT_TRUE(alert->tapAction(QStringLiteral("OK")));
     }
@@ -150,7 +152,8 @@ TEST_F(SignatureVCTest, ColourChoiceTurnsTheWholeDrawingAndClearKeepsIt) {
 }
 
 TEST_F(SignatureVCTest, SaveAsksForANameThenWritesACroppedTransparentPngAndAppendsTheRecord) {
-    saveSignatures({{QStringLiteral("older"), QStringLiteral("OLD.png"), at(5)}}, preferences.get());
+    saveSignatures({{QStringLiteral("older"), QStringLiteral("OLD.png"), at(5)}},
+                   preferences.get());
     SignatureVC* pad = openPad();
     drag(pad->signatureView, {{50, 100}, {100, 100}, {150, 100}});
     snapshot(window.get(), QStringLiteral("signature-pad-drawn"));
@@ -159,7 +162,8 @@ TEST_F(SignatureVCTest, SaveAsksForANameThenWritesACroppedTransparentPngAndAppen
     AlertController* prompt = nav()->currentAlert();
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(prompt->message(), QStringLiteral("Please enter a name for your signature"));
-    EXPECT_EQ(prompt->actionTitles(), (QStringList{QStringLiteral("Cancel"), QStringLiteral("Save")}));
+    EXPECT_EQ(prompt->actionTitles(),
+              (QStringList{QStringLiteral("Cancel"), QStringLiteral("Save")}));
     ASSERT_EQ(prompt->textFields().size(), 1);
     EXPECT_EQ(prompt->textFields()[0]->placeholderText(), QStringLiteral("Signature Name"));
     snapshot(window.get(), QStringLiteral("signature-pad-name-prompt"));
@@ -179,10 +183,11 @@ TEST_F(SignatureVCTest, SaveAsksForANameThenWritesACroppedTransparentPngAndAppen
 
     const QStringList files = pngNames();
     ASSERT_EQ(files.size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(
-                    "^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.png$"))
-                    .match(files[0])
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.png$"))
+            .match(files[0])
+            .hasMatch())
         << files[0].toStdString();
     const QList<SignatureModel> list = loadSignatures(preferences.get());
     ASSERT_EQ(list.size(), 2);
@@ -230,7 +235,8 @@ TEST_F(SignatureVCTest, SavingOverAnUnreadableListSetsItsBytesAside) {
     ASSERT_TRUE(saveAs(pad, QStringLiteral("Me")));
     ASSERT_EQ(loadSignatures(preferences.get()).size(), 1);
     const QDir config(Locations::configFolder());
-    const QStringList aside = config.entryList({QStringLiteral("savedSignatures-unreadable-*.json")});
+    const QStringList aside =
+        config.entryList({QStringLiteral("savedSignatures-unreadable-*.json")});
     ASSERT_EQ(aside.size(), 1);
     QFile kept(config.filePath(aside[0]));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -274,7 +280,8 @@ TEST(SignatureCropTest, MarginOfTwentyPixelsClampedAtThePictureEdges) {
             picture.setPixelColor(p, QColor(0, 0, 0, 1)); // the faintest ink still counts
         EXPECT_EQ(SignatureCrop::drawnArea(picture), c.expected) << c.what;
         const QImage cropped = SignatureCrop::crop(picture);
-        EXPECT_EQ(cropped.size(), c.expected.isEmpty() ? picture.size() : c.expected.size()) << c.what;
+        EXPECT_EQ(cropped.size(), c.expected.isEmpty() ? picture.size() : c.expected.size())
+            << c.what;
         EXPECT_EQ(cropped.devicePixelRatio(), 1.0) << c.what;
     }
 }
