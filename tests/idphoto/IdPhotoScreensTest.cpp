@@ -1,3 +1,4 @@
+#include "app/FakeAds.h"
 #include "support/AccessibilityWalk.h"
 #include "support/TestUtil.h"
 
@@ -303,6 +304,29 @@ TEST_F(IdPhotoScreens, CancelledPickerOrEditorAndAMissingCameraLeaveTheScreenAsI
     spin(50);
     EXPECT_EQ(SquareCropView::current(nav()), nullptr);
     EXPECT_EQ(top<CreatePhotoResize>(), capture);
+}
+
+} // namespace
+
+namespace {
+
+// With an interstitial due on every tap, a type opens its screen only once the ad is closed.
+TEST_F(IdPhotoScreens, TypeButtonsWaitForADueInterstitial) {
+    FakeAds ads;
+    setAdsComponent(&ads);
+    RemoteSettings::shared().isGoogleAdsEnabled = true;
+    RemoteSettings::shared().adGap = 1;
+    InterstitialAdManager::shared().loadInterstitial();
+    spin(20);
+    tab()->PanCardBtn->click();
+    EXPECT_EQ(nav()->stack().size(), 1);
+    ASSERT_EQ(ads.presented, 1);
+    std::exchange(ads.dismiss, nullptr)();
+    nav()->finishTransition();
+    ASSERT_NE(top<CreatePhotoResize>(), nullptr);
+    EXPECT_EQ(top<CreatePhotoResize>()->documentType, DocumentType::panCard);
+    setAdsComponent(nullptr);
+    InterstitialAdManager::shared().reset();
 }
 
 } // namespace

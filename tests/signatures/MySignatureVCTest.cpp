@@ -1,5 +1,7 @@
 #include "SignatureFixture.h"
 
+#include "app/FakeAds.h"
+
 #include "signatures/MySignatureVC.h"
 #include "support/AccessibilityWalk.h"
 
@@ -148,6 +150,24 @@ TEST_F(MySignatureVCTest, TheTemporaryCopyLastsAsLongAsTheSheet) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(tempCopy(QStringLiteral("Ana.png"))); }));
     EXPECT_EQ(documentNames(), QStringList{QStringLiteral("A.png")});
+}
+
+TEST_F(MySignatureVCTest, ShareWaitsForADueInterstitial) {
+    writePicture(QStringLiteral("A.png"));
+    FakeAds ads;
+    setAdsComponent(&ads);
+    RemoteSettings::shared().isGoogleAdsEnabled = true;
+    RemoteSettings::shared().adGap = 1;
+    InterstitialAdManager::shared().loadInterstitial();
+    spin(20);
+    MySignatureVC* vc = openWith({{QStringLiteral("Ana"), QStringLiteral("A.png"), at(1)}});
+    vc->cellForRow(0)->ShareBtn->click();
+    EXPECT_TRUE(sheet.shown.empty());
+    ASSERT_EQ(ads.presented, 1);
+    std::exchange(ads.dismiss, nullptr)();
+    EXPECT_EQ(sheet.shown.size(), 1u);
+    setAdsComponent(nullptr);
+    InterstitialAdManager::shared().reset();
 }
 
 TEST_F(MySignatureVCTest, ShareThatCannotCopyWritesOnlyTheConsoleLine) {

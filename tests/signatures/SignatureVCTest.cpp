@@ -1,5 +1,7 @@
 #include "SignatureFixture.h"
 
+#include "app/FakeAds.h"
+
 #include "platform/DisplayScale.h"
 #include "signatures/ColorPickerSheet.h"
 #include "signatures/SignatureVC.h"
@@ -257,6 +259,28 @@ TEST_F(SignatureVCTest, AFailedWriteSaysSoAndKeepsTheListUnchanged) {
     EXPECT_EQ(nav()->currentAlert()->message(), QStringLiteral("Failed to save signature"));
     EXPECT_TRUE(loadSignatures(preferences.get()).isEmpty());
     QFile::remove(Locations::documentsFolder());
+}
+
+// Saving waits for a due interstitial and runs once it is closed.
+TEST_F(SignatureVCTest, SaveWaitsForADueInterstitial) {
+    FakeAds ads;
+    setAdsComponent(&ads);
+    RemoteSettings::shared().isGoogleAdsEnabled = true;
+    RemoteSettings::shared().adGap = 1;
+    InterstitialAdManager::shared().loadInterstitial();
+    spin(20);
+
+    SignatureVC* pad = openPad();
+    drag(pad->signatureView, {{20, 20}, {60, 50}, {140, 30}});
+    pad->saveButton->click();
+    EXPECT_EQ(nav()->currentAlert(), nullptr);
+    ASSERT_EQ(ads.presented, 1);
+    std::exchange(ads.dismiss, nullptr)();
+    ASSERT_NE(nav()->currentAlert(), nullptr);
+    EXPECT_EQ(nav()->currentAlert()->title(), QStringLiteral("Save Signature"));
+    ASSERT_TRUE(answerAlert(QStringLiteral("Cancel")));
+    setAdsComponent(nullptr);
+    InterstitialAdManager::shared().reset();
 }
 
 TEST(SignatureCropTest, MarginOfTwentyPixelsClampedAtThePictureEdges) {
