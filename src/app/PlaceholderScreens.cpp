@@ -65,14 +65,10 @@ void registerPlaceholderScreens() {
          QStringLiteral("Read the number of a product barcode."), true},
         {QStringLiteral("PDFEditVC"), QStringLiteral("Edit PDF"),
          QStringLiteral("Add filters, photos, text and signatures to the pages of a PDF."), true},
-        {QStringLiteral("MyDocument"), QStringLiteral("My Documents"),
-         QStringLiteral("Your scanned and saved PDF files."), true},
         {QStringLiteral("SettingVC"), QStringLiteral("Settings"),
          QStringLiteral("Share the app and read the terms and the privacy policy."), true},
         {QStringLiteral("CategoryVC"), QStringLiteral("Templates"),
          QStringLiteral("Browse ready-made designs for your QR codes by category."), true},
-        {QStringLiteral("PhotoPicker"), QStringLiteral("Photos to PDF"),
-         QStringLiteral("Pick photos from your library and save them as one PDF."), true},
     };
     for (const Entry& e : entries)
         if (!Storyboard::hasScreen(e.id))

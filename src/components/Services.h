@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+class QUrl;
+
 class Navigator;
 class Storyboard;
 class Preferences;
@@ -22,6 +24,8 @@ struct Services {
     PhotoLibrary* photoLibrary = nullptr;
     ShareSheet* shareSheet = nullptr;
     ImagePicker* imagePicker = nullptr; // none: the desktop's file dialog
+    // Opens a link in the desktop's handler; QDesktopServices when unset.
+    std::function<bool(const QUrl&)> openURL;
     // A new connectivity monitor; may answer nullptr when none can be made.
     std::function<std::unique_ptr<ConnectivityMonitor>()> makeConnectivityMonitor;
 };
