@@ -13,6 +13,7 @@
 #include "platform/ShareSheet.h"
 #include "qrcreate/QRCreateScreens.h"
 #include "signatures/SignatureScreens.h"
+#include "scanning/ScanningScreens.h"
 #include "templates/TemplateScreens.h"
 
 #include <QApplication>
@@ -67,6 +68,7 @@ int runApp(int argc, char** argv) {
     registerQRCreateScreens();
     registerSignatureScreens();
     registerIdPhotoScreens();
+    registerScanningScreens();
     AppDelegate appDelegate;
     appDelegate.didFinishLaunching();
     SceneDelegate scene(&services);

@@ -59,10 +59,6 @@ void registerPlaceholderScreens() {
         bool closable;
     };
     const Entry entries[] = {
-        {QStringLiteral("QRScanner"), QStringLiteral("Scan QR"),
-         QStringLiteral("Point the camera at a QR code."), true},
-        {QStringLiteral("BarCodeScanner"), QStringLiteral("Scan Barcode"),
-         QStringLiteral("Read the number of a product barcode."), true},
         {QStringLiteral("PDFEditVC"), QStringLiteral("Edit PDF"),
          QStringLiteral("Add filters, photos, text and signatures to the pages of a PDF."), true},
         {QStringLiteral("SettingVC"), QStringLiteral("Settings"),

@@ -3,6 +3,7 @@
 #include "cli/CreateCommand.h"
 #include "cli/IdPhotoCommand.h"
 #include "cli/PdfCommand.h"
+#include "cli/ScanCommand.h"
 #include "cli/TemplatesCommand.h"
 
 namespace CommandLine {
@@ -13,6 +14,7 @@ void registerBuiltInCommands() {
     registerCommand(TemplatesCommand::command());
     registerCommand(IdPhotoCommand::command());
     registerCommand(PdfCommand::command());
+    registerCommand(ScanCommand::command());
 }
 
 } // namespace CommandLine

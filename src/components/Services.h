@@ -14,6 +14,11 @@ class AdsComponent;
 class PhotoLibrary;
 class ShareSheet;
 class ImagePicker;
+class Pasteboard;
+class LinkOpener;
+class SoundPlayer;
+class CameraAccess;
+class FrameSource;
 
 // What screens reach of the outside world. The storyboard hands this to every
 // screen it creates; tests fill it with fakes for the network and hardware.
@@ -28,4 +33,12 @@ struct Services {
     std::function<bool(const QUrl&)> openURL;
     // A new connectivity monitor; may answer nullptr when none can be made.
     std::function<std::unique_ptr<ConnectivityMonitor>()> makeConnectivityMonitor;
+    // Scanning. Unset ones fall back to the desktop's own (clipboard, xdg links,
+    // sounds, camera access, and the camera source setting or the system camera).
+    Pasteboard* pasteboard = nullptr;
+    LinkOpener* linkOpener = nullptr;
+    SoundPlayer* sounds = nullptr;
+    CameraAccess* cameraAccess = nullptr;
+    // A new camera frame source; may answer nullptr when there is no camera.
+    std::function<std::unique_ptr<FrameSource>()> makeCameraSource;
 };

@@ -39,6 +39,12 @@ QString temporaryFolder() {
     return under(QStringLiteral("tmp"), QDir(QDir::tempPath()).filePath(QStringLiteral("velunor-") + user));
 }
 
+QString contactsFolder() {
+    return under(QStringLiteral("Contacts"),
+                 QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                     .filePath(QStringLiteral("velunor/Contacts")));
+}
+
 QString ensure(const QString& folder) {
     QDir().mkpath(folder);
     return folder;

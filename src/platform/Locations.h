@@ -10,6 +10,7 @@ QString configFolder();    // preferences, the user's settings file
 QString documentsFolder(); // PDFs, signature pictures
 QString photoLibraryFolder();
 QString temporaryFolder();
+QString contactsFolder(); // vCards saved from scanned contacts
 // Creates the folder when missing; answers the path.
 QString ensure(const QString& folder);
 

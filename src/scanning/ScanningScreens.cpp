@@ -1,3 +1,10 @@
 #include "ScanningScreens.h"
 
-void registerScanningScreens() {}
+#include "BarCodeScanner.h"
+#include "QRScanner.h"
+#include "platform/Storyboard.h"
+
+void registerScanningScreens() {
+    registerScreenClass<QRScanner>(QStringLiteral("QRScanner"));
+    registerScreenClass<BarCodeScanner>(QStringLiteral("BarCodeScanner"));
+}

@@ -1,0 +1,81 @@
+#include "cli/ScanCommand.h"
+
+#include "platform/CodeDetector.h"
+#include "scanning/PictureScan.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+namespace ScanCommand {
+
+namespace {
+
+const QString kUsage = QStringLiteral("velunor scan [--json] FILE...");
+
+QJsonObject describe(const QString& file, const DetectedCode& code) {
+    QJsonArray corners;
+    for (const QPointF& p : code.corners)
+        corners.append(QJsonArray{p.x(), p.y()});
+    return QJsonObject{{QStringLiteral("file"), file},
+                       {QStringLiteral("kind"), CodeDetector::kindName(code.kind)},
+                       {QStringLiteral("text"), code.text},
+                       {QStringLiteral("corners"), corners}};
+}
+
+int run(const QStringList& args) {
+    QTextStream& out = CommandLine::out();
+    QTextStream err(stderr);
+    bool json = false;
+    QStringList files;
+    bool optionsEnded = false;
+    for (const QString& a : args) {
+        if (!optionsEnded && a == QLatin1String("--"))
+            optionsEnded = true;
+        else if (!optionsEnded && a == QLatin1String("--json"))
+            json = true;
+        else if (!optionsEnded && a.startsWith(QLatin1Char('-')) && a.size() > 1) {
+            err << "velunor scan: unknown option '" << a << "'\nusage: " << kUsage << '\n';
+            return CommandLine::Failed;
+        } else
+            files << a;
+    }
+    if (files.isEmpty()) {
+        err << "velunor scan: no picture file given\nusage: " << kUsage << '\n';
+        return CommandLine::Failed;
+    }
+    bool found = false;
+    bool failed = false;
+    for (const QString& file : files) {
+        const PictureScan::Outcome outcome = PictureScan::scanFile(file, CodeDetector::allKinds());
+        if (!outcome.problem.isEmpty()) {
+            err << "velunor scan: cannot read '" << file << "': " << outcome.problem << '\n';
+            failed = true;
+            continue;
+        }
+        if (outcome.codes.isEmpty())
+            err << "velunor scan: no code found in '" << file << "'\n";
+        for (const DetectedCode& code : outcome.codes) {
+            found = true;
+            if (json)
+                out << QJsonDocument(describe(file, code)).toJson(QJsonDocument::Compact) << '\n';
+            else
+                out << code.text << '\n';
+        }
+    }
+    if (failed)
+        return CommandLine::Failed;
+    return found ? CommandLine::Done : CommandLine::NothingFound;
+}
+
+} // namespace
+
+CommandLine::Command command() {
+    return {QStringLiteral("scan"), kUsage,
+            QStringLiteral("print the text of every QR code and barcode in picture files "
+                           "(--json: one object a code with file, kind, text and corners)"),
+            run};
+}
+
+} // namespace ScanCommand

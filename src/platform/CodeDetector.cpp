@@ -1,0 +1,403 @@
+#include "CodeDetector.h"
+
+// zbar's C++ headers come first: ZXing defines macros with the names of their classes.
+#include <zbar.h>
+#include <ZXing/ReadBarcode.h>
+
+#include <QStringDecoder>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Who reads what, measured on a corpus of degraded pictures (bench/scanning):
+// - ZXing-C++ is the quick first reader: it reads clean codes, perspective and
+//   PDF417 well, but misses light-on-dark codes and low-contrast QR.
+// - zbar reads 1-D codes, low-contrast and inverted codes, and is the second pass.
+// - ZXing's try-harder pass is run only for the matrix kinds in this process: for
+//   1-D kinds the Debian build of ZXing 1.4 can abort on an assertion
+//   (Result.cpp "lineCount() == 1") on some blurred EAN/UPC pictures, so that pass
+//   runs in a forked child whose end, however it ends, cannot touch this process.
+
+namespace {
+
+using ZXing::BarcodeFormat;
+using namespace zbar;
+
+struct KindMap {
+    CodeKind kind;
+    BarcodeFormat zxing;
+    zbar_symbol_type_t zbar;
+    const char* name;
+};
+
+constexpr std::array<KindMap, 8> kKinds{{
+    {CodeKind::QR, BarcodeFormat::QRCode, ZBAR_QRCODE, "QR"},
+    {CodeKind::EAN8, BarcodeFormat::EAN8, ZBAR_EAN8, "EAN-8"},
+    {CodeKind::EAN13, BarcodeFormat::EAN13, ZBAR_EAN13, "EAN-13"},
+    {CodeKind::UPCE, BarcodeFormat::UPCE, ZBAR_UPCE, "UPC-E"},
+    {CodeKind::Code39, BarcodeFormat::Code39, ZBAR_CODE39, "Code 39"},
+    {CodeKind::Code93, BarcodeFormat::Code93, ZBAR_CODE93, "Code 93"},
+    {CodeKind::Code128, BarcodeFormat::Code128, ZBAR_CODE128, "Code 128"},
+    {CodeKind::PDF417, BarcodeFormat::PDF417, ZBAR_PDF417, "PDF417"},
+}};
+
+constexpr CodeKinds kMatrixKinds = CodeKinds(CodeKind::QR) | CodeKind::PDF417;
+// zbar has no PDF417 reader in Debian's build.
+constexpr CodeKinds kZbarKinds = CodeKinds(0xFF) & ~CodeKinds(CodeKind::PDF417);
+
+// A picture as one byte a pixel, rows packed.
+struct Gray {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+    QPointF offset; // where the picture's origin sits in the caller's picture
+};
+
+Gray toGray(const QImage& image, const QRect& area) {
+    Gray gray;
+    const QImage g = image.copy(area).convertToFormat(QImage::Format_Grayscale8);
+    gray.width = g.width();
+    gray.height = g.height();
+    gray.offset = area.topLeft();
+    gray.pixels.resize(size_t(gray.width) * size_t(gray.height));
+    for (int y = 0; y < gray.height; ++y)
+        std::memcpy(gray.pixels.data() + size_t(y) * gray.width, g.constScanLine(y), gray.width);
+    return gray;
+}
+
+Gray inverted(const Gray& in) {
+    Gray out = in;
+    for (uint8_t& p : out.pixels)
+        p = uint8_t(255 - p);
+    return out;
+}
+
+// Spreads the grey levels between the 1st and 99th percentile over the full range:
+// faint codes become codes a binarizer can read.
+Gray stretched(const Gray& in) {
+    std::array<size_t, 256> histogram{};
+    for (uint8_t p : in.pixels)
+        ++histogram[p];
+    const size_t total = in.pixels.size();
+    size_t seen = 0;
+    int low = 0, high = 255;
+    for (int v = 0; v < 256; ++v) {
+        seen += histogram[v];
+        if (seen > total / 100) {
+            low = v;
+            break;
+        }
+    }
+    seen = 0;
+    for (int v = 255; v >= 0; --v) {
+        seen += histogram[v];
+        if (seen > total / 100) {
+            high = v;
+            break;
+        }
+    }
+    Gray out = in;
+    if (high - low < 8 || (low == 0 && high == 255))
+        return out;
+    for (uint8_t& p : out.pixels)
+        p = uint8_t(std::clamp((int(p) - low) * 255 / (high - low), 0, 255));
+    return out;
+}
+
+Gray halved(const Gray& in) {
+    Gray out;
+    out.width = in.width / 2;
+    out.height = in.height / 2;
+    out.offset = in.offset;
+    out.pixels.resize(size_t(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            const uint8_t* p = in.pixels.data() + size_t(2 * y) * in.width + 2 * x;
+            out.pixels[size_t(y) * out.width + x] =
+                uint8_t((p[0] + p[1] + p[in.width] + p[in.width + 1] + 2) / 4);
+        }
+    return out;
+}
+
+QString textOf(const QByteArray& bytes, const QString& fallback) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return fallback.isEmpty() ? QString::fromLatin1(bytes) : fallback;
+}
+
+ZXing::BarcodeFormats zxingFormats(CodeKinds kinds) {
+    ZXing::BarcodeFormats formats;
+    for (const KindMap& k : kKinds)
+        if (kinds & k.kind)
+            formats |= k.zxing;
+    return formats;
+}
+
+QList<DetectedCode> readZXing(const Gray& gray, CodeKinds kinds, bool tryHarder, double scale = 1) {
+    QList<DetectedCode> found;
+    if (!kinds || gray.width == 0 || gray.height == 0)
+        return found;
+    ZXing::DecodeHints hints;
+    hints.setFormats(zxingFormats(kinds));
+    hints.setTryHarder(tryHarder);
+    hints.setTryRotate(true);
+    hints.setMaxNumberOfSymbols(8);
+    const ZXing::ImageView view(gray.pixels.data(), gray.width, gray.height, ZXing::ImageFormat::Lum);
+    for (const ZXing::Result& r : ZXing::ReadBarcodes(view, hints)) {
+        if (!r.isValid())
+            continue;
+        DetectedCode code;
+        for (const KindMap& k : kKinds)
+            if (k.zxing == r.format())
+                code.kind = k.kind;
+        if (!(kinds & code.kind))
+            continue;
+        const ZXing::ByteArray& bytes = r.bytes();
+        code.bytes = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+        code.text = textOf(code.bytes, QString::fromStdString(r.text()));
+        const ZXing::Position& p = r.position();
+        for (int i = 0; i < 4; ++i)
+            code.corners << gray.offset + QPointF(p[i].x, p[i].y) * scale;
+        found << code;
+    }
+    return found;
+}
+
+QList<DetectedCode> readZbar(const Gray& gray, CodeKinds kinds, double scale = 1) {
+    QList<DetectedCode> found;
+    kinds &= kZbarKinds;
+    if (!kinds || gray.width == 0 || gray.height == 0)
+        return found;
+    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
+    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+    for (const KindMap& k : kKinds)
+        if (kinds & k.kind)
+            zbar_image_scanner_set_config(scanner, k.zbar, ZBAR_CFG_ENABLE, 1);
+    // The bytes as the symbol holds them: zbar's character set guess mangles UTF-8.
+    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
+    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_TEST_INVERTED, 1);
+    zbar_image_t* image = zbar_image_create();
+    zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
+    zbar_image_set_size(image, unsigned(gray.width), unsigned(gray.height));
+    zbar_image_set_data(image, gray.pixels.data(), gray.pixels.size(), nullptr);
+    if (zbar_scan_image(scanner, image) > 0) {
+        for (const zbar_symbol_t* s = zbar_image_first_symbol(image); s; s = zbar_symbol_next(s)) {
+            DetectedCode code;
+            bool known = false;
+            const zbar_symbol_type_t type = zbar_symbol_get_type(s);
+            for (const KindMap& k : kKinds)
+                if (k.zbar == type) {
+                    code.kind = k.kind;
+                    known = true;
+                }
+            // zbar reports UPC-A as itself only when asked; a 12-digit EAN-13 reader
+            // result is reported as EAN-13, as ZXing does.
+            if (!known || !(kinds & code.kind))
+                continue;
+            code.bytes = QByteArray(zbar_symbol_get_data(s), int(zbar_symbol_get_data_length(s)));
+            code.text = textOf(code.bytes, {});
+            const unsigned points = zbar_symbol_get_loc_size(s);
+            if (points > 0) {
+                double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+                QList<QPointF> polygon;
+                for (unsigned i = 0; i < points; ++i) {
+                    const QPointF pt(zbar_symbol_get_loc_x(s, i), zbar_symbol_get_loc_y(s, i));
+                    polygon << pt;
+                    minX = std::min(minX, pt.x()), maxX = std::max(maxX, pt.x());
+                    minY = std::min(minY, pt.y()), maxY = std::max(maxY, pt.y());
+                }
+                // A QR symbol comes with its four corners (top-left, bottom-left,
+                // bottom-right, top-right); a 1-D one with points on its scan lines.
+                if (type == ZBAR_QRCODE && points == 4)
+                    polygon = {polygon[0], polygon[3], polygon[2], polygon[1]};
+                else
+                    polygon = {{minX, minY}, {maxX, minY}, {maxX, maxY}, {minX, maxY}};
+                for (const QPointF& pt : polygon)
+                    code.corners << gray.offset + pt * scale;
+            }
+            found << code;
+        }
+    }
+    zbar_image_destroy(image);
+    zbar_image_scanner_destroy(scanner);
+    return found;
+}
+
+// The 1-D try-harder pass, in a child process: an assertion that fires there
+// ends only the child. The child writes its results through a pipe.
+QList<DetectedCode> readZXingLinearGuarded(const Gray& gray, CodeKinds kinds) {
+    kinds &= ~kMatrixKinds;
+    if (!kinds)
+        return {};
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return {};
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        QByteArray out;
+        for (const DetectedCode& code : readZXing(gray, kinds, true)) {
+            QByteArray record;
+            const int kind = int(code.kind);
+            record.append(reinterpret_cast<const char*>(&kind), sizeof kind);
+            const int length = int(code.bytes.size());
+            record.append(reinterpret_cast<const char*>(&length), sizeof length);
+            record.append(code.bytes);
+            for (int i = 0; i < 4; ++i) {
+                const double xy[2] = {i < code.corners.size() ? code.corners[i].x() : 0,
+                                      i < code.corners.size() ? code.corners[i].y() : 0};
+                record.append(reinterpret_cast<const char*>(xy), sizeof xy);
+            }
+            out.append(record);
+        }
+        const char* p = out.constData();
+        qsizetype left = out.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fds[1], p, size_t(left));
+            if (n <= 0)
+                break;
+            p += n;
+            left -= n;
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray in;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n > 0)
+            in.append(buffer, n);
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    QList<DetectedCode> found;
+    // A child that did not end normally read nothing we can trust.
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return found;
+    qsizetype at = 0;
+    auto take = [&](void* into, qsizetype size) {
+        if (at + size > in.size())
+            return false;
+        std::memcpy(into, in.constData() + at, size_t(size));
+        at += size;
+        return true;
+    };
+    for (;;) {
+        int kind = 0, length = 0;
+        if (!take(&kind, sizeof kind) || !take(&length, sizeof length) || length < 0 ||
+            at + length > in.size())
+            break;
+        DetectedCode code;
+        code.kind = CodeKind(kind);
+        code.bytes = in.mid(at, length);
+        at += length;
+        code.text = textOf(code.bytes, {});
+        bool complete = true;
+        for (int i = 0; i < 4 && complete; ++i) {
+            double xy[2];
+            complete = take(xy, sizeof xy);
+            code.corners << QPointF(xy[0], xy[1]);
+        }
+        if (!complete)
+            break;
+        found << code;
+    }
+    return found;
+}
+
+void addNew(QList<DetectedCode>& into, const QList<DetectedCode>& more) {
+    for (const DetectedCode& code : more) {
+        const bool seen = std::any_of(into.begin(), into.end(), [&](const DetectedCode& c) {
+            return c.kind == code.kind && c.bytes == code.bytes;
+        });
+        if (!seen)
+            into << code;
+    }
+}
+
+} // namespace
+
+namespace CodeDetector {
+
+CodeKinds allKinds() { return CodeKinds(0xFF); }
+
+QString kindName(CodeKind kind) {
+    for (const KindMap& k : kKinds)
+        if (k.kind == kind)
+            return QString::fromLatin1(k.name);
+    return {};
+}
+
+QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<QRectF> region) {
+    return detect(image, kinds, region, nullptr);
+}
+
+QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<QRectF> region,
+                           Stats* stats) {
+    if (stats)
+        stats->pass = -1;
+    if (image.isNull() || !kinds)
+        return {};
+    QRect area = image.rect();
+    if (region)
+        area = region->toAlignedRect().intersected(image.rect());
+    if (area.width() < 8 || area.height() < 8)
+        return {};
+    const Gray gray = toGray(image, area);
+    const CodeKinds matrix = kinds & kMatrixKinds;
+
+    // Each pass is tried only when the ones before it found nothing.
+    QList<std::function<QList<DetectedCode>()>> passes = {
+        [&] { return readZXing(gray, kinds, false); },
+        [&] { return readZbar(gray, kinds); },
+        [&] {
+            QList<DetectedCode> found = readZXing(gray, matrix, true);
+            if (found.isEmpty())
+                found = readZXing(inverted(gray), kinds & ~kMatrixKinds, false) +
+                        readZXing(inverted(gray), matrix, true);
+            return found;
+        },
+        [&] {
+            const Gray faint = stretched(gray);
+            QList<DetectedCode> found = readZbar(faint, kinds);
+            if (found.isEmpty())
+                found = readZXing(faint, matrix, true);
+            return found;
+        },
+        [&] {
+            // Blur spread over many pixels reads better at half the size.
+            if (gray.width < 200 || gray.height < 200)
+                return QList<DetectedCode>();
+            const Gray half = halved(gray);
+            QList<DetectedCode> found = readZbar(half, kinds, 2);
+            if (found.isEmpty())
+                found = readZXing(half, kinds & ~kMatrixKinds, false, 2);
+            return found;
+        },
+        [&] { return readZXingLinearGuarded(gray, kinds); },
+    };
+    QList<DetectedCode> found;
+    for (int i = 0; i < passes.size() && found.isEmpty(); ++i) {
+        addNew(found, passes[i]());
+        if (!found.isEmpty() && stats)
+            stats->pass = i;
+    }
+    return found;
+}
+
+} // namespace CodeDetector

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <optional>
+
+// The kinds of code a scanner can ask for.
+enum class CodeKind {
+    QR = 1 << 0,
+    EAN8 = 1 << 1,
+    EAN13 = 1 << 2,
+    UPCE = 1 << 3,
+    Code39 = 1 << 4,
+    Code93 = 1 << 5,
+    Code128 = 1 << 6,
+    PDF417 = 1 << 7,
+};
+Q_DECLARE_FLAGS(CodeKinds, CodeKind)
+Q_DECLARE_OPERATORS_FOR_FLAGS(CodeKinds)
+
+struct DetectedCode {
+    CodeKind kind = CodeKind::QR;
+    // The content as the symbol holds it (binary mode: no character set guessing).
+    QByteArray bytes;
+    // The content as text: UTF-8 when the bytes are UTF-8, else as the symbol's
+    // character set says (ISO 8859-1 for QR without an ECI).
+    QString text;
+    // Top-left, top-right, bottom-right, bottom-left, in picture coordinates.
+    QList<QPointF> corners;
+};
+
+// Finds codes in a camera frame or a picture with two readers, ZXing-C++ and zbar,
+// each where it is strong, and spends more work only on pictures the quick passes
+// cannot read. Safe on any thread; never throws, never aborts the process.
+namespace CodeDetector {
+
+CodeKinds allKinds();
+QString kindName(CodeKind kind);
+
+// The codes of `kinds` in `image`, only those inside `region` when given (in
+// picture coordinates). Codes seen by both readers are reported once.
+QList<DetectedCode> detect(const QImage& image, CodeKinds kinds,
+                           std::optional<QRectF> region = std::nullopt);
+
+// Which pass found what: for measurements.
+struct Stats {
+    int pass = -1; // the pass that answered, -1 when none did
+};
+QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<QRectF> region,
+                           Stats* stats);
+
+} // namespace CodeDetector

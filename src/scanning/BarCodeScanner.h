@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/CodeDetector.h"
+#include "platform/Screen.h"
+
+#include <QList>
+#include <memory>
+
+class CaptureSession;
+class CameraPreviewView;
+class QPushButton;
+class ScannerGuideView;
+
+// The barcode scanner: product and parcel barcodes (no QR) anywhere in the picture;
+// the first one read stops the camera and shows its value until "OK".
+class BarCodeScanner : public Screen {
+    Q_OBJECT
+public:
+    BarCodeScanner();
+    ~BarCodeScanner() override;
+
+    void viewDidLoad() override;
+    void viewWillAppear() override;
+    void viewWillDisappear() override;
+
+    void flashButtonTapped();
+    void closeButtonTapped();
+    void didOutputCodes(const QList<DetectedCode>& codes);
+    void openPicture(const QString& path);
+
+    static CodeKinds scannedKinds();
+
+    CaptureSession* captureSession() const { return captureSession_.get(); }
+    bool isFlashOn() const { return isFlashOn_; }
+    QPushButton* flashButton() const { return flashButton_; }
+    QPushButton* closeButton() const { return closeButton_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void buildViews();
+    void checkCameraAccess();
+    void setupCamera();
+    void layoutChrome();
+    void choosePicture();
+    void showMessage(const QString& title, const QString& message);
+
+    CameraPreviewView* videoPreviewLayer_ = nullptr;
+    std::unique_ptr<CaptureSession> captureSession_;
+    QWidget* scannerView_ = nullptr;
+    ScannerGuideView* scannerGuideView_ = nullptr;
+    QPushButton* flashButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+    QPushButton* pictureButton_ = nullptr;
+    bool isFlashOn_ = false;
+    bool cameraReady_ = false;
+};

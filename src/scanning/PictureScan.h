@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/CodeDetector.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+// Scanning a picture file: read and searched off the main thread, answered on it.
+namespace PictureScan {
+
+struct Outcome {
+    QList<DetectedCode> codes;
+    QString problem; // why the file could not be read; empty when it was
+};
+
+// Reads `path` (orientation applied) and finds its codes of `kinds`.
+Outcome scanFile(const QString& path, CodeKinds kinds);
+// The same on the global queue; `done` runs on the main thread while `receiver` lives.
+void scanFileAsync(const QString& path, CodeKinds kinds, QObject* receiver,
+                   std::function<void(const Outcome&)> done);
+
+} // namespace PictureScan

@@ -1,0 +1,412 @@
+#include "QRScanner.h"
+
+#include "CameraPreviewView.h"
+#include "PictureScan.h"
+#include "ScannedContent.h"
+#include "ScannerChrome.h"
+#include "ScannerServices.h"
+#include "components/Services.h"
+#include "platform/Alert.h"
+#include "platform/CaptureSession.h"
+#include "platform/Dispatch.h"
+#include "platform/LinkOpener.h"
+#include "platform/Log.h"
+#include "platform/Navigator.h"
+#include "platform/Pasteboard.h"
+#include "platform/SystemSounds.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardPaths>
+
+namespace {
+const QColor kTorchOnTint(0xFF, 0xCC, 0x00); // the system yellow
+}
+
+QRScanner::QRScanner() {
+    setObjectName(QStringLiteral("QRScanner"));
+    setAcceptDrops(true);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::black);
+    setPalette(p);
+    previewLayer_ = new CameraPreviewView(this);
+    previewLayer_->setObjectName(QStringLiteral("previewLayer"));
+    previewLayer_->hide();
+}
+
+QRScanner::~QRScanner() = default;
+
+CodeKinds QRScanner::scannedKinds() {
+    return CodeKinds(CodeKind::QR) | CodeKind::Code128 | CodeKind::Code39 | CodeKind::EAN13 |
+           CodeKind::EAN8 | CodeKind::PDF417;
+}
+
+void QRScanner::viewDidLoad() {
+    buildScannerFrame();
+    buildFlashButton();
+    buildCloseButton();
+    pictureButton_ = ScannerChrome::pictureButton(this);
+    connect(pictureButton_, &QPushButton::clicked, this, &QRScanner::choosePicture);
+    buildCaptureSession();
+    layoutChrome();
+}
+
+void QRScanner::viewWillAppear() {
+    setNavigationBarHidden(true);
+    if (captureSession_ && !captureSession_->isRunning())
+        captureSession_->start();
+}
+
+void QRScanner::viewWillDisappear() {
+    if (captureSession_ && captureSession_->isRunning())
+        captureSession_->stop();
+}
+
+void QRScanner::buildScannerFrame() {
+    scannerFrame_ = new ScannerFrameView(this);
+    scannerFrame_->setObjectName(QStringLiteral("scannerFrame"));
+    scannerFrame_->resize(int(scannerFrameWidth_), int(scannerFrameHeight_));
+    scannerFrame_->show();
+    scannerFrame_->raise();
+}
+
+void QRScanner::buildFlashButton() {
+    flashButton_ = ScannerChrome::roundButton(QStringLiteral("flashlight.off.fill"), 60, 25, Qt::white,
+                                              QStringLiteral("Torch"), this);
+    flashButton_->setObjectName(QStringLiteral("flashButton"));
+    connect(flashButton_, &QPushButton::clicked, this, &QRScanner::flashButtonTapped);
+}
+
+void QRScanner::buildCloseButton() {
+    closeButton_ = ScannerChrome::roundButton(QStringLiteral("xmark"), 44, 18, Qt::white,
+                                              QStringLiteral("Close scanner"), this);
+    closeButton_->setObjectName(QStringLiteral("closeButton"));
+    connect(closeButton_, &QPushButton::clicked, this, &QRScanner::closeButtonTapped);
+}
+
+void QRScanner::buildCaptureSession() {
+    captureSession_ = std::make_unique<CaptureSession>(ScannerServices::cameraSource(services()));
+    if (!captureSession_->isSupported()) {
+        showNotSupported();
+        return;
+    }
+    previewLayer_->setGeometry(rect());
+    previewLayer_->show();
+    previewLayer_->lower();
+    scannerFrame_->raise();
+    flashButton_->raise();
+    closeButton_->raise();
+    connect(captureSession_.get(), &CaptureSession::previewFrame, previewLayer_,
+            &CameraPreviewView::showFrame);
+
+    // The frame's square, centred in the view as it measures now, is where codes count.
+    QSizeF view = size();
+    if (view.isEmpty() && navigator())
+        view = navigator()->host()->size();
+    regionOfInterest_ = QRectF((view.width() - scannerFrameWidth_) * 0.5,
+                               (view.height() - scannerFrameHeight_) * 0.5, scannerFrameWidth_,
+                               scannerFrameHeight_);
+    previewSize_ = view;
+    const QRectF roi = regionOfInterest_;
+    const CodeKinds kinds = scannedKinds();
+    QPointer<QRScanner> self(this);
+    captureSession_->setProcessor(
+        [roi, view, kinds](const QImage& frame) -> std::any {
+            const QRectF region = CameraPreviewView::frameRegion(roi, view, frame.size());
+            return CodeDetector::detect(frame, kinds, region);
+        },
+        [self](const std::any& result) {
+            const auto* codes = std::any_cast<QList<DetectedCode>>(&result);
+            if (self && codes && !codes->isEmpty())
+                self->didOutputCodes(*codes);
+        });
+    captureSession_->start();
+}
+
+void QRScanner::showNotSupported() {
+    captureSession_.reset();
+    QPointer<QRScanner> self(this);
+    // Shown once the screen is on the stack, so the alert has a window to sit in.
+    auto present = [self] {
+        if (!self || !self->navigator())
+            return;
+        auto* alert = new AlertController(
+            QStringLiteral("Scanning is not supported."),
+            QStringLiteral("Your device does not support scanning QR codes. Please use a device with a camera."));
+        alert->addAction(QStringLiteral("OK"));
+        self->navigator()->presentAlert(alert);
+    };
+    if (navigator())
+        present();
+    else
+        Dispatch::onMain(present);
+}
+
+void QRScanner::layoutChrome() {
+    const QMargins safe = safeAreaInsets();
+    if (previewLayer_)
+        previewLayer_->setGeometry(rect());
+    if (scannerFrame_)
+        scannerFrame_->move(int((width() - scannerFrameWidth_) * 0.5),
+                            int((height() - scannerFrameHeight_) * 0.5));
+    if (flashButton_)
+        flashButton_->move(width() - 20 - flashButton_->width(), safe.top() + 20);
+    if (closeButton_)
+        closeButton_->move(20, safe.top() + 20);
+    if (pictureButton_) {
+        pictureButton_->adjustSize();
+        pictureButton_->move((width() - pictureButton_->width()) / 2,
+                             height() - safe.bottom() - 40 - pictureButton_->height());
+    }
+}
+
+void QRScanner::resizeEvent(QResizeEvent* event) {
+    Screen::resizeEvent(event);
+    layoutChrome();
+}
+
+void QRScanner::flashButtonTapped() {
+    if (!captureSession_ || !captureSession_->hasTorch())
+        return;
+    if (captureSession_->isTorchOn()) {
+        if (!captureSession_->setTorch(false)) {
+            Log::line(QStringLiteral("Torch could not be used"));
+            return;
+        }
+        ScannerChrome::setSymbol(flashButton_, QStringLiteral("flashlight.off.fill"), 25, Qt::white);
+    } else {
+        if (!captureSession_->setTorch(true)) {
+            Log::line(QStringLiteral("Torch could not be used"));
+            return;
+        }
+        ScannerChrome::setSymbol(flashButton_, QStringLiteral("flashlight.on.fill"), 25, kTorchOnTint);
+    }
+}
+
+void QRScanner::closeButtonTapped() {
+    if (navigator())
+        navigator()->pop(true);
+}
+
+void QRScanner::didOutputCodes(const QList<DetectedCode>& codes) {
+    if (!isScanning_ || codes.isEmpty())
+        return;
+    const DetectedCode& first = codes.first();
+    if (first.text.isEmpty())
+        return;
+    isScanning_ = false;
+    playFeedback();
+    handleScannedContent(first.text);
+}
+
+void QRScanner::playFeedback() {
+    SoundPlayer& sounds = ScannerServices::sounds(services());
+    sounds.play(SoundPlayer::vibrate);
+    sounds.play(SoundPlayer::scanTone);
+}
+
+void QRScanner::handleScannedContent(const QString& text) {
+    LinkOpener& opener = ScannerServices::linkOpener(services());
+    using Kind = ScannedContent::Kind;
+    switch (ScannedContent::classify(text, [&](const QUrl& url) { return opener.canOpen(url); })) {
+    case Kind::WiFi:
+        handleWiFiCode(text);
+        break;
+    case Kind::ContactCard:
+        handleVCard(text);
+        break;
+    case Kind::Message:
+        handleSMSCode(text);
+        break;
+    case Kind::Link:
+        openLink(*ScannedContent::parsedUrl(text));
+        break;
+    case Kind::PhoneNumber:
+        saveContactPhone(text);
+        break;
+    case Kind::PlainText:
+        copyPlainText(text);
+        break;
+    }
+}
+
+void QRScanner::handleWiFiCode(const QString& text) {
+    playFeedback();
+    const ScannedContent::WiFi wifi = ScannedContent::parseWiFi(text);
+    const std::optional<QUrl> link = ScannedContent::wifiSettingsLink(wifi.name);
+    if (!link)
+        return; // scanning stays paused
+    ScannerServices::pasteboard(services()).setString(wifi.password);
+    auto* alert = new AlertController(
+        QStringLiteral("WiFi Network Found"),
+        QStringLiteral("SSID: ") + wifi.name + QStringLiteral("\nPassword: ") + wifi.password +
+            QStringLiteral("\n\nPassword has been copied to clipboard.\nTap Join to open WiFi settings."));
+    QPointer<QRScanner> self(this);
+    const QUrl settingsLink = *link;
+    alert->addAction(QStringLiteral("Join"), AlertController::ActionStyle::Default, [self, settingsLink] {
+        if (!self)
+            return;
+        LinkOpener& opener = ScannerServices::linkOpener(self->services());
+        const QUrl target = opener.canOpen(settingsLink) ? settingsLink : LinkOpener::applicationSettingsUrl();
+        opener.open(target, [self](bool) {
+            if (self)
+                self->resume();
+        });
+    });
+    alert->addAction(QStringLiteral("Cancel"), AlertController::ActionStyle::Cancel, [self] {
+        if (self)
+            self->resume();
+    });
+    if (navigator())
+        navigator()->presentAlert(alert);
+    else
+        delete alert;
+}
+
+void QRScanner::handleVCard(const QString& text) {
+    presentNewContact(ScannedContent::parseVCard(text));
+}
+
+void QRScanner::handleSMSCode(const QString& text) {
+    playFeedback();
+    const std::optional<QUrl> link = ScannedContent::messageLink(ScannedContent::parseMessage(text));
+    if (!link)
+        return; // scanning stays paused
+    QPointer<QRScanner> self(this);
+    const QUrl url = *link;
+    Dispatch::onMain([self, url] {
+        if (!self)
+            return;
+        LinkOpener& opener = ScannerServices::linkOpener(self->services());
+        if (!opener.canOpen(url)) {
+            self->showAlert(QStringLiteral("Fail"), QStringLiteral("Messaging app is not available"),
+                            [self] {
+                                if (self)
+                                    self->resume();
+                            });
+            return;
+        }
+        opener.open(url, [self](bool success) {
+            if (!self)
+                return;
+            if (success)
+                self->resume();
+            else
+                self->showAlert(QStringLiteral("Fail"), QStringLiteral("Could not open the messaging app"),
+                                [self] {
+                                    if (self)
+                                        self->resume();
+                                });
+        });
+    });
+}
+
+void QRScanner::openLink(const QUrl& url) {
+    playFeedback();
+    QPointer<QRScanner> self(this);
+    ScannerServices::linkOpener(services()).open(url, [self](bool success) {
+        if (!self)
+            return;
+        if (success)
+            self->resume();
+        else
+            self->showAlert(QStringLiteral("Error"), QStringLiteral("Could not open URL."), [self] {
+                if (self)
+                    self->resume();
+            });
+    });
+}
+
+void QRScanner::saveContactPhone(const QString& text) {
+    presentNewContact(ScannedContent::phoneContact(text));
+}
+
+void QRScanner::copyPlainText(const QString& text) {
+    ScannerServices::pasteboard(services()).setString(text);
+    playFeedback();
+    QPointer<QRScanner> self(this);
+    showAlert(QStringLiteral("Scanned Text"), QStringLiteral("Text has been copied to clipboard:\n\n") + text,
+              [self] {
+                  if (self)
+                      self->resume();
+              });
+}
+
+void QRScanner::presentNewContact(const Contact& contact) {
+    auto* form = new NewContactForm(contact, &ScannerServices::linkOpener(services()));
+    form->setServices(services());
+    form->setWindowTitle(QStringLiteral("New Contact"));
+    QPointer<QRScanner> self(this);
+    form->didComplete = [self](NewContactForm*, bool) {
+        if (!self || !self->navigator())
+            return;
+        self->navigator()->dismiss(true, [self] {
+            if (self)
+                self->resume();
+        });
+    };
+    playFeedback();
+    if (!navigator()) {
+        delete form;
+        return;
+    }
+    navigator()->present(form, PresentationStyle::FullScreen, true, [self] {
+        if (self)
+            self->resume();
+    });
+}
+
+void QRScanner::showAlert(const QString& title, const QString& message, std::function<void()> onOK) {
+    auto* alert = new AlertController(title, message);
+    alert->addAction(QStringLiteral("OK"), AlertController::ActionStyle::Default, std::move(onOK));
+    if (navigator())
+        navigator()->presentAlert(alert);
+    else
+        delete alert;
+}
+
+void QRScanner::openPicture(const QString& path) {
+    QPointer<QRScanner> self(this);
+    PictureScan::scanFileAsync(path, scannedKinds(), this, [self](const PictureScan::Outcome& outcome) {
+        if (!self)
+            return;
+        if (!outcome.problem.isEmpty()) {
+            self->showAlert(QStringLiteral("Error"),
+                            QStringLiteral("The picture could not be read: ") + outcome.problem, {});
+            return;
+        }
+        if (outcome.codes.isEmpty()) {
+            self->showAlert(QStringLiteral("No Code Found"),
+                            QStringLiteral("No code was found in this picture."), {});
+            return;
+        }
+        self->didOutputCodes(outcome.codes);
+    });
+}
+
+void QRScanner::choosePicture() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open a picture"),
+        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.webp *.tif *.tiff)"));
+    if (!path.isEmpty())
+        openPicture(path);
+}
+
+void QRScanner::dragEnterEvent(QDragEnterEvent* event) {
+    if (!ScannerChrome::droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void QRScanner::dropEvent(QDropEvent* event) {
+    const QString path = ScannerChrome::droppedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    openPicture(path);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/CodeDetector.h"
+#include "platform/ContactForm.h"
+#include "platform/Screen.h"
+
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class CaptureSession;
+class CameraPreviewView;
+class QPushButton;
+class ScannerFrameView;
+
+// The camera QR scanner: the live picture with a square frame in the middle; the
+// first code read inside the frame is acted on by the interpreter (Wi-Fi, contact
+// card, message, link, phone number or plain text) while scanning pauses.
+class QRScanner : public Screen {
+    Q_OBJECT
+public:
+    QRScanner();
+    ~QRScanner() override;
+
+    void viewDidLoad() override;
+    void viewWillAppear() override;
+    void viewWillDisappear() override;
+
+    void flashButtonTapped();
+    void closeButtonTapped();
+    // The metadata delegate: the codes of one delivery, in the order they were read.
+    void didOutputCodes(const QList<DetectedCode>& codes);
+    // Reads a picture file and sends what it finds down the same path as the camera.
+    void openPicture(const QString& path);
+
+    // The interpreter.
+    void handleScannedContent(const QString& text);
+    void handleWiFiCode(const QString& text);
+    void handleVCard(const QString& text);
+    void handleSMSCode(const QString& text);
+    void saveContactPhone(const QString& text);
+    void presentNewContact(const Contact& contact);
+    void showAlert(const QString& title, const QString& message, std::function<void()> onOK);
+
+    // The codes the camera reports: QR and the five common barcode kinds.
+    static CodeKinds scannedKinds();
+
+    CaptureSession* captureSession() const { return captureSession_.get(); }
+    bool isScanning() const { return isScanning_; }
+    QRectF regionOfInterest() const { return regionOfInterest_; }
+    QPushButton* flashButton() const { return flashButton_; }
+    QPushButton* closeButton() const { return closeButton_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void buildScannerFrame();
+    void buildFlashButton();
+    void buildCloseButton();
+    void buildCaptureSession();
+    void showNotSupported();
+    void playFeedback();
+    void resume() { isScanning_ = true; }
+    void openLink(const QUrl& url);
+    void copyPlainText(const QString& text);
+    void choosePicture();
+    void layoutChrome();
+
+    std::unique_ptr<CaptureSession> captureSession_;
+    CameraPreviewView* previewLayer_ = nullptr;
+    ScannerFrameView* scannerFrame_ = nullptr;
+    QPushButton* flashButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+    QPushButton* pictureButton_ = nullptr;
+    double scannerFrameWidth_ = 250;
+    double scannerFrameHeight_ = 250;
+    bool isScanning_ = true;
+    bool isTorchOn_ = false;
+    // In view coordinates, fixed when the session is set up.
+    QRectF regionOfInterest_;
+    QSizeF previewSize_;
+};

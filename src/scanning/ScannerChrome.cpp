@@ -1,0 +1,106 @@
+#include "ScannerChrome.h"
+
+#include "platform/Images.h"
+
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QUrl>
+
+namespace ScannerChrome {
+
+QPushButton* roundButton(const QString& symbol, int side, int symbolPoints, const QColor& tint,
+                         const QString& accessibleName, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setFixedSize(side, side);
+    button->setAccessibleName(accessibleName);
+    button->setToolTip(accessibleName);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: rgba(0,0,0,153); border: none; "
+                                         "border-radius: %1px; } "
+                                         "QPushButton:pressed { background: rgba(0,0,0,200); }")
+                              .arg(side / 2));
+    setSymbol(button, symbol, symbolPoints, tint);
+    return button;
+}
+
+void setSymbol(QPushButton* button, const QString& symbol, int symbolPoints, const QColor& tint) {
+    const QSize size(symbolPoints + 4, symbolPoints + 4);
+    button->setIcon(Images::icon(symbol, size, tint));
+    button->setIconSize(size);
+    button->setProperty("symbol", symbol);
+    button->setProperty("tint", tint.name());
+}
+
+QPushButton* pictureButton(QWidget* parent) {
+    auto* button = new QPushButton(QStringLiteral("Open a picture"), parent);
+    button->setObjectName(QStringLiteral("pictureButton"));
+    button->setAccessibleName(QStringLiteral("Scan a code in a picture file"));
+    button->setCursor(Qt::PointingHandCursor);
+    const QSize size(20, 20);
+    button->setIcon(Images::icon(QStringLiteral("photo"), size, QColor(Qt::white)));
+    button->setIconSize(size);
+    button->setFixedHeight(44);
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { background: rgba(0,0,0,153); color: white; border: none; border-radius: 22px; "
+        "padding: 0 18px; font-size: 15px; font-weight: 600; } "
+        "QPushButton:pressed { background: rgba(0,0,0,200); }"));
+    return button;
+}
+
+QString droppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return {};
+}
+
+} // namespace ScannerChrome
+
+ScannerFrameView::ScannerFrameView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ScannerFrameView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+    painter.fillPath(frame, QColor(0, 0, 0, 26));
+    painter.setPen(QPen(Qt::white, 2));
+    painter.drawPath(frame);
+    // Each mark: a 3 × 20 and a 20 × 3 bar on its corner, with a soft dark shadow.
+    const double w = width(), h = height();
+    const QList<QRectF> bars = {
+        {0, 0, 3, 20},          {0, 0, 20, 3},          {w - 3, 0, 3, 20},      {w - 20, 0, 20, 3},
+        {0, h - 20, 3, 20},     {0, h - 3, 20, 3},      {w - 3, h - 20, 3, 20}, {w - 20, h - 3, 20, 3},
+    };
+    painter.setPen(Qt::NoPen);
+    for (const QRectF& bar : bars) {
+        painter.setBrush(QColor(0, 0, 0, 64));
+        painter.drawRoundedRect(bar.adjusted(-1.5, -1.5, 1.5, 1.5), 2, 2);
+    }
+    painter.setBrush(Qt::white);
+    for (const QRectF& bar : bars)
+        painter.drawRect(bar);
+}
+
+ScannerGuideView::ScannerGuideView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ScannerGuideView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 3));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 10, 10);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x34, 0xC7, 0x59)); // the system green
+    const double w = width(), h = height();
+    for (const QPointF& at : {QPointF(0, 0), QPointF(w - 20, 0), QPointF(0, h - 20), QPointF(w - 20, h - 20)})
+        painter.drawRoundedRect(QRectF(at, QSizeF(20, 20)), 2, 2);
+}

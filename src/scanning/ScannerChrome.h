@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+class QPushButton;
+class QMimeData;
+
+// The pieces both scanner screens draw over the camera picture.
+namespace ScannerChrome {
+
+// A round button on a black, 60 % opaque disc showing one symbol.
+QPushButton* roundButton(const QString& symbol, int side, int symbolPoints, const QColor& tint,
+                         const QString& accessibleName, QWidget* parent);
+void setSymbol(QPushButton* button, const QString& symbol, int symbolPoints, const QColor& tint);
+// The button that opens a picture file instead of the camera.
+QPushButton* pictureButton(QWidget* parent);
+// Whether a drag carries a local file (a picture to scan).
+QString droppedFile(const QMimeData* data);
+
+} // namespace ScannerChrome
+
+// The QR scanner's square: a white border and an L-shaped mark in each corner.
+class ScannerFrameView : public QWidget {
+public:
+    explicit ScannerFrameView(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The barcode scanner's square guide with green corner squares.
+class ScannerGuideView : public QWidget {
+public:
+    explicit ScannerGuideView(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
