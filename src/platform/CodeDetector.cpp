@@ -4,22 +4,23 @@
 #include <zbar.h>
 #include <ZXing/ReadBarcode.h>
 
+#include <QPainter>
 #include <QStringDecoder>
+#include <QTransform>
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 // Who reads what, measured on a corpus of degraded pictures (bench/scanning):
 // - ZXing-C++ is the quick first reader: it reads clean codes, perspective and
 //   PDF417 well, but misses light-on-dark codes and low-contrast QR.
 // - zbar reads 1-D codes, low-contrast and inverted codes, and is the second pass.
-// - ZXing's try-harder pass is run only for the matrix kinds in this process: for
-//   1-D kinds the Debian build of ZXing 1.4 can abort on an assertion
-//   (Result.cpp "lineCount() == 1") on some blurred EAN/UPC pictures, so that pass
-//   runs in a forked child whose end, however it ends, cannot touch this process.
+// - ZXing 1.4 as Debian builds it (assertions on) aborts in Result::operator== when it
+//   merges the rows of a 1-D symbol that it has already read on more than one line
+//   (assert lineCount() == 1). That merge only happens while it looks for a further
+//   symbol, so 1-D kinds are always read with maxNumberOfSymbols 1: the reader stops
+//   at the first complete symbol, with or without try-harder. Matrix kinds never
+//   reach that assertion and are read several at a time.
 
 namespace {
 
@@ -43,6 +44,10 @@ constexpr std::array<KindMap, 8> kKinds{{
     {CodeKind::Code128, BarcodeFormat::Code128, ZBAR_CODE128, "Code 128"},
     {CodeKind::PDF417, BarcodeFormat::PDF417, ZBAR_PDF417, "PDF417"},
 }};
+
+// A camera frame gets the quick ZXing reading, zbar (which also tries the inverted
+// picture) and ZXing's try-harder reading.
+constexpr int kFramePasses = 3;
 
 constexpr CodeKinds kMatrixKinds = CodeKinds(CodeKind::QR) | CodeKind::PDF417;
 // zbar has no PDF417 reader in Debian's build.
@@ -122,6 +127,68 @@ Gray halved(const Gray& in) {
     return out;
 }
 
+// A box blur of radius r, run twice (close to a Gaussian): speckle noise averages
+// out while modules several pixels wide keep their shape.
+Gray smoothed(const Gray& in, int r) {
+    Gray out = in;
+    std::vector<uint8_t> tmp(in.pixels.size());
+    const int w = in.width, h = in.height;
+    auto pass = [&](const std::vector<uint8_t>& src, std::vector<uint8_t>& dst, bool horizontal) {
+        const int lines = horizontal ? h : w, length = horizontal ? w : h;
+        for (int l = 0; l < lines; ++l) {
+            auto at = [&](int i) -> size_t {
+                i = std::clamp(i, 0, length - 1);
+                return horizontal ? size_t(l) * w + i : size_t(i) * w + l;
+            };
+            int sum = 0;
+            for (int i = -r; i <= r; ++i)
+                sum += src[at(i)];
+            for (int i = 0; i < length; ++i) {
+                dst[at(i)] = uint8_t(sum / (2 * r + 1));
+                sum += src[at(i + r + 1)] - src[at(i - r)];
+            }
+        }
+    };
+    for (int round = 0; round < 2; ++round) {
+        pass(out.pixels, tmp, true);
+        pass(tmp, out.pixels, false);
+    }
+    return out;
+}
+
+// The picture turned by `degrees` about its centre (1-D readers scan rows and
+// columns, so a code turned by 45° escapes both).
+Gray turned(const Gray& in, double degrees, QTransform* toOriginal) {
+    const QImage source(in.pixels.data(), in.width, in.height, in.width, QImage::Format_Grayscale8);
+    QTransform rotation;
+    rotation.rotate(degrees);
+    const QImage rotated = source.transformed(rotation, Qt::SmoothTransformation);
+    // transformed() fills the corners with black; white paper is the better guess.
+    QImage filled(rotated.size(), QImage::Format_Grayscale8);
+    filled.fill(255);
+    {
+        QPainter painter(&filled);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(filled.width() / 2.0, filled.height() / 2.0);
+        painter.rotate(degrees);
+        painter.drawImage(QPointF(-in.width / 2.0, -in.height / 2.0), source);
+    }
+    Gray out;
+    out.width = filled.width();
+    out.height = filled.height();
+    out.offset = {};
+    out.pixels.resize(size_t(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        std::memcpy(out.pixels.data() + size_t(y) * out.width, filled.constScanLine(y), out.width);
+    // Back from the turned picture to the caller's.
+    QTransform back;
+    back.translate(in.offset.x() + in.width / 2.0, in.offset.y() + in.height / 2.0);
+    back.rotate(-degrees);
+    back.translate(-out.width / 2.0, -out.height / 2.0);
+    *toOriginal = back;
+    return out;
+}
+
 QString textOf(const QByteArray& bytes, const QString& fallback) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
@@ -146,7 +213,8 @@ QList<DetectedCode> readZXing(const Gray& gray, CodeKinds kinds, bool tryHarder,
     hints.setFormats(zxingFormats(kinds));
     hints.setTryHarder(tryHarder);
     hints.setTryRotate(true);
-    hints.setMaxNumberOfSymbols(8);
+    // See the top of this file: never more than one 1-D symbol a call.
+    hints.setMaxNumberOfSymbols((kinds & ~kMatrixKinds) ? 1 : 8);
     const ZXing::ImageView view(gray.pixels.data(), gray.width, gray.height, ZXing::ImageFormat::Lum);
     for (const ZXing::Result& r : ZXing::ReadBarcodes(view, hints)) {
         if (!r.isValid())
@@ -228,98 +296,6 @@ QList<DetectedCode> readZbar(const Gray& gray, CodeKinds kinds, double scale = 1
     return found;
 }
 
-// The 1-D try-harder pass, in a child process: an assertion that fires there
-// ends only the child. The child writes its results through a pipe.
-QList<DetectedCode> readZXingLinearGuarded(const Gray& gray, CodeKinds kinds) {
-    kinds &= ~kMatrixKinds;
-    if (!kinds)
-        return {};
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {};
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return {};
-    }
-    if (child == 0) {
-        ::close(fds[0]);
-        QByteArray out;
-        for (const DetectedCode& code : readZXing(gray, kinds, true)) {
-            QByteArray record;
-            const int kind = int(code.kind);
-            record.append(reinterpret_cast<const char*>(&kind), sizeof kind);
-            const int length = int(code.bytes.size());
-            record.append(reinterpret_cast<const char*>(&length), sizeof length);
-            record.append(code.bytes);
-            for (int i = 0; i < 4; ++i) {
-                const double xy[2] = {i < code.corners.size() ? code.corners[i].x() : 0,
-                                      i < code.corners.size() ? code.corners[i].y() : 0};
-                record.append(reinterpret_cast<const char*>(xy), sizeof xy);
-            }
-            out.append(record);
-        }
-        const char* p = out.constData();
-        qsizetype left = out.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fds[1], p, size_t(left));
-            if (n <= 0)
-                break;
-            p += n;
-            left -= n;
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    QByteArray in;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n > 0)
-            in.append(buffer, n);
-        else if (n == 0 || errno != EINTR)
-            break;
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    QList<DetectedCode> found;
-    // A child that did not end normally read nothing we can trust.
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return found;
-    qsizetype at = 0;
-    auto take = [&](void* into, qsizetype size) {
-        if (at + size > in.size())
-            return false;
-        std::memcpy(into, in.constData() + at, size_t(size));
-        at += size;
-        return true;
-    };
-    for (;;) {
-        int kind = 0, length = 0;
-        if (!take(&kind, sizeof kind) || !take(&length, sizeof length) || length < 0 ||
-            at + length > in.size())
-            break;
-        DetectedCode code;
-        code.kind = CodeKind(kind);
-        code.bytes = in.mid(at, length);
-        at += length;
-        code.text = textOf(code.bytes, {});
-        bool complete = true;
-        for (int i = 0; i < 4 && complete; ++i) {
-            double xy[2];
-            complete = take(xy, sizeof xy);
-            code.corners << QPointF(xy[0], xy[1]);
-        }
-        if (!complete)
-            break;
-        found << code;
-    }
-    return found;
-}
-
 void addNew(QList<DetectedCode>& into, const QList<DetectedCode>& more) {
     for (const DetectedCode& code : more) {
         const bool seen = std::any_of(into.begin(), into.end(), [&](const DetectedCode& c) {
@@ -343,12 +319,8 @@ QString kindName(CodeKind kind) {
     return {};
 }
 
-QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<QRectF> region) {
-    return detect(image, kinds, region, nullptr);
-}
-
 QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<QRectF> region,
-                           Stats* stats) {
+                           Effort effort, Stats* stats) {
     if (stats)
         stats->pass = -1;
     if (image.isNull() || !kinds)
@@ -361,17 +333,17 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
     const Gray gray = toGray(image, area);
     const CodeKinds matrix = kinds & kMatrixKinds;
 
-    // Each pass is tried only when the ones before it found nothing.
+    const CodeKinds linear = kinds & ~kMatrixKinds;
+    auto zxing = [&](const Gray& g, bool tryHarder, double scale = 1) {
+        return readZXing(g, matrix, tryHarder, scale) + readZXing(g, linear, tryHarder, scale);
+    };
+    // Each pass is tried only when the ones before it found nothing, so a clean code
+    // costs one quick reading and the work goes to the pictures that need it.
     QList<std::function<QList<DetectedCode>()>> passes = {
-        [&] { return readZXing(gray, kinds, false); },
+        [&] { return zxing(gray, false); },
         [&] { return readZbar(gray, kinds); },
-        [&] {
-            QList<DetectedCode> found = readZXing(gray, matrix, true);
-            if (found.isEmpty())
-                found = readZXing(inverted(gray), kinds & ~kMatrixKinds, false) +
-                        readZXing(inverted(gray), matrix, true);
-            return found;
-        },
+        [&] { return zxing(gray, true); },
+        [&] { return zxing(inverted(gray), true); },
         [&] {
             const Gray faint = stretched(gray);
             QList<DetectedCode> found = readZbar(faint, kinds);
@@ -386,13 +358,40 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
             const Gray half = halved(gray);
             QList<DetectedCode> found = readZbar(half, kinds, 2);
             if (found.isEmpty())
-                found = readZXing(half, kinds & ~kMatrixKinds, false, 2);
+                found = zxing(half, true, 2);
             return found;
         },
-        [&] { return readZXingLinearGuarded(gray, kinds); },
+        [&] {
+            // Speckle and JPEG blocks: smooth them away, then spread the grey levels.
+            const Gray calm = stretched(smoothed(gray, 2));
+            QList<DetectedCode> found = readZbar(calm, kinds);
+            if (found.isEmpty())
+                found = zxing(calm, true);
+            return found;
+        },
+        [&] {
+            QList<DetectedCode> found;
+            if (!linear)
+                return found;
+            for (double degrees : {45.0, -45.0}) {
+                QTransform back;
+                const Gray t = turned(gray, degrees, &back);
+                QList<DetectedCode> more = readZbar(t, linear);
+                if (more.isEmpty())
+                    more = readZXing(t, linear, true);
+                for (DetectedCode& code : more)
+                    for (QPointF& p : code.corners)
+                        p = back.map(p);
+                found += more;
+                if (!found.isEmpty())
+                    break;
+            }
+            return found;
+        },
     };
+    const int passCount = effort == Effort::Frame ? kFramePasses : int(passes.size());
     QList<DetectedCode> found;
-    for (int i = 0; i < passes.size() && found.isEmpty(); ++i) {
+    for (int i = 0; i < passCount && found.isEmpty(); ++i) {
         addNew(found, passes[i]());
         if (!found.isEmpty() && stats)
             stats->pass = i;

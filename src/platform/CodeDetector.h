@@ -41,16 +41,19 @@ namespace CodeDetector {
 CodeKinds allKinds();
 QString kindName(CodeKind kind);
 
-// The codes of `kinds` in `image`, only those inside `region` when given (in
-// picture coordinates). Codes seen by both readers are reported once.
-QList<DetectedCode> detect(const QImage& image, CodeKinds kinds,
-                           std::optional<QRectF> region = std::nullopt);
+// How hard to look. A camera delivers the next frame a moment later, so a frame
+// gets the quick passes only; a picture file is all there is and gets every pass.
+enum class Effort { Frame, Picture };
 
 // Which pass found what: for measurements.
 struct Stats {
     int pass = -1; // the pass that answered, -1 when none did
 };
-QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<QRectF> region,
-                           Stats* stats);
+
+// The codes of `kinds` in `image`, only those inside `region` when given (in
+// picture coordinates). Codes seen by both readers are reported once.
+QList<DetectedCode> detect(const QImage& image, CodeKinds kinds,
+                           std::optional<QRectF> region = std::nullopt,
+                           Effort effort = Effort::Picture, Stats* stats = nullptr);
 
 } // namespace CodeDetector

@@ -134,7 +134,9 @@ void BarCodeScanner::setupCamera() {
     QPointer<BarCodeScanner> self(this);
     // No region of interest: a code anywhere in the picture counts.
     captureSession_->setProcessor(
-        [kinds](const QImage& frame) -> std::any { return CodeDetector::detect(frame, kinds); },
+        [kinds](const QImage& frame) -> std::any {
+            return CodeDetector::detect(frame, kinds, std::nullopt, CodeDetector::Effort::Frame);
+        },
         [self](const std::any& result) {
             const auto* codes = std::any_cast<QList<DetectedCode>>(&result);
             if (self && codes && !codes->isEmpty())

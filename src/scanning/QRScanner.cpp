@@ -118,7 +118,7 @@ void QRScanner::buildCaptureSession() {
     captureSession_->setProcessor(
         [roi, view, kinds](const QImage& frame) -> std::any {
             const QRectF region = CameraPreviewView::frameRegion(roi, view, frame.size());
-            return CodeDetector::detect(frame, kinds, region);
+            return CodeDetector::detect(frame, kinds, region, CodeDetector::Effort::Frame);
         },
         [self](const std::any& result) {
             const auto* codes = std::any_cast<QList<DetectedCode>>(&result);
