@@ -104,10 +104,9 @@ void QRScanner::buildCaptureSession() {
     connect(captureSession_.get(), &CaptureSession::previewFrame, previewLayer_,
             &CameraPreviewView::showFrame);
 
-    // The frame's square, centred in the view as it measures now, is where codes count.
-    QSizeF view = size();
-    if (view.isEmpty() && navigator())
-        view = navigator()->host()->size();
+    // The frame's square, centred in the view, is where codes count. The view is not
+    // laid out yet while it loads; it will fill the navigator's host.
+    const QSizeF view = navigator() ? QSizeF(navigator()->host()->size()) : QSizeF(size());
     regionOfInterest_ = QRectF((view.width() - scannerFrameWidth_) * 0.5,
                                (view.height() - scannerFrameHeight_) * 0.5, scannerFrameWidth_,
                                scannerFrameHeight_);
