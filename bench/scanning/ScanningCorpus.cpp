@@ -308,6 +308,16 @@ int main(int argc, char** argv) {
     if (!args.contains("--no-peers")) {
         readers << qMakePair(QString("zbarimg -Sbinary"), runZbarimg(folder, pictures));
         readers << qMakePair(QString("ZXing (Python)"), runZXingPython(folder, pictures));
+        // Whichever of the two peers reads a picture (no time: it would be both runs).
+        QList<Reading> either;
+        for (int i = 0; i < pictures.size(); ++i) {
+            Reading r;
+            r.read = readers[1].second[i].read || readers[2].second[i].read;
+            r.falsePositive = readers[1].second[i].falsePositive || readers[2].second[i].falsePositive;
+            r.crashed = readers[2].second[i].crashed;
+            either << r;
+        }
+        readers << qMakePair(QString("either peer"), either);
     }
     if (qEnvironmentVariableIsSet("SCAN_MISSES"))
         for (int i = 0; i < pictures.size(); ++i)

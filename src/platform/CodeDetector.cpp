@@ -45,9 +45,9 @@ constexpr std::array<KindMap, 8> kKinds{{
     {CodeKind::PDF417, BarcodeFormat::PDF417, ZBAR_PDF417, "PDF417"},
 }};
 
-// A camera frame gets the quick ZXing reading, zbar (which also tries the inverted
-// picture) and ZXing's try-harder reading.
-constexpr int kFramePasses = 3;
+// A camera frame gets the quick ZXing reading and zbar (which also tries the
+// inverted picture); the next frame is the retry.
+constexpr int kFramePasses = 2;
 
 constexpr CodeKinds kMatrixKinds = CodeKinds(CodeKind::QR) | CodeKind::PDF417;
 // zbar has no PDF417 reader in Debian's build.
@@ -124,35 +124,6 @@ Gray halved(const Gray& in) {
             out.pixels[size_t(y) * out.width + x] =
                 uint8_t((p[0] + p[1] + p[in.width] + p[in.width + 1] + 2) / 4);
         }
-    return out;
-}
-
-// A box blur of radius r, run twice (close to a Gaussian): speckle noise averages
-// out while modules several pixels wide keep their shape.
-Gray smoothed(const Gray& in, int r) {
-    Gray out = in;
-    std::vector<uint8_t> tmp(in.pixels.size());
-    const int w = in.width, h = in.height;
-    auto pass = [&](const std::vector<uint8_t>& src, std::vector<uint8_t>& dst, bool horizontal) {
-        const int lines = horizontal ? h : w, length = horizontal ? w : h;
-        for (int l = 0; l < lines; ++l) {
-            auto at = [&](int i) -> size_t {
-                i = std::clamp(i, 0, length - 1);
-                return horizontal ? size_t(l) * w + i : size_t(i) * w + l;
-            };
-            int sum = 0;
-            for (int i = -r; i <= r; ++i)
-                sum += src[at(i)];
-            for (int i = 0; i < length; ++i) {
-                dst[at(i)] = uint8_t(sum / (2 * r + 1));
-                sum += src[at(i + r + 1)] - src[at(i - r)];
-            }
-        }
-    };
-    for (int round = 0; round < 2; ++round) {
-        pass(out.pixels, tmp, true);
-        pass(tmp, out.pixels, false);
-    }
     return out;
 }
 
@@ -359,14 +330,6 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
             QList<DetectedCode> found = readZbar(half, kinds, 2);
             if (found.isEmpty())
                 found = zxing(half, true, 2);
-            return found;
-        },
-        [&] {
-            // Speckle and JPEG blocks: smooth them away, then spread the grey levels.
-            const Gray calm = stretched(smoothed(gray, 2));
-            QList<DetectedCode> found = readZbar(calm, kinds);
-            if (found.isEmpty())
-                found = zxing(calm, true);
             return found;
         },
         [&] {
