@@ -1,6 +1,7 @@
 #include "platform/CaptureSession.h"
 #include "support/TestUtil.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
@@ -185,4 +186,77 @@ TEST(CameraSource, TheEnvironmentSettingNamesTheSource) {
     ASSERT_TRUE(fromFolder);
     EXPECT_TRUE(fromFolder->problem().isEmpty());
     EXPECT_FALSE(missing);
+}
+
+namespace {
+
+// A Motion-JPEG AVI of the given frames, the simplest video GStreamer plays.
+QByteArray motionJpeg(const QList<QImage>& pictures, int fps) {
+    auto u32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+    auto chunk = [&](const char* id, const QByteArray& data) {
+        return QByteArray(id, 4) + u32(quint32(data.size())) + data + (data.size() % 2 ? QByteArray(1, 0) : QByteArray());
+    };
+    auto list = [&](const char* kind, const QByteArray& data) {
+        return QByteArray("LIST") + u32(quint32(data.size() + 4)) + QByteArray(kind, 4) + data;
+    };
+    QList<QByteArray> jpegs;
+    for (const QImage& p : pictures) {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        p.save(&buffer, "JPEG", 90);
+        jpegs << jpeg;
+    }
+    const quint32 w = quint32(pictures.first().width()), h = quint32(pictures.first().height());
+    const quint32 n = quint32(jpegs.size());
+    QByteArray avih;
+    for (quint32 v : {quint32(1000000 / fps), 0u, 0u, 0x10u, n, 0u, 1u, 0u, w, h, 0u, 0u, 0u, 0u})
+        avih += u32(v);
+    QByteArray strh = QByteArray("vidsMJPG") + u32(0) + u16(0) + u16(0) + u32(0) + u32(1) + u32(quint32(fps)) +
+                      u32(0) + u32(n) + u32(0) + u32(0xFFFFFFFF) + u32(0) + u16(0) + u16(0) + u16(quint16(w)) +
+                      u16(quint16(h));
+    QByteArray strf = u32(40) + u32(w) + u32(h) + u16(1) + u16(24) + QByteArray("MJPG") + u32(w * h * 3) +
+                      u32(0) + u32(0) + u32(0) + u32(0);
+    QByteArray movi, index;
+    quint32 offset = 4;
+    for (const QByteArray& jpeg : jpegs) {
+        const QByteArray c = chunk("00dc", jpeg);
+        index += QByteArray("00dc") + u32(0x10) + u32(offset) + u32(quint32(jpeg.size()));
+        movi += c;
+        offset += quint32(c.size());
+    }
+    const QByteArray body = QByteArray("AVI ") +
+                            list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf))) +
+                            list("movi", movi) + chunk("idx1", index);
+    return QByteArray("RIFF") + u32(quint32(body.size())) + body;
+}
+
+} // namespace
+
+TEST(CameraSource, AVideoFilePlaysAsTheCameraThroughTheSession) {
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(QColor(40, 160, 90));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("camera.avi");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(motionJpeg(QList<QImage>(10, picture), 10));
+    file.close();
+
+    qputenv("VELUNOR_CAMERA_SOURCE", path.toUtf8());
+    auto session = CaptureSession::makeDefault();
+    qunsetenv("VELUNOR_CAMERA_SOURCE");
+    ASSERT_TRUE(session->isSupported());
+    QList<QRgb> seen;
+    session->setProcessor([](const QImage& frame) -> std::any { return frame.pixel(160, 120); },
+                          [&](const std::any& colour) { seen << std::any_cast<QRgb>(colour); });
+    ASSERT_TRUE(session->start());
+    // Played past its end: the video loops, so frames keep coming.
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= 12; }, 15000)) << seen.size();
+    session->stop();
+    for (QRgb c : seen) {
+        EXPECT_NEAR(qRed(c), 40, 12);
+        EXPECT_NEAR(qGreen(c), 160, 12);
+    }
 }
