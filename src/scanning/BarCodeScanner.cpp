@@ -181,14 +181,14 @@ void BarCodeScanner::flashButtonTapped() {
         return;
     if (captureSession_->isTorchOn()) {
         if (!captureSession_->setTorch(false)) {
-            Log::line(QStringLiteral("Flash error: "), QStringLiteral("the torch could not be switched off"));
+            Log::line(QStringLiteral("Flash error: the torch could not be switched off"));
             return;
         }
         ScannerChrome::setSymbol(flashButton_, QStringLiteral("bolt.slash.fill"), 22, Qt::white);
         isFlashOn_ = false;
     } else {
         if (!captureSession_->setTorch(true)) {
-            Log::line(QStringLiteral("Flash error: "), QStringLiteral("the torch could not be switched on"));
+            Log::line(QStringLiteral("Flash error: the torch could not be switched on"));
             return;
         }
         ScannerChrome::setSymbol(flashButton_, QStringLiteral("bolt.fill"), 22, Qt::white);
