@@ -127,6 +127,53 @@ Gray halved(const Gray& in) {
     return out;
 }
 
+// A box blur of radius r, run twice (close to a Gaussian), across rows, columns or both.
+enum class Along { Rows, Columns, Both };
+Gray smoothed(const Gray& in, int r, Along along = Along::Both) {
+    Gray out = in;
+    std::vector<uint8_t> tmp(in.pixels.size());
+    const int w = in.width, h = in.height;
+    auto pass = [&](const std::vector<uint8_t>& src, std::vector<uint8_t>& dst, bool horizontal) {
+        const int lines = horizontal ? h : w, length = horizontal ? w : h;
+        for (int l = 0; l < lines; ++l) {
+            auto at = [&](int i) -> size_t {
+                i = std::clamp(i, 0, length - 1);
+                return horizontal ? size_t(l) * w + i : size_t(i) * w + l;
+            };
+            int sum = 0;
+            for (int i = -r; i <= r; ++i)
+                sum += src[at(i)];
+            for (int i = 0; i < length; ++i) {
+                dst[at(i)] = uint8_t(sum / (2 * r + 1));
+                sum += src[at(i + r + 1)] - src[at(i - r)];
+            }
+        }
+    };
+    for (int round = 0; round < 2; ++round) {
+        if (along == Along::Columns) {
+            pass(out.pixels, tmp, false);
+            out.pixels.swap(tmp);
+        } else if (along == Along::Rows) {
+            pass(out.pixels, tmp, true);
+            out.pixels.swap(tmp);
+        } else {
+            pass(out.pixels, tmp, true);
+            pass(tmp, out.pixels, false);
+        }
+    }
+    return out;
+}
+
+// Unsharp masking: the picture plus twice its difference from a blurred copy gives
+// blurred edges back their step.
+Gray sharpened(const Gray& in) {
+    const Gray blurred = smoothed(in, 2);
+    Gray out = in;
+    for (size_t i = 0; i < out.pixels.size(); ++i)
+        out.pixels[i] = uint8_t(std::clamp(3 * int(in.pixels[i]) - 2 * int(blurred.pixels[i]), 0, 255));
+    return out;
+}
+
 // The picture turned by `degrees` about its centre (1-D readers scan rows and
 // columns, so a code turned by 45° escapes both).
 Gray turned(const Gray& in, double degrees, QTransform* toOriginal) {
@@ -333,15 +380,39 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
             return found;
         },
         [&] {
+            const Gray sharp = sharpened(gray);
+            QList<DetectedCode> found = readZbar(sharp, kinds);
+            if (found.isEmpty())
+                found = zxing(sharp, true);
+            return found;
+        },
+        [&] {
+            // Speckle on a 1-D code: averaging along the bars (down the columns for an
+            // upright code, along the rows for one on its side) leaves their edges alone.
             QList<DetectedCode> found;
             if (!linear)
                 return found;
-            for (double degrees : {45.0, -45.0}) {
+            for (Along along : {Along::Columns, Along::Rows}) {
+                const Gray calm = smoothed(gray, 3, along);
+                found = readZbar(calm, linear);
+                if (found.isEmpty())
+                    found = readZXing(calm, linear, true);
+                if (!found.isEmpty())
+                    break;
+            }
+            return found;
+        },
+        [&] {
+            QList<DetectedCode> found;
+            const CodeKinds rowRead = linear | (kinds & CodeKind::PDF417);
+            if (!rowRead)
+                return found;
+            for (double degrees : {45.0, -45.0, 22.5, -22.5, 67.5, -67.5}) {
                 QTransform back;
                 const Gray t = turned(gray, degrees, &back);
                 QList<DetectedCode> more = readZbar(t, linear);
                 if (more.isEmpty())
-                    more = readZXing(t, linear, true);
+                    more = readZXing(t, linear, true) + readZXing(t, rowRead & CodeKind::PDF417, true);
                 for (DetectedCode& code : more)
                     for (QPointF& p : code.corners)
                         p = back.map(p);
