@@ -15,7 +15,6 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
@@ -69,7 +68,8 @@ void BarCodeScanner::buildViews() {
     flashButton_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
     closeButton_ = ScannerChrome::roundButton(QStringLiteral("xmark"), 44, 18, Qt::white,
                                               QStringLiteral("Close scanner"), this);
-    closeButton_->setObjectName(QStringLiteral("closeButton"));
+    // Named as every screen's way back is, so walks through the app find it.
+    closeButton_->setObjectName(QStringLiteral("BackBtn"));
     pictureButton_ = ScannerChrome::pictureButton(this);
     connect(flashButton_, &QPushButton::clicked, this, &BarCodeScanner::flashButtonTapped);
     connect(closeButton_, &QPushButton::clicked, this, &BarCodeScanner::closeButtonTapped);
@@ -243,12 +243,11 @@ void BarCodeScanner::openPicture(const QString& path) {
 }
 
 void BarCodeScanner::choosePicture() {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Open a picture"),
-        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.webp *.tif *.tiff)"));
-    if (!path.isEmpty())
-        openPicture(path);
+    QPointer<BarCodeScanner> self(this);
+    ScannerChrome::choosePicture(this, [self](const QString& path) {
+        if (self)
+            self->openPicture(path);
+    });
 }
 
 void BarCodeScanner::dragEnterEvent(QDragEnterEvent* event) {

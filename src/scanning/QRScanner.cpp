@@ -17,7 +17,6 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
@@ -85,7 +84,8 @@ void QRScanner::buildFlashButton() {
 void QRScanner::buildCloseButton() {
     closeButton_ = ScannerChrome::roundButton(QStringLiteral("xmark"), 44, 18, Qt::white,
                                               QStringLiteral("Close scanner"), this);
-    closeButton_->setObjectName(QStringLiteral("closeButton"));
+    // Named as every screen's way back is, so walks through the app find it.
+    closeButton_->setObjectName(QStringLiteral("BackBtn"));
     connect(closeButton_, &QPushButton::clicked, this, &QRScanner::closeButtonTapped);
 }
 
@@ -389,12 +389,11 @@ void QRScanner::openPicture(const QString& path) {
 }
 
 void QRScanner::choosePicture() {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Open a picture"),
-        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.webp *.tif *.tiff)"));
-    if (!path.isEmpty())
-        openPicture(path);
+    QPointer<QRScanner> self(this);
+    ScannerChrome::choosePicture(this, [self](const QString& path) {
+        if (self)
+            self->openPicture(path);
+    });
 }
 
 void QRScanner::dragEnterEvent(QDragEnterEvent* event) {

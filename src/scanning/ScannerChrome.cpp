@@ -2,7 +2,9 @@
 
 #include "platform/Images.h"
 
+#include <QFileDialog>
 #include <QMimeData>
+#include <QStandardPaths>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -47,6 +49,22 @@ QPushButton* pictureButton(QWidget* parent) {
         "padding: 0 18px; font-size: 15px; font-weight: 600; } "
         "QPushButton:pressed { background: rgba(0,0,0,200); }"));
     return button;
+}
+
+void choosePicture(QWidget* owner, std::function<void(const QString&)> chosen) {
+    // A window of its own, not a child: the scanner's buttons stay its own, and the
+    // event loop is never held by a modal dialog.
+    auto* dialog = new QFileDialog(nullptr, QStringLiteral("Open a picture"),
+                                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                                   QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.webp *.tif *.tiff)"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    QObject::connect(dialog, &QFileDialog::fileSelected, owner, [chosen](const QString& path) {
+        if (!path.isEmpty())
+            chosen(path);
+    });
+    QObject::connect(owner, &QObject::destroyed, dialog, &QWidget::close);
+    dialog->show();
 }
 
 QString droppedFile(const QMimeData* data) {

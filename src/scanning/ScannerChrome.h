@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class QPushButton;
 class QMimeData;
@@ -16,6 +17,9 @@ QPushButton* roundButton(const QString& symbol, int side, int symbolPoints, cons
 void setSymbol(QPushButton* button, const QString& symbol, int symbolPoints, const QColor& tint);
 // The button that opens a picture file instead of the camera.
 QPushButton* pictureButton(QWidget* parent);
+// Asks for a picture file without blocking the window; `chosen` runs with its path.
+// The dialog closes with `owner`.
+void choosePicture(QWidget* owner, std::function<void(const QString&)> chosen);
 // Whether a drag carries a local file (a picture to scan).
 QString droppedFile(const QMimeData* data);
 

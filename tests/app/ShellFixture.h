@@ -19,6 +19,8 @@
 #include "platform/PhoneWindow.h"
 #include "platform/Preferences.h"
 #include "platform/Screen.h"
+#include "scanning/ScanningScreens.h"
+#include "support/BlankCamera.h"
 
 #include <QDir>
 #include <QPointer>
@@ -101,6 +103,7 @@ protected:
         registerDocumentScreens();
         registerSignatureScreens();
         registerIdPhotoScreens();
+        registerScanningScreens();
     }
     void TearDown() override {
         scene.reset();
@@ -115,6 +118,7 @@ protected:
         services.remoteConfig = config.get();
         services.makeConnectivityMonitor = [this] { return connectivity.make(); };
         services.imagePicker = &imagePicker;
+        services.makeCameraSource = &BlankCamera::make;
         scene = std::make_unique<SceneDelegate>(&services);
         AppDelegate().didFinishLaunching();
         scene->sceneWillConnect();

@@ -9,6 +9,8 @@
 #include "platform/Storyboard.h"
 #include "idphoto/IdPhotoScreens.h"
 #include "signatures/SignatureScreens.h"
+#include "scanning/ScanningScreens.h"
+#include "support/BlankCamera.h"
 
 #include <QPushButton>
 #include <QScrollArea>
@@ -31,9 +33,11 @@ protected:
         registerDocumentScreens();
         registerSignatureScreens();
         registerIdPhotoScreens();
+        registerScanningScreens();
         preferences = std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.json")));
         services.preferences = preferences.get();
         services.makeConnectivityMonitor = [this] { return connectivity.make(); };
+        services.makeCameraSource = &BlankCamera::make;
     }
     void TearDown() override {
         window.reset();

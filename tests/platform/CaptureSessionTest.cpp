@@ -8,6 +8,12 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
+// GStreamer's player opens a PulseAudio context that libpulse never frees when no sound
+// server answers; that is the library's, not ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libpulse.so\n";
+}
+
 namespace {
 
 // A camera that delivers frames when told, from a thread of the test's choosing.
