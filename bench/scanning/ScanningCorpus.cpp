@@ -39,9 +39,9 @@ struct Reading {
 
 QString kindOfZbar(const QString& type) {
     static const QMap<QString, QString> names = {
-        {"QR-Code", "QR"},    {"EAN-13", "EAN-13"},    {"EAN-8", "EAN-8"},
-        {"UPC-E", "UPC-E"},   {"CODE-39", "Code 39"},  {"CODE-93", "Code 93"},
-        {"CODE-128", "Code 128"}, {"PDF417", "PDF417"}, {"UPC-A", "EAN-13"}};
+        {"QR-Code", "QR"},        {"EAN-13", "EAN-13"},   {"EAN-8", "EAN-8"},
+        {"UPC-E", "UPC-E"},       {"CODE-39", "Code 39"}, {"CODE-93", "Code 93"},
+        {"CODE-128", "Code 128"}, {"PDF417", "PDF417"},   {"UPC-A", "EAN-13"}};
     return names.value(type, type);
 }
 
@@ -86,7 +86,7 @@ QList<Reading> runVelunor(const QString& folder, const QList<Picture>& pictures)
         t.start();
         CodeDetector::Stats stats;
         const auto codes = CodeDetector::detect(image, CodeDetector::allKinds(), std::nullopt,
-                                                 CodeDetector::Effort::Picture, &stats);
+                                                CodeDetector::Effort::Picture, &stats);
         const double ms = t.nsecsElapsed() / 1e6;
         QList<QPair<QString, QByteArray>> found;
         for (const DetectedCode& c : codes)
@@ -105,9 +105,17 @@ QList<Reading> runVelunor(const QString& folder, const QList<Picture>& pictures)
 QList<Reading> runZbarimg(const QString& folder, const QList<Picture>& pictures) {
     QList<Reading> out;
     for (const Picture& p : pictures) {
-        const QStringList args = {"-q", "-Sbinary", "-Sdisable", "-Sqrcode.enable", "-Sean13.enable",
-                                  "-Sean8.enable", "-Supce.enable", "-Scode39.enable", "-Scode93.enable",
-                                  "-Scode128.enable", QDir(folder).filePath(p.file)};
+        const QStringList args = {"-q",
+                                  "-Sbinary",
+                                  "-Sdisable",
+                                  "-Sqrcode.enable",
+                                  "-Sean13.enable",
+                                  "-Sean8.enable",
+                                  "-Supce.enable",
+                                  "-Scode39.enable",
+                                  "-Scode93.enable",
+                                  "-Scode128.enable",
+                                  QDir(folder).filePath(p.file)};
         QProcess zbar;
         QElapsedTimer t;
         t.start();
@@ -118,7 +126,8 @@ QList<Reading> runZbarimg(const QString& folder, const QList<Picture>& pictures)
         r.crashed = zbar.exitStatus() == QProcess::CrashExit;
         const QByteArray data = zbar.readAllStandardOutput();
         if (!data.isEmpty()) {
-            const bool match = p.text && (data.contains(p.text->toUtf8()) || data.contains(p.text->toLatin1()));
+            const bool match =
+                p.text && (data.contains(p.text->toUtf8()) || data.contains(p.text->toLatin1()));
             r.read = match;
             r.falsePositive = !match;
         }
@@ -149,18 +158,21 @@ QList<Reading> runZXingPython(const QString& folder, const QList<Picture>& pictu
             const QJsonObject o = QJsonDocument::fromJson(line).object();
             QList<QPair<QString, QByteArray>> codes;
             for (const auto& c : o["codes"].toArray())
-                codes << qMakePair(c.toObject()["kind"].toString(), c.toObject()["text"].toString().toUtf8());
+                codes << qMakePair(c.toObject()["kind"].toString(),
+                                   c.toObject()["text"].toString().toUtf8());
             Reading r = judge(pictures[next + got], codes);
             r.ms = o["seconds"].toDouble() * 1000;
             out << r;
             ++got;
         }
         next += got;
-        if (next < pictures.size() && (python.exitStatus() == QProcess::CrashExit || python.exitCode() != 0)) {
+        if (next < pictures.size() &&
+            (python.exitStatus() == QProcess::CrashExit || python.exitCode() != 0)) {
             Reading crashed;
             crashed.crashed = true;
             out << crashed;
-            std::fprintf(stderr, "ZXing (Python) ended on %s: %s\n", qPrintable(pictures[next].file),
+            std::fprintf(stderr, "ZXing (Python) ended on %s: %s\n",
+                         qPrintable(pictures[next].file),
                          python.readAllStandardError().right(300).constData());
             ++next;
         }
@@ -198,7 +210,8 @@ void report(const QList<Picture>& pictures, const QList<QPair<QString, QList<Rea
         withCode += p.text.has_value();
     out << "## Corpus: " << pictures.size() << " pictures, " << withCode << " with a code, "
         << pictures.size() - withCode << " without\n\n";
-    out << "| reader | read | false positives | crashes | median ms | p90 ms | max ms |\n|---|---|---|---|---|---|---|\n";
+    out << "| reader | read | false positives | crashes | median ms | p90 ms | max ms "
+           "|\n|---|---|---|---|---|---|---|\n";
     for (const auto& [name, readings] : readers) {
         int read = 0, fp = 0, crashes = 0;
         std::vector<double> times;
@@ -209,9 +222,9 @@ void report(const QList<Picture>& pictures, const QList<QPair<QString, QList<Rea
             if (!readings[i].crashed)
                 times.push_back(readings[i].ms);
         }
-        out << "| " << name << " | " << rate(read, withCode) << " (" << read << "/" << withCode << ") | "
-            << fp << " | " << crashes << " | " << QString::number(median(times), 'f', 2) << " | "
-            << QString::number(percentile(times, 0.9), 'f', 2) << " | "
+        out << "| " << name << " | " << rate(read, withCode) << " (" << read << "/" << withCode
+            << ") | " << fp << " | " << crashes << " | " << QString::number(median(times), 'f', 2)
+            << " | " << QString::number(percentile(times, 0.9), 'f', 2) << " | "
             << QString::number(percentile(times, 1.0), 'f', 2) << " |\n";
     }
     table("kind", [](const Picture& p) { return p.kind; });
@@ -251,7 +264,8 @@ void frameTiming(const QString& codePicture) {
     painter.fillRect(frame.rect(), g);
     for (int i = 0; i < 60; ++i) {
         painter.setBrush(QColor::fromHsv((i * 37) % 360, 80, 60 + (i * 53) % 180));
-        painter.drawEllipse((i * 131) % 1900, (i * 71) % 1060, 40 + (i * 17) % 120, 30 + (i * 29) % 90);
+        painter.drawEllipse((i * 131) % 1900, (i * 71) % 1060, 40 + (i * 17) % 120,
+                            30 + (i * 29) % 90);
     }
     painter.end();
     QImage withCode = frame;
@@ -265,16 +279,17 @@ void frameTiming(const QString& codePicture) {
         for (int i = 0; i < 15; ++i) {
             QElapsedTimer t;
             t.start();
-            found = int(CodeDetector::detect(image, CodeDetector::allKinds(), region, effort).size());
+            found =
+                int(CodeDetector::detect(image, CodeDetector::allKinds(), region, effort).size());
             ms.push_back(t.nsecsElapsed() / 1e6);
         }
         return QStringLiteral("%1 ms (%2 found)").arg(median(ms), 0, 'f', 2).arg(found);
     };
     const QRectF roi(660, 240, 600, 600);
-    out << "\n1080p frame as a camera frame, median of 15: no code, whole frame " << time(frame, std::nullopt)
-        << "; no code, 600 × 600 region " << time(frame, roi) << "; a code, whole frame "
-        << time(withCode, std::nullopt) << "; a code, 600 × 600 region " << time(withCode, roi)
-        << "\nThe same frame as a picture file (every pass): no code "
+    out << "\n1080p frame as a camera frame, median of 15: no code, whole frame "
+        << time(frame, std::nullopt) << "; no code, 600 × 600 region " << time(frame, roi)
+        << "; a code, whole frame " << time(withCode, std::nullopt) << "; a code, 600 × 600 region "
+        << time(withCode, roi) << "\nThe same frame as a picture file (every pass): no code "
         << time(frame, std::nullopt, CodeDetector::Effort::Picture) << "; a code "
         << time(withCode, std::nullopt, CodeDetector::Effort::Picture) << "\n";
 }
@@ -313,7 +328,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < pictures.size(); ++i) {
             Reading r;
             r.read = readers[1].second[i].read || readers[2].second[i].read;
-            r.falsePositive = readers[1].second[i].falsePositive || readers[2].second[i].falsePositive;
+            r.falsePositive =
+                readers[1].second[i].falsePositive || readers[2].second[i].falsePositive;
             r.crashed = readers[2].second[i].crashed;
             either << r;
         }

@@ -102,7 +102,8 @@ private:
 class PictureFolder final : public FrameSource {
 public:
     PictureFolder(QStringList files, int holdMs, int frameIntervalMs)
-        : files_(std::move(files)), framesPerPicture_(std::max(1, holdMs / std::max(1, frameIntervalMs))) {
+        : files_(std::move(files)),
+          framesPerPicture_(std::max(1, holdMs / std::max(1, frameIntervalMs))) {
         timer_.setInterval(frameIntervalMs);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
     }
@@ -211,7 +212,9 @@ std::unique_ptr<FrameSource> makeVideoFile(const QString& path) {
     return std::make_unique<VideoFile>(path);
 }
 
-bool hasSystemCamera() { return !QMediaDevices::videoInputs().isEmpty(); }
+bool hasSystemCamera() {
+    return !QMediaDevices::videoInputs().isEmpty();
+}
 
 std::unique_ptr<FrameSource> makeSystemCamera() {
     const QCameraDevice device = QMediaDevices::defaultVideoInput();

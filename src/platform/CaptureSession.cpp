@@ -43,7 +43,9 @@ CaptureSession::~CaptureSession() {
     worker_->waitForDone();
 }
 
-bool CaptureSession::isSupported() const { return source_ && source_->problem().isEmpty(); }
+bool CaptureSession::isSupported() const {
+    return source_ && source_->problem().isEmpty();
+}
 
 void CaptureSession::setProcessor(Processor processor, ResultHandler onResult) {
     QMutexLocker lock(&shared_->mutex);
@@ -72,14 +74,26 @@ void CaptureSession::stop() {
         source_->stop();
 }
 
-bool CaptureSession::isRunning() const { return shared_->running; }
+bool CaptureSession::isRunning() const {
+    return shared_->running;
+}
 
-bool CaptureSession::hasTorch() const { return source_ && source_->hasTorch(); }
-bool CaptureSession::setTorch(bool on) { return source_ && source_->setTorch(on); }
-bool CaptureSession::isTorchOn() const { return source_ && source_->isTorchOn(); }
+bool CaptureSession::hasTorch() const {
+    return source_ && source_->hasTorch();
+}
+bool CaptureSession::setTorch(bool on) {
+    return source_ && source_->setTorch(on);
+}
+bool CaptureSession::isTorchOn() const {
+    return source_ && source_->isTorchOn();
+}
 
-int CaptureSession::processedFrames() const { return shared_->processed; }
-int CaptureSession::droppedFrames() const { return shared_->dropped; }
+int CaptureSession::processedFrames() const {
+    return shared_->processed;
+}
+int CaptureSession::droppedFrames() const {
+    return shared_->dropped;
+}
 
 // Runs on whatever thread the source delivers on.
 void CaptureSession::take(const QImage& frame) {

@@ -2,6 +2,7 @@
 
 // zbar's C++ headers come first: ZXing defines macros with the names of their classes.
 #include <zbar.h>
+
 #include <ZXing/ReadBarcode.h>
 
 #include <QPainter>
@@ -170,7 +171,8 @@ Gray sharpened(const Gray& in) {
     const Gray blurred = smoothed(in, 2);
     Gray out = in;
     for (size_t i = 0; i < out.pixels.size(); ++i)
-        out.pixels[i] = uint8_t(std::clamp(3 * int(in.pixels[i]) - 2 * int(blurred.pixels[i]), 0, 255));
+        out.pixels[i] =
+            uint8_t(std::clamp(3 * int(in.pixels[i]) - 2 * int(blurred.pixels[i]), 0, 255));
     return out;
 }
 
@@ -233,7 +235,8 @@ QList<DetectedCode> readZXing(const Gray& gray, CodeKinds kinds, bool tryHarder,
     hints.setTryRotate(true);
     // See the top of this file: never more than one 1-D symbol a call.
     hints.setMaxNumberOfSymbols((kinds & ~kMatrixKinds) ? 1 : 8);
-    const ZXing::ImageView view(gray.pixels.data(), gray.width, gray.height, ZXing::ImageFormat::Lum);
+    const ZXing::ImageView view(gray.pixels.data(), gray.width, gray.height,
+                                ZXing::ImageFormat::Lum);
     for (const ZXing::Result& r : ZXing::ReadBarcodes(view, hints)) {
         if (!r.isValid())
             continue;
@@ -244,7 +247,8 @@ QList<DetectedCode> readZXing(const Gray& gray, CodeKinds kinds, bool tryHarder,
         if (!(kinds & code.kind))
             continue;
         const ZXing::ByteArray& bytes = r.bytes();
-        code.bytes = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+        code.bytes =
+            QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
         code.text = textOf(code.bytes, QString::fromStdString(r.text()));
         const ZXing::Position& p = r.position();
         for (int i = 0; i < 4; ++i)
@@ -328,7 +332,9 @@ void addNew(QList<DetectedCode>& into, const QList<DetectedCode>& more) {
 
 namespace CodeDetector {
 
-CodeKinds allKinds() { return CodeKinds(0xFF); }
+CodeKinds allKinds() {
+    return CodeKinds(0xFF);
+}
 
 QString kindName(CodeKind kind) {
     for (const KindMap& k : kKinds)
@@ -412,7 +418,8 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
                 const Gray t = turned(gray, degrees, &back);
                 QList<DetectedCode> more = readZbar(t, linear);
                 if (more.isEmpty())
-                    more = readZXing(t, linear, true) + readZXing(t, rowRead & CodeKind::PDF417, true);
+                    more =
+                        readZXing(t, linear, true) + readZXing(t, rowRead & CodeKind::PDF417, true);
                 for (DetectedCode& code : more)
                     for (QPointF& p : code.corners)
                         p = back.map(p);

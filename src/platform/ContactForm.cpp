@@ -129,8 +129,9 @@ QByteArray vCard(const Contact& c) {
                          escaped(a.postalCode), escaped(a.country)}
                  .join(QLatin1Char(';')));
     for (const auto& u : c.urlAddresses)
-        line((u.label == Contact::Label::HomePage ? QStringLiteral("URL:")
-                                                  : QStringLiteral("URL;TYPE=%1:").arg(placeType(u.label))) +
+        line((u.label == Contact::Label::HomePage
+                  ? QStringLiteral("URL:")
+                  : QStringLiteral("URL;TYPE=%1:").arg(placeType(u.label))) +
              escaped(u.value));
     if (!c.note.isEmpty())
         line(QStringLiteral("NOTE:") + escaped(c.note));
@@ -138,7 +139,9 @@ QByteArray vCard(const Contact& c) {
     return out;
 }
 
-QString contactsFolder() { return Locations::contactsFolder(); }
+QString contactsFolder() {
+    return Locations::contactsFolder();
+}
 
 QString freeFileName(const Contact& contact, const QString& folder) {
     QString base = displayName(contact);
@@ -188,9 +191,11 @@ NewContactForm::NewContactForm(Contact contact, LinkOpener* opener)
     for (QPushButton* b : {cancel, saveButton}) {
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QPushButton { color: #0A7AFF; font-size: 17px; border: none; padding: 6px; }"));
+        b->setStyleSheet(QStringLiteral(
+            "QPushButton { color: #0A7AFF; font-size: 17px; border: none; padding: 6px; }"));
     }
-    saveButton->setStyleSheet(saveButton->styleSheet() + QStringLiteral("QPushButton { font-weight: bold; }"));
+    saveButton->setStyleSheet(saveButton->styleSheet() +
+                              QStringLiteral("QPushButton { font-weight: bold; }"));
     bar->addWidget(cancel);
     bar->addWidget(title, 1);
     bar->addWidget(saveButton);
@@ -205,33 +210,50 @@ NewContactForm::NewContactForm(Contact contact, LinkOpener* opener)
     column->setContentsMargins(16, 8, 16, 24);
     column->setSpacing(6);
     const Contact& c = original_;
-    prefix_ = addField(column, QStringLiteral("Prefix"), c.namePrefix, QStringLiteral("namePrefix"));
-    given_ = addField(column, QStringLiteral("First name"), c.givenName, QStringLiteral("givenName"));
-    middle_ = addField(column, QStringLiteral("Middle name"), c.middleName, QStringLiteral("middleName"));
-    family_ = addField(column, QStringLiteral("Last name"), c.familyName, QStringLiteral("familyName"));
-    suffix_ = addField(column, QStringLiteral("Suffix"), c.nameSuffix, QStringLiteral("nameSuffix"));
-    organization_ = addField(column, QStringLiteral("Company"), c.organizationName, QStringLiteral("organizationName"));
-    jobTitle_ = addField(column, QStringLiteral("Job title"), c.jobTitle, QStringLiteral("jobTitle"));
+    prefix_ =
+        addField(column, QStringLiteral("Prefix"), c.namePrefix, QStringLiteral("namePrefix"));
+    given_ =
+        addField(column, QStringLiteral("First name"), c.givenName, QStringLiteral("givenName"));
+    middle_ =
+        addField(column, QStringLiteral("Middle name"), c.middleName, QStringLiteral("middleName"));
+    family_ =
+        addField(column, QStringLiteral("Last name"), c.familyName, QStringLiteral("familyName"));
+    suffix_ =
+        addField(column, QStringLiteral("Suffix"), c.nameSuffix, QStringLiteral("nameSuffix"));
+    organization_ = addField(column, QStringLiteral("Company"), c.organizationName,
+                             QStringLiteral("organizationName"));
+    jobTitle_ =
+        addField(column, QStringLiteral("Job title"), c.jobTitle, QStringLiteral("jobTitle"));
     for (int i = 0; i < c.phoneNumbers.size(); ++i)
-        phones_ << addField(column, QStringLiteral("Phone (%1)").arg(QLatin1String(labelName(c.phoneNumbers[i].label))),
-                            c.phoneNumbers[i].number, QStringLiteral("phone%1").arg(i));
+        phones_ << addField(
+            column,
+            QStringLiteral("Phone (%1)").arg(QLatin1String(labelName(c.phoneNumbers[i].label))),
+            c.phoneNumbers[i].number, QStringLiteral("phone%1").arg(i));
     for (int i = 0; i < c.emailAddresses.size(); ++i)
-        emails_ << addField(column, QStringLiteral("Email (%1)").arg(QLatin1String(labelName(c.emailAddresses[i].label))),
-                            c.emailAddresses[i].value, QStringLiteral("email%1").arg(i));
+        emails_ << addField(
+            column,
+            QStringLiteral("Email (%1)").arg(QLatin1String(labelName(c.emailAddresses[i].label))),
+            c.emailAddresses[i].value, QStringLiteral("email%1").arg(i));
     for (int i = 0; i < c.postalAddresses.size(); ++i) {
         const auto& a = c.postalAddresses[i];
         const QString kind = QLatin1String(labelName(a.label));
         QList<QLineEdit*> fields;
-        fields << addField(column, QStringLiteral("Street (%1)").arg(kind), a.street, QStringLiteral("street%1").arg(i));
+        fields << addField(column, QStringLiteral("Street (%1)").arg(kind), a.street,
+                           QStringLiteral("street%1").arg(i));
         fields << addField(column, QStringLiteral("City"), a.city, QStringLiteral("city%1").arg(i));
-        fields << addField(column, QStringLiteral("State"), a.state, QStringLiteral("state%1").arg(i));
-        fields << addField(column, QStringLiteral("Postal code"), a.postalCode, QStringLiteral("postalCode%1").arg(i));
-        fields << addField(column, QStringLiteral("Country"), a.country, QStringLiteral("country%1").arg(i));
+        fields << addField(column, QStringLiteral("State"), a.state,
+                           QStringLiteral("state%1").arg(i));
+        fields << addField(column, QStringLiteral("Postal code"), a.postalCode,
+                           QStringLiteral("postalCode%1").arg(i));
+        fields << addField(column, QStringLiteral("Country"), a.country,
+                           QStringLiteral("country%1").arg(i));
         addresses_ << fields;
     }
     for (int i = 0; i < c.urlAddresses.size(); ++i)
-        urls_ << addField(column, QStringLiteral("URL (%1)").arg(QLatin1String(labelName(c.urlAddresses[i].label))),
-                          c.urlAddresses[i].value, QStringLiteral("url%1").arg(i));
+        urls_ << addField(
+            column,
+            QStringLiteral("URL (%1)").arg(QLatin1String(labelName(c.urlAddresses[i].label))),
+            c.urlAddresses[i].value, QStringLiteral("url%1").arg(i));
     auto* noteLabel = new QLabel(QStringLiteral("Notes"), body);
     note_ = new QPlainTextEdit(c.note, body);
     note_->setObjectName(QStringLiteral("note"));
@@ -289,7 +311,9 @@ Contact NewContactForm::contact() const {
     return c;
 }
 
-void NewContactForm::cancel() { finish(false); }
+void NewContactForm::cancel() {
+    finish(false);
+}
 
 void NewContactForm::save() {
     if (finished_)

@@ -41,8 +41,8 @@ bool DesktopLinkOpener::isRefusedScheme(const QString& scheme) {
 }
 
 QString DesktopLinkOpener::networkSettingsProgram() {
-    for (const char* name : {"nm-connection-editor", "gnome-control-center", "systemsettings",
-                             "nmtui-connect"}) {
+    for (const char* name :
+         {"nm-connection-editor", "gnome-control-center", "systemsettings", "nmtui-connect"}) {
         const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
         if (!path.isEmpty())
             return path;

@@ -13,8 +13,8 @@ void SystemSoundPlayer::play(int systemSoundId) {
     // One effect a sound, loaded once and kept for the process.
     static QSoundEffect* effect = [] {
         auto* e = new QSoundEffect(QCoreApplication::instance());
-        if (auto path = ResourceBundle::main().path(QStringLiteral("scan_beep"), QStringLiteral("wav"),
-                                                    QStringLiteral("sounds")))
+        if (auto path = ResourceBundle::main().path(
+                QStringLiteral("scan_beep"), QStringLiteral("wav"), QStringLiteral("sounds")))
             e->setSource(QUrl::fromLocalFile(*path));
         e->setVolume(0.6f);
         return e;

@@ -65,7 +65,8 @@ void BarCodeScanner::buildViews() {
                                               QStringLiteral("Flash"), this);
     flashButton_->setObjectName(QStringLiteral("flashButton"));
     // A plain symbol button: no disc behind it.
-    flashButton_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+    flashButton_->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; border: none; }"));
     closeButton_ = ScannerChrome::roundButton(QStringLiteral("xmark"), 44, 18, Qt::white,
                                               QStringLiteral("Close scanner"), this);
     // Named as every screen's way back is, so walks through the app find it.
@@ -158,7 +159,8 @@ void BarCodeScanner::layoutChrome() {
     if (scannerView_) {
         scannerView_->setGeometry(0, safe.top(), width(), height() - safe.top());
         videoPreviewLayer_->setGeometry(scannerView_->rect());
-        scannerGuideView_->move((scannerView_->width() - 250) / 2, (scannerView_->height() - 250) / 2);
+        scannerGuideView_->move((scannerView_->width() - 250) / 2,
+                                (scannerView_->height() - 250) / 2);
     }
     if (flashButton_)
         flashButton_->move(width() - 20 - flashButton_->width(), safe.top() + 20);
@@ -230,16 +232,20 @@ void BarCodeScanner::showMessage(const QString& title, const QString& message) {
 
 void BarCodeScanner::openPicture(const QString& path) {
     QPointer<BarCodeScanner> self(this);
-    PictureScan::scanFileAsync(path, scannedKinds(), this, [self](const PictureScan::Outcome& outcome) {
-        if (!self)
-            return;
-        if (!outcome.problem.isEmpty())
-            self->showMessage(QStringLiteral("Error"), QStringLiteral("The picture could not be read: ") + outcome.problem);
-        else if (outcome.codes.isEmpty())
-            self->showMessage(QStringLiteral("No Code Found"), QStringLiteral("No barcode was found in this picture."));
-        else
-            self->didOutputCodes(outcome.codes);
-    });
+    PictureScan::scanFileAsync(
+        path, scannedKinds(), this, [self](const PictureScan::Outcome& outcome) {
+            if (!self)
+                return;
+            if (!outcome.problem.isEmpty())
+                self->showMessage(QStringLiteral("Error"),
+                                  QStringLiteral("The picture could not be read: ") +
+                                      outcome.problem);
+            else if (outcome.codes.isEmpty())
+                self->showMessage(QStringLiteral("No Code Found"),
+                                  QStringLiteral("No barcode was found in this picture."));
+            else
+                self->didOutputCodes(outcome.codes);
+        });
 }
 
 void BarCodeScanner::choosePicture() {

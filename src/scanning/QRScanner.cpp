@@ -75,8 +75,8 @@ void QRScanner::buildScannerFrame() {
 }
 
 void QRScanner::buildFlashButton() {
-    flashButton_ = ScannerChrome::roundButton(QStringLiteral("flashlight.off.fill"), 60, 25, Qt::white,
-                                              QStringLiteral("Torch"), this);
+    flashButton_ = ScannerChrome::roundButton(QStringLiteral("flashlight.off.fill"), 60, 25,
+                                              Qt::white, QStringLiteral("Torch"), this);
     flashButton_->setObjectName(QStringLiteral("flashButton"));
     connect(flashButton_, &QPushButton::clicked, this, &QRScanner::flashButtonTapped);
 }
@@ -134,9 +134,10 @@ void QRScanner::showNotSupported() {
     auto present = [self] {
         if (!self || !self->navigator())
             return;
-        auto* alert = new AlertController(
-            QStringLiteral("Scanning is not supported."),
-            QStringLiteral("Your device does not support scanning QR codes. Please use a device with a camera."));
+        auto* alert =
+            new AlertController(QStringLiteral("Scanning is not supported."),
+                                QStringLiteral("Your device does not support scanning QR codes. "
+                                               "Please use a device with a camera."));
         alert->addAction(QStringLiteral("OK"));
         self->navigator()->presentAlert(alert);
     };
@@ -177,13 +178,15 @@ void QRScanner::flashButtonTapped() {
             Log::line(QStringLiteral("Torch could not be used"));
             return;
         }
-        ScannerChrome::setSymbol(flashButton_, QStringLiteral("flashlight.off.fill"), 25, Qt::white);
+        ScannerChrome::setSymbol(flashButton_, QStringLiteral("flashlight.off.fill"), 25,
+                                 Qt::white);
     } else {
         if (!captureSession_->setTorch(true)) {
             Log::line(QStringLiteral("Torch could not be used"));
             return;
         }
-        ScannerChrome::setSymbol(flashButton_, QStringLiteral("flashlight.on.fill"), 25, kTorchOnTint);
+        ScannerChrome::setSymbol(flashButton_, QStringLiteral("flashlight.on.fill"), 25,
+                                 kTorchOnTint);
     }
 }
 
@@ -244,19 +247,22 @@ void QRScanner::handleWiFiCode(const QString& text) {
     auto* alert = new AlertController(
         QStringLiteral("WiFi Network Found"),
         QStringLiteral("SSID: ") + wifi.name + QStringLiteral("\nPassword: ") + wifi.password +
-            QStringLiteral("\n\nPassword has been copied to clipboard.\nTap Join to open WiFi settings."));
+            QStringLiteral(
+                "\n\nPassword has been copied to clipboard.\nTap Join to open WiFi settings."));
     QPointer<QRScanner> self(this);
     const QUrl settingsLink = *link;
-    alert->addAction(QStringLiteral("Join"), AlertController::ActionStyle::Default, [self, settingsLink] {
-        if (!self)
-            return;
-        LinkOpener& opener = ScannerServices::linkOpener(self->services());
-        const QUrl target = opener.canOpen(settingsLink) ? settingsLink : LinkOpener::applicationSettingsUrl();
-        opener.open(target, [self](bool) {
-            if (self)
-                self->resume();
+    alert->addAction(
+        QStringLiteral("Join"), AlertController::ActionStyle::Default, [self, settingsLink] {
+            if (!self)
+                return;
+            LinkOpener& opener = ScannerServices::linkOpener(self->services());
+            const QUrl target =
+                opener.canOpen(settingsLink) ? settingsLink : LinkOpener::applicationSettingsUrl();
+            opener.open(target, [self](bool) {
+                if (self)
+                    self->resume();
+            });
         });
-    });
     alert->addAction(QStringLiteral("Cancel"), AlertController::ActionStyle::Cancel, [self] {
         if (self)
             self->resume();
@@ -273,7 +279,8 @@ void QRScanner::handleVCard(const QString& text) {
 
 void QRScanner::handleSMSCode(const QString& text) {
     playFeedback();
-    const std::optional<QUrl> link = ScannedContent::messageLink(ScannedContent::parseMessage(text));
+    const std::optional<QUrl> link =
+        ScannedContent::messageLink(ScannedContent::parseMessage(text));
     if (!link)
         return; // scanning stays paused
     QPointer<QRScanner> self(this);
@@ -283,8 +290,8 @@ void QRScanner::handleSMSCode(const QString& text) {
             return;
         LinkOpener& opener = ScannerServices::linkOpener(self->services());
         if (!opener.canOpen(url)) {
-            self->showAlert(QStringLiteral("Fail"), QStringLiteral("Messaging app is not available"),
-                            [self] {
+            self->showAlert(QStringLiteral("Fail"),
+                            QStringLiteral("Messaging app is not available"), [self] {
                                 if (self)
                                     self->resume();
                             });
@@ -296,8 +303,8 @@ void QRScanner::handleSMSCode(const QString& text) {
             if (success)
                 self->resume();
             else
-                self->showAlert(QStringLiteral("Fail"), QStringLiteral("Could not open the messaging app"),
-                                [self] {
+                self->showAlert(QStringLiteral("Fail"),
+                                QStringLiteral("Could not open the messaging app"), [self] {
                                     if (self)
                                         self->resume();
                                 });
@@ -329,8 +336,8 @@ void QRScanner::copyPlainText(const QString& text) {
     ScannerServices::pasteboard(services()).setString(text);
     playFeedback();
     QPointer<QRScanner> self(this);
-    showAlert(QStringLiteral("Scanned Text"), QStringLiteral("Text has been copied to clipboard:\n\n") + text,
-              [self] {
+    showAlert(QStringLiteral("Scanned Text"),
+              QStringLiteral("Text has been copied to clipboard:\n\n") + text, [self] {
                   if (self)
                       self->resume();
               });
@@ -360,7 +367,8 @@ void QRScanner::presentNewContact(const Contact& contact) {
     });
 }
 
-void QRScanner::showAlert(const QString& title, const QString& message, std::function<void()> onOK) {
+void QRScanner::showAlert(const QString& title, const QString& message,
+                          std::function<void()> onOK) {
     auto* alert = new AlertController(title, message);
     alert->addAction(QStringLiteral("OK"), AlertController::ActionStyle::Default, std::move(onOK));
     if (navigator())
@@ -371,21 +379,23 @@ void QRScanner::showAlert(const QString& title, const QString& message, std::fun
 
 void QRScanner::openPicture(const QString& path) {
     QPointer<QRScanner> self(this);
-    PictureScan::scanFileAsync(path, scannedKinds(), this, [self](const PictureScan::Outcome& outcome) {
-        if (!self)
-            return;
-        if (!outcome.problem.isEmpty()) {
-            self->showAlert(QStringLiteral("Error"),
-                            QStringLiteral("The picture could not be read: ") + outcome.problem, {});
-            return;
-        }
-        if (outcome.codes.isEmpty()) {
-            self->showAlert(QStringLiteral("No Code Found"),
-                            QStringLiteral("No code was found in this picture."), {});
-            return;
-        }
-        self->didOutputCodes(outcome.codes);
-    });
+    PictureScan::scanFileAsync(
+        path, scannedKinds(), this, [self](const PictureScan::Outcome& outcome) {
+            if (!self)
+                return;
+            if (!outcome.problem.isEmpty()) {
+                self->showAlert(QStringLiteral("Error"),
+                                QStringLiteral("The picture could not be read: ") + outcome.problem,
+                                {});
+                return;
+            }
+            if (outcome.codes.isEmpty()) {
+                self->showAlert(QStringLiteral("No Code Found"),
+                                QStringLiteral("No code was found in this picture."), {});
+                return;
+            }
+            self->didOutputCodes(outcome.codes);
+        });
 }
 
 void QRScanner::choosePicture() {

@@ -70,7 +70,8 @@ void readLine(const QString& line, Contact& contact) {
         contact.phoneNumbers << Contact::Phone{phoneLabel(key), value};
     } else if (property == QLatin1String("EMAIL")) {
         contact.emailAddresses << Contact::Text{
-            key.contains(QLatin1String("HOME")) ? Contact::Label::Home : Contact::Label::Work, value};
+            key.contains(QLatin1String("HOME")) ? Contact::Label::Home : Contact::Label::Work,
+            value};
     } else if (property == QLatin1String("ADR")) {
         const QStringList pieces = value.split(QLatin1Char(';'));
         if (pieces.size() < 7)
@@ -81,15 +82,20 @@ void readLine(const QString& line, Contact& contact) {
                 street << part;
         contact.postalAddresses << Contact::Address{
             key.contains(QLatin1String("WORK")) ? Contact::Label::Work : Contact::Label::Home,
-            street.join(QLatin1Char('\n')), pieces[3], pieces[4], pieces[5], pieces[6]};
+            street.join(QLatin1Char('\n')),
+            pieces[3],
+            pieces[4],
+            pieces[5],
+            pieces[6]};
     } else if (property == QLatin1String("ORG")) {
         contact.organizationName = value;
     } else if (property == QLatin1String("TITLE")) {
         contact.jobTitle = value;
     } else if (property == QLatin1String("URL")) {
-        const Contact::Label label = key.contains(QLatin1String("WORK"))   ? Contact::Label::Work
-                                     : key.contains(QLatin1String("HOME")) ? Contact::Label::Home
-                                                                           : Contact::Label::HomePage;
+        const Contact::Label label = key.contains(QLatin1String("WORK")) ? Contact::Label::Work
+                                     : key.contains(QLatin1String("HOME"))
+                                         ? Contact::Label::Home
+                                         : Contact::Label::HomePage;
         contact.urlAddresses << Contact::Text{label, value};
     } else if (property == QLatin1String("NOTE")) {
         contact.note = value;
@@ -170,8 +176,8 @@ Contact phoneContact(const QString& text) {
 }
 
 Message parseMessage(const QString& text) {
-    const QString prefix =
-        text.startsWith(QLatin1String("SMSTO:")) ? QStringLiteral("SMSTO:") : QStringLiteral("SMS:");
+    const QString prefix = text.startsWith(QLatin1String("SMSTO:")) ? QStringLiteral("SMSTO:")
+                                                                    : QStringLiteral("SMS:");
     QString rest = text;
     rest.remove(prefix);
     const QStringList pieces = rest.split(QLatin1Char(':'));

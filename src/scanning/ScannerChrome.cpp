@@ -4,10 +4,10 @@
 
 #include <QFileDialog>
 #include <QMimeData>
-#include <QStandardPaths>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace ScannerChrome {
@@ -44,19 +44,20 @@ QPushButton* pictureButton(QWidget* parent) {
     button->setIcon(Images::icon(QStringLiteral("photo"), size, QColor(Qt::white)));
     button->setIconSize(size);
     button->setFixedHeight(44);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: rgba(0,0,0,153); color: white; border: none; border-radius: 22px; "
-        "padding: 0 18px; font-size: 15px; font-weight: 600; } "
-        "QPushButton:pressed { background: rgba(0,0,0,200); }"));
+    button->setStyleSheet(QStringLiteral("QPushButton { background: rgba(0,0,0,153); color: white; "
+                                         "border: none; border-radius: 22px; "
+                                         "padding: 0 18px; font-size: 15px; font-weight: 600; } "
+                                         "QPushButton:pressed { background: rgba(0,0,0,200); }"));
     return button;
 }
 
 void choosePicture(QWidget* owner, std::function<void(const QString&)> chosen) {
     // A window of its own, not a child: the scanner's buttons stay its own, and the
     // event loop is never held by a modal dialog.
-    auto* dialog = new QFileDialog(nullptr, QStringLiteral("Open a picture"),
-                                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-                                   QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.webp *.tif *.tiff)"));
+    auto* dialog = new QFileDialog(
+        nullptr, QStringLiteral("Open a picture"),
+        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.webp *.tif *.tiff)"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     QObject::connect(dialog, &QFileDialog::fileSelected, owner, [chosen](const QString& path) {
@@ -93,8 +94,8 @@ void ScannerFrameView::paintEvent(QPaintEvent*) {
     // Each mark: a 3 × 20 and a 20 × 3 bar on its corner, with a soft dark shadow.
     const double w = width(), h = height();
     const QList<QRectF> bars = {
-        {0, 0, 3, 20},          {0, 0, 20, 3},          {w - 3, 0, 3, 20},      {w - 20, 0, 20, 3},
-        {0, h - 20, 3, 20},     {0, h - 3, 20, 3},      {w - 3, h - 20, 3, 20}, {w - 20, h - 3, 20, 3},
+        {0, 0, 3, 20},      {0, 0, 20, 3},     {w - 3, 0, 3, 20},      {w - 20, 0, 20, 3},
+        {0, h - 20, 3, 20}, {0, h - 3, 20, 3}, {w - 3, h - 20, 3, 20}, {w - 20, h - 3, 20, 3},
     };
     painter.setPen(Qt::NoPen);
     for (const QRectF& bar : bars) {
@@ -119,6 +120,7 @@ void ScannerGuideView::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0x34, 0xC7, 0x59)); // the system green
     const double w = width(), h = height();
-    for (const QPointF& at : {QPointF(0, 0), QPointF(w - 20, 0), QPointF(0, h - 20), QPointF(w - 20, h - 20)})
+    for (const QPointF& at :
+         {QPointF(0, 0), QPointF(w - 20, 0), QPointF(0, h - 20), QPointF(w - 20, h - 20)})
         painter.drawRoundedRect(QRectF(at, QSizeF(20, 20)), 2, 2);
 }

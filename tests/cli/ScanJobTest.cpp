@@ -10,7 +10,8 @@ namespace {
 
 // The scanner tests' pictures (cleaned up: this folder has no fixtures of its own).
 const QString kFixtures =
-    QDir::cleanPath(QStringLiteral(VELUNOR_TEST_FIXTURES "/../../scanning/fixtures")) + QLatin1Char('/');
+    QDir::cleanPath(QStringLiteral(VELUNOR_TEST_FIXTURES "/../../scanning/fixtures")) +
+    QLatin1Char('/');
 
 struct JobResult {
     int status = -1;
@@ -33,12 +34,14 @@ JobResult scan(const QStringList& args) {
 } // namespace
 
 TEST(ScanJob, PrintsEachCodeOnItsOwnLineAndMultiLineTextsAsTheyAre) {
-    const JobResult r = scan({kFixtures + "qr_two_codes.png", kFixtures + "qr_vcard.png", kFixtures + "ean13.png"});
+    const JobResult r =
+        scan({kFixtures + "qr_two_codes.png", kFixtures + "qr_vcard.png", kFixtures + "ean13.png"});
     EXPECT_EQ(r.status, 0) << r.err.constData();
     const QList<QByteArray> lines = r.out.split('\n');
     ASSERT_GE(lines.size(), 2);
     const QByteArray twoCodes = lines[0] + "|" + lines[1];
-    EXPECT_TRUE(twoCodes == "first code|second code" || twoCodes == "second code|first code") << r.out.constData();
+    EXPECT_TRUE(twoCodes == "first code|second code" || twoCodes == "second code|first code")
+        << r.out.constData();
     EXPECT_EQ(r.out.mid(r.out.indexOf("BEGIN")),
               "BEGIN:VCARD\nVERSION:3.0\nN:Doe;John;;;\nTEL;TYPE=CELL:+15551234567\n"
               "EMAIL;TYPE=WORK:john@example.com\nEND:VCARD\n4006381333931\n");

@@ -201,7 +201,8 @@ QByteArray motionJpeg(const QList<QImage>& pictures, int fps) {
     auto u32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
     auto chunk = [&](const char* id, const QByteArray& data) {
-        return QByteArray(id, 4) + u32(quint32(data.size())) + data + (data.size() % 2 ? QByteArray(1, 0) : QByteArray());
+        return QByteArray(id, 4) + u32(quint32(data.size())) + data +
+               (data.size() % 2 ? QByteArray(1, 0) : QByteArray());
     };
     auto list = [&](const char* kind, const QByteArray& data) {
         return QByteArray("LIST") + u32(quint32(data.size() + 4)) + QByteArray(kind, 4) + data;
@@ -219,11 +220,11 @@ QByteArray motionJpeg(const QList<QImage>& pictures, int fps) {
     QByteArray avih;
     for (quint32 v : {quint32(1000000 / fps), 0u, 0u, 0x10u, n, 0u, 1u, 0u, w, h, 0u, 0u, 0u, 0u})
         avih += u32(v);
-    QByteArray strh = QByteArray("vidsMJPG") + u32(0) + u16(0) + u16(0) + u32(0) + u32(1) + u32(quint32(fps)) +
-                      u32(0) + u32(n) + u32(0) + u32(0xFFFFFFFF) + u32(0) + u16(0) + u16(0) + u16(quint16(w)) +
-                      u16(quint16(h));
-    QByteArray strf = u32(40) + u32(w) + u32(h) + u16(1) + u16(24) + QByteArray("MJPG") + u32(w * h * 3) +
-                      u32(0) + u32(0) + u32(0) + u32(0);
+    QByteArray strh = QByteArray("vidsMJPG") + u32(0) + u16(0) + u16(0) + u32(0) + u32(1) +
+                      u32(quint32(fps)) + u32(0) + u32(n) + u32(0) + u32(0xFFFFFFFF) + u32(0) +
+                      u16(0) + u16(0) + u16(quint16(w)) + u16(quint16(h));
+    QByteArray strf = u32(40) + u32(w) + u32(h) + u16(1) + u16(24) + QByteArray("MJPG") +
+                      u32(w * h * 3) + u32(0) + u32(0) + u32(0) + u32(0);
     QByteArray movi, index;
     quint32 offset = 4;
     for (const QByteArray& jpeg : jpegs) {
@@ -232,9 +233,11 @@ QByteArray motionJpeg(const QList<QImage>& pictures, int fps) {
         movi += c;
         offset += quint32(c.size());
     }
-    const QByteArray body = QByteArray("AVI ") +
-                            list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf))) +
-                            list("movi", movi) + chunk("idx1", index);
+    const QByteArray body =
+        QByteArray("AVI ") +
+        list("hdrl",
+             chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf))) +
+        list("movi", movi) + chunk("idx1", index);
     return QByteArray("RIFF") + u32(quint32(body.size())) + body;
 }
 

@@ -4,11 +4,14 @@
 
 // zbar's headers before ZXing's, as in the detector.
 #include <zbar.h>
+
 #include <ZXing/ReadBarcode.h>
 
 namespace {
 
-QImage picture(const char* name) { return QImage(fixture(QString::fromLatin1(name))); }
+QImage picture(const char* name) {
+    return QImage(fixture(QString::fromLatin1(name)));
+}
 
 QStringList texts(const QList<DetectedCode>& codes) {
     QStringList out;
@@ -27,8 +30,8 @@ TEST(CodeDetector, ReadsEachFixtureWhateverReaderItNeeds) {
     };
     const Case cases[] = {
         {"qr_two_codes.png", {"QR: first code", "QR: second code"}},
-        {"qr_inverted.png", {"QR: light on dark"}},     // ZXing misses light on dark
-        {"qr_low_contrast.png", {"QR: faint code"}},    // and is weak on faint codes
+        {"qr_inverted.png", {"QR: light on dark"}},                   // ZXing misses light on dark
+        {"qr_low_contrast.png", {"QR: faint code"}},                  // and is weak on faint codes
         {"pdf417_perspective.png", {"PDF417: PDF417 boarding pass"}}, // zbar has no PDF417
         {"ean13.png", {"EAN-13: 4006381333931"}},
         {"code93.png", {"Code 93: HELLO-93"}},
@@ -38,8 +41,10 @@ TEST(CodeDetector, ReadsEachFixtureWhateverReaderItNeeds) {
     };
     for (const Case& c : cases)
         for (auto effort : {CodeDetector::Effort::Frame, CodeDetector::Effort::Picture}) {
-            SCOPED_TRACE(std::string(c.file) + (effort == CodeDetector::Effort::Frame ? " frame" : " picture"));
-            EXPECT_EQ(texts(CodeDetector::detect(picture(c.file), CodeDetector::allKinds(), std::nullopt, effort)),
+            SCOPED_TRACE(std::string(c.file) +
+                         (effort == CodeDetector::Effort::Frame ? " frame" : " picture"));
+            EXPECT_EQ(texts(CodeDetector::detect(picture(c.file), CodeDetector::allKinds(),
+                                                 std::nullopt, effort)),
                       c.expected);
         }
 }
@@ -47,12 +52,14 @@ TEST(CodeDetector, ReadsEachFixtureWhateverReaderItNeeds) {
 TEST(CodeDetector, KeepsToTheKindsAndTheRegionAskedFor) {
     const QImage code93 = picture("code93.png");
     EXPECT_TRUE(CodeDetector::detect(code93, CodeKinds(CodeKind::QR) | CodeKind::EAN13).isEmpty());
-    EXPECT_TRUE(CodeDetector::detect(picture("qr_inverted.png"), CodeKinds(CodeKind::Code128)).isEmpty());
+    EXPECT_TRUE(
+        CodeDetector::detect(picture("qr_inverted.png"), CodeKinds(CodeKind::Code128)).isEmpty());
 
     const QImage corner = picture("qr_corner_of_frame.png"); // 1280 × 720, the code at the top left
     const QRectF middle(440, 160, 400, 400);
     EXPECT_TRUE(CodeDetector::detect(corner, CodeKind::QR, middle).isEmpty());
-    const auto found = CodeDetector::detect(picture("qr_centre_of_frame.png"), CodeKind::QR, middle);
+    const auto found =
+        CodeDetector::detect(picture("qr_centre_of_frame.png"), CodeKind::QR, middle);
     ASSERT_EQ(found.size(), 1);
     // Corners are in the whole picture's coordinates, around its centre.
     ASSERT_EQ(found[0].corners.size(), 4);
@@ -71,13 +78,14 @@ TEST(CodeDetector, TextIsUTF8WhenTheBytesAreAndLatin1OtherwiseWithTheBytesKept) 
 // The fixture is a blurred EAN-8 in a scene on which ZXing 1.4 aborts the process
 // when asked for more than one 1-D symbol. The detector must read it all the same.
 TEST(CodeDetectorDeathTest, TheAbortingPictureAbortsZXingAskedForSeveralSymbols) {
-    const QImage gray = picture("ean8_scene_zxing_abort.png").convertToFormat(QImage::Format_Grayscale8);
+    const QImage gray =
+        picture("ean8_scene_zxing_abort.png").convertToFormat(QImage::Format_Grayscale8);
     auto read = [&](int maxSymbols) {
         ZXing::DecodeHints hints;
         hints.setFormats(ZXing::BarcodeFormat::EAN8);
         hints.setMaxNumberOfSymbols(maxSymbols);
-        const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
-                                    int(gray.bytesPerLine()));
+        const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(),
+                                    ZXing::ImageFormat::Lum, int(gray.bytesPerLine()));
         return ZXing::ReadBarcodes(view, hints).size();
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -23,7 +23,8 @@ struct Case {
 
 QString wifiMessage(const QString& name, const QString& password) {
     return QStringLiteral("SSID: ") + name + QStringLiteral("\nPassword: ") + password +
-           QStringLiteral("\n\nPassword has been copied to clipboard.\nTap Join to open WiFi settings.");
+           QStringLiteral(
+               "\n\nPassword has been copied to clipboard.\nTap Join to open WiFi settings.");
 }
 
 const QString kCopied = QStringLiteral("Text has been copied to clipboard:\n\n");
@@ -51,35 +52,106 @@ protected:
 
 TEST_F(InterpreterTest, ActsOnEachKindOfText) {
     const Case cases[] = {
-        {"wifi", "WIFI:T:WPA;S:Home;P:s3cret;;", "WiFi Network Found", wifiMessage("Home", "s3cret"),
-         QStringLiteral("s3cret"), "Join", {"prefs:root=WIFI&SSID=Home"}},
-        {"wifi name loses S: inside", "WIFI:S:MyS:Net;T:WPA;P:pw;;", "WiFi Network Found",
-         wifiMessage("MyNet", "pw"), QStringLiteral("pw"), "Join", {"prefs:root=WIFI&SSID=MyNet"}},
-        {"wifi name with a space", "WIFI:T:WPA;S:Home Net;P:;;", "WiFi Network Found",
-         wifiMessage("Home Net", ""), QStringLiteral(""), "Join", {"prefs:root=WIFI&SSID=Home%20Net"}},
-        {"wifi without a name", "WIFI:T:WPA;P:pw;;", "WiFi Network Found", wifiMessage("", "pw"),
-         QStringLiteral("pw"), "Join", {"prefs:root=WIFI&SSID="}},
-        {"wifi escapes are not undone", "WIFI:S:a\\;b;P:c\\:d;;", "WiFi Network Found",
-         wifiMessage("a\\", "c\\:d"), QStringLiteral("c\\:d"), "Cancel", {}},
-        {"wifi in lower case is text", "wifi:S:x;P:y;;", "Scanned Text", kCopied + "wifi:S:x;P:y;;",
-         QStringLiteral("wifi:S:x;P:y;;"), "OK", {}},
-        {"sms body cut at its first colon", "SMSTO:12345:Hello: world", "", "", std::nullopt, "",
+        {"wifi",
+         "WIFI:T:WPA;S:Home;P:s3cret;;",
+         "WiFi Network Found",
+         wifiMessage("Home", "s3cret"),
+         QStringLiteral("s3cret"),
+         "Join",
+         {"prefs:root=WIFI&SSID=Home"}},
+        {"wifi name loses S: inside",
+         "WIFI:S:MyS:Net;T:WPA;P:pw;;",
+         "WiFi Network Found",
+         wifiMessage("MyNet", "pw"),
+         QStringLiteral("pw"),
+         "Join",
+         {"prefs:root=WIFI&SSID=MyNet"}},
+        {"wifi name with a space",
+         "WIFI:T:WPA;S:Home Net;P:;;",
+         "WiFi Network Found",
+         wifiMessage("Home Net", ""),
+         QStringLiteral(""),
+         "Join",
+         {"prefs:root=WIFI&SSID=Home%20Net"}},
+        {"wifi without a name",
+         "WIFI:T:WPA;P:pw;;",
+         "WiFi Network Found",
+         wifiMessage("", "pw"),
+         QStringLiteral("pw"),
+         "Join",
+         {"prefs:root=WIFI&SSID="}},
+        {"wifi escapes are not undone",
+         "WIFI:S:a\\;b;P:c\\:d;;",
+         "WiFi Network Found",
+         wifiMessage("a\\", "c\\:d"),
+         QStringLiteral("c\\:d"),
+         "Cancel",
+         {}},
+        {"wifi in lower case is text",
+         "wifi:S:x;P:y;;",
+         "Scanned Text",
+         kCopied + "wifi:S:x;P:y;;",
+         QStringLiteral("wifi:S:x;P:y;;"),
+         "OK",
+         {}},
+        {"sms body cut at its first colon",
+         "SMSTO:12345:Hello: world",
+         "",
+         "",
+         std::nullopt,
+         "",
          {"sms:12345&body=Hello"}},
         {"sms alone", "SMS:", "", "", std::nullopt, "", {"sms:&body="}},
-        {"sms body encoded", "SMS:555:See you at 8?", "", "", std::nullopt, "",
+        {"sms body encoded",
+         "SMS:555:See you at 8?",
+         "",
+         "",
+         std::nullopt,
+         "",
          {"sms:555&body=See%20you%20at%208?"}},
         {"lower-case sms is a link", "sms:555", "", "", std::nullopt, "", {"sms:555"}},
-        {"web link", "https://example.com/a?b=1", "", "", std::nullopt, "", {"https://example.com/a?b=1"}},
-        {"nine digits are text", "123456789", "Scanned Text", kCopied + "123456789",
-         QStringLiteral("123456789"), "OK", {}},
-        {"plain text", "Hello there", "Scanned Text", kCopied + "Hello there",
-         QStringLiteral("Hello there"), "OK", {}},
-        {"a file link is never opened", "file:///etc/passwd", "Scanned Text",
-         kCopied + "file:///etc/passwd", QStringLiteral("file:///etc/passwd"), "OK", {}},
-        {"a script link is never opened", "javascript:alert(1)", "Scanned Text",
-         kCopied + "javascript:alert(1)", QStringLiteral("javascript:alert(1)"), "OK", {}},
-        {"a data link is never opened", "data:text/html,hi", "Scanned Text",
-         kCopied + "data:text/html,hi", QStringLiteral("data:text/html,hi"), "OK", {}},
+        {"web link",
+         "https://example.com/a?b=1",
+         "",
+         "",
+         std::nullopt,
+         "",
+         {"https://example.com/a?b=1"}},
+        {"nine digits are text",
+         "123456789",
+         "Scanned Text",
+         kCopied + "123456789",
+         QStringLiteral("123456789"),
+         "OK",
+         {}},
+        {"plain text",
+         "Hello there",
+         "Scanned Text",
+         kCopied + "Hello there",
+         QStringLiteral("Hello there"),
+         "OK",
+         {}},
+        {"a file link is never opened",
+         "file:///etc/passwd",
+         "Scanned Text",
+         kCopied + "file:///etc/passwd",
+         QStringLiteral("file:///etc/passwd"),
+         "OK",
+         {}},
+        {"a script link is never opened",
+         "javascript:alert(1)",
+         "Scanned Text",
+         kCopied + "javascript:alert(1)",
+         QStringLiteral("javascript:alert(1)"),
+         "OK",
+         {}},
+        {"a data link is never opened",
+         "data:text/html,hi",
+         "Scanned Text",
+         kCopied + "data:text/html,hi",
+         QStringLiteral("data:text/html,hi"),
+         "OK",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,7 +159,8 @@ TEST_F(InterpreterTest, ActsOnEachKindOfText) {
         opener.opened.clear();
         sounds.played.clear();
         take(c.text);
-        EXPECT_FALSE(c.title.isEmpty() && alert()) << "unexpected alert " << qPrintable(alert()->title());
+        EXPECT_FALSE(c.title.isEmpty() && alert())
+            << "unexpected alert " << qPrintable(alert()->title());
         if (!c.title.isEmpty()) {
             ASSERT_TRUE(alert());
             EXPECT_EQ(alert()->title(), c.title);
@@ -118,10 +191,26 @@ TEST_F(InterpreterTest, FailuresShowTheirAlertAndOKResumes) {
     QSet<QString> noPrefs = all;
     noPrefs.remove(QStringLiteral("prefs"));
     const Failure cases[] = {
-        {"no messaging app", "SMSTO:1:hi", noSms, true, "Fail", "Messaging app is not available", {}},
-        {"messaging app fails", "SMSTO:1:hi", all, false, "Fail", "Could not open the messaging app",
+        {"no messaging app",
+         "SMSTO:1:hi",
+         noSms,
+         true,
+         "Fail",
+         "Messaging app is not available",
+         {}},
+        {"messaging app fails",
+         "SMSTO:1:hi",
+         all,
+         false,
+         "Fail",
+         "Could not open the messaging app",
          {"sms:1&body=hi"}},
-        {"link fails", "https://example.com", all, false, "Error", "Could not open URL.",
+        {"link fails",
+         "https://example.com",
+         all,
+         false,
+         "Error",
+         "Could not open URL.",
          {"https://example.com"}},
     };
     for (const Failure& f : cases) {
@@ -170,13 +259,16 @@ TEST_F(InterpreterTest, ContactsOpenTheFormWhichResumesWhenDone) {
     };
     Contact fromCreator; // the contact card the create screen writes
     fromCreator.phoneNumbers << Contact::Phone{Contact::Label::Main, QStringLiteral("34600123456")};
-    fromCreator.emailAddresses << Contact::Text{Contact::Label::Work, QStringLiteral("ana@example.com")};
+    fromCreator.emailAddresses << Contact::Text{Contact::Label::Work,
+                                                QStringLiteral("ana@example.com")};
     Contact phone;
     phone.givenName = QStringLiteral("Contact");
-    phone.phoneNumbers << Contact::Phone{Contact::Label::Main, QStringLiteral("call 0123456789 today")};
+    phone.phoneNumbers << Contact::Phone{Contact::Label::Main,
+                                         QStringLiteral("call 0123456789 today")};
     const ContactCase cases[] = {
         {"card from the creator",
-         "BEGIN:VCARD\nVERSION:3.0\nN:Ana López\nTEL:34600123456\nADR:Calle 1\nEMAIL:ana@example.com\nEND:VCARD",
+         "BEGIN:VCARD\nVERSION:3.0\nN:Ana López\nTEL:34600123456\nADR:Calle "
+         "1\nEMAIL:ana@example.com\nEND:VCARD",
          fromCreator},
         {"ten digits inside words", "call 0123456789 today", phone},
     };
@@ -196,7 +288,8 @@ TEST_F(InterpreterTest, ContactsOpenTheFormWhichResumesWhenDone) {
 }
 
 TEST_F(InterpreterTest, SavingTheFormWritesAVCardAndOffersToOpenIt) {
-    take(QStringLiteral("BEGIN:VCARD\nN:Doe;John;;;\nTEL;TYPE=CELL:+1 555\nORG:Acme; Inc\nEND:VCARD"));
+    take(QStringLiteral(
+        "BEGIN:VCARD\nN:Doe;John;;;\nTEL;TYPE=CELL:+1 555\nORG:Acme; Inc\nEND:VCARD"));
     ASSERT_TRUE(form());
     form()->save();
     ASSERT_TRUE(alert());
@@ -209,6 +302,7 @@ TEST_F(InterpreterTest, SavingTheFormWritesAVCardAndOffersToOpenIt) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("John Doe.vcf"));
-    EXPECT_EQ(file.readAll(), QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;John;;;\r\nFN:John Doe\r\n"
-                                         "ORG:Acme\\; Inc\r\nTEL;TYPE=CELL:+1 555\r\nEND:VCARD\r\n"));
+    EXPECT_EQ(file.readAll(),
+              QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;John;;;\r\nFN:John Doe\r\n"
+                         "ORG:Acme\\; Inc\r\nTEL;TYPE=CELL:+1 555\r\nEND:VCARD\r\n"));
 }

@@ -51,8 +51,9 @@ public:
             Dispatch::onMain([completion, ok = openSucceeds] { completion(ok); });
     }
     void openFile(const QString& path) override { files << path; }
-    QSet<QString> openable = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("sms"),
-                              QStringLiteral("prefs"), QStringLiteral("app-settings")};
+    QSet<QString> openable = {QStringLiteral("http"), QStringLiteral("https"),
+                              QStringLiteral("sms"), QStringLiteral("prefs"),
+                              QStringLiteral("app-settings")};
     bool openSucceeds = true;
     QStringList opened;
     QStringList files;

@@ -3,8 +3,8 @@
 #include "platform/CaptureSession.h"
 #include "platform/ContactForm.h"
 #include "scanning/BarCodeScanner.h"
-#include "scanning/QRScanner.h"
 #include "scanning/CameraPreviewView.h"
+#include "scanning/QRScanner.h"
 #include "support/AccessibilityWalk.h"
 #include "support/LogCapture.h"
 
@@ -19,7 +19,8 @@ QImage centredFrame(const QString& picture, int width = 240) {
     QImage frame(390, 844, QImage::Format_RGB32);
     frame.fill(QColor(220, 220, 220));
     const QImage p = QImage(fixture(picture)).scaledToWidth(width, Qt::SmoothTransformation);
-    QPainter(&frame).drawImage((frame.width() - p.width()) / 2, (frame.height() - p.height()) / 2, p);
+    QPainter(&frame).drawImage((frame.width() - p.width()) / 2, (frame.height() - p.height()) / 2,
+                               p);
     return frame;
 }
 
@@ -36,7 +37,8 @@ TEST_F(ScannerTest, QRScannerTakesOnlyTheFirstOfTwoCodesAndPausesUntilTheAlertIs
     // Plain text: copied and shown; only one of the two codes made an action.
     EXPECT_EQ(alert()->title(), QStringLiteral("Scanned Text"));
     EXPECT_TRUE(pasteboard.value == "first code" || pasteboard.value == "second code");
-    EXPECT_EQ(alert()->message(), QStringLiteral("Text has been copied to clipboard:\n\n") + pasteboard.value);
+    EXPECT_EQ(alert()->message(),
+              QStringLiteral("Text has been copied to clipboard:\n\n") + pasteboard.value);
     EXPECT_FALSE(scanner->isScanning());
     // Taken: vibration and tone, then the action's own feedback.
     EXPECT_EQ(sounds.played, (QList<int>{4095, 1103, 4095, 1103}));
@@ -65,7 +67,8 @@ TEST_F(ScannerTest, QRScannerReadsOnlyInsideItsFrame) {
     }
     EXPECT_EQ(alert(), nullptr);
     EXPECT_TRUE(scanner->isScanning());
-    EXPECT_TRUE(showUntil(QStringLiteral("qr_centre_of_frame.png"), [&] { return alert() != nullptr; }));
+    EXPECT_TRUE(
+        showUntil(QStringLiteral("qr_centre_of_frame.png"), [&] { return alert() != nullptr; }));
     EXPECT_EQ(pasteboard.value, QStringLiteral("centre code"));
 }
 
@@ -97,8 +100,10 @@ TEST_F(ScannerTest, WithoutACameraTheNotSupportedAlertShowsAndNoSessionStartsAga
     auto* scanner = open<QRScanner>(QStringLiteral("QRScanner"));
     ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
     EXPECT_EQ(alert()->title(), QStringLiteral("Scanning is not supported."));
-    EXPECT_EQ(alert()->message(),
-              QStringLiteral("Your device does not support scanning QR codes. Please use a device with a camera."));
+    EXPECT_EQ(
+        alert()->message(),
+        QStringLiteral(
+            "Your device does not support scanning QR codes. Please use a device with a camera."));
     EXPECT_EQ(alert()->actionTitles(), QStringList{QStringLiteral("OK")});
     alert()->tapAction(QStringLiteral("OK"));
     EXPECT_EQ(scanner->captureSession(), nullptr);
@@ -129,16 +134,19 @@ TEST_F(ScannerTest, TorchSymbolsFollowTheDeviceAndAFailureIsLogged) {
     auto* qr = open<QRScanner>(QStringLiteral("QRScanner"));
     qr->flashButton()->click();
     EXPECT_TRUE(camera->torch);
-    EXPECT_EQ(qr->flashButton()->property("symbol").toString(), QStringLiteral("flashlight.on.fill"));
+    EXPECT_EQ(qr->flashButton()->property("symbol").toString(),
+              QStringLiteral("flashlight.on.fill"));
     // Switched off elsewhere: the next tap reads the device and switches it on again.
     camera->torch = false;
     qr->flashButton()->click();
     EXPECT_TRUE(camera->torch);
     qr->flashButton()->click();
-    EXPECT_EQ(qr->flashButton()->property("symbol").toString(), QStringLiteral("flashlight.off.fill"));
+    EXPECT_EQ(qr->flashButton()->property("symbol").toString(),
+              QStringLiteral("flashlight.off.fill"));
     camera->torchFails = true;
     qr->flashButton()->click();
-    EXPECT_EQ(qr->flashButton()->property("symbol").toString(), QStringLiteral("flashlight.off.fill"));
+    EXPECT_EQ(qr->flashButton()->property("symbol").toString(),
+              QStringLiteral("flashlight.off.fill"));
     EXPECT_TRUE(log.contains(QStringLiteral("Torch could not be used")));
 
     auto* bar = open<BarCodeScanner>(QStringLiteral("BarCodeScanner"));
@@ -205,11 +213,13 @@ TEST_F(ScannerTest, BarcodeScannerCameraAccess) {
         if (c.alerts) {
             EXPECT_EQ(alert()->title(), QStringLiteral("Camera Access Required"));
             EXPECT_EQ(alert()->message(),
-                      QStringLiteral("Please allow camera access in Settings to use the barcode scanner"));
+                      QStringLiteral(
+                          "Please allow camera access in Settings to use the barcode scanner"));
             EXPECT_EQ(alert()->actionTitles(), (QStringList{"Settings", "Cancel"}));
             alert()->tapAction(QStringLiteral("Settings"));
             spin(10);
-            EXPECT_EQ(opener.opened.value(opener.opened.size() - 1), QStringLiteral("app-settings:"));
+            EXPECT_EQ(opener.opened.value(opener.opened.size() - 1),
+                      QStringLiteral("app-settings:"));
         }
         Q_UNUSED(scanner);
         nav()->pop(false);

@@ -9,7 +9,8 @@ namespace {
 
 using L = Contact::Label;
 
-Contact named(QString family, QString given, QString middle = {}, QString prefix = {}, QString suffix = {}) {
+Contact named(QString family, QString given, QString middle = {}, QString prefix = {},
+              QString suffix = {}) {
     Contact c;
     c.familyName = family;
     c.givenName = given;
@@ -28,12 +29,13 @@ TEST(VCardReading, LinesAndLabels) {
         Contact expected;
     };
     Contact withLabels;
-    withLabels.phoneNumbers = {{L::Main, "1"}, {L::Mobile, "2"}, {L::Mobile, "3"}, {L::Work, "4"},
-                               {L::Home, "5"}, {L::Main, "6"}};
+    withLabels.phoneNumbers = {{L::Main, "1"}, {L::Mobile, "2"}, {L::Mobile, "3"},
+                               {L::Work, "4"}, {L::Home, "5"},   {L::Main, "6"}};
     Contact emails;
     emails.emailAddresses = {{L::Home, "h@x"}, {L::Work, "w@x"}, {L::Work, "plain@x"}};
     Contact urls;
-    urls.urlAddresses = {{L::Work, "https://w"}, {L::Home, "https://h"}, {L::HomePage, "https://p"}};
+    urls.urlAddresses = {
+        {L::Work, "https://w"}, {L::Home, "https://h"}, {L::HomePage, "https://p"}};
     Contact work;
     work.postalAddresses = {{L::Work, "1 Main St\nSuite 5", "Springfield", "IL", "62701", "USA"}};
     Contact homeAddress;
@@ -52,29 +54,38 @@ TEST(VCardReading, LinesAndLabels) {
     colons.note = "x";
     const Case cases[] = {
         {"N with empty pieces", "BEGIN:VCARD\nN:Doe;John;;;\nEND:VCARD", named("Doe", "John")},
-        {"N pieces are trimmed", "N: Doe ;\tJohn ; Q ; Dr ; Jr ;extra", named("Doe", "John", "Q", "Dr", "Jr")},
+        {"N pieces are trimmed", "N: Doe ;\tJohn ; Q ; Dr ; Jr ;extra",
+         named("Doe", "John", "Q", "Dr", "Jr")},
         {"N with one piece sets nothing", "N:Ana López", Contact()},
         {"FN before N yields to N", "FN:Johnny D\nN:Doe;John", fnFirst},
         {"FN after N changes nothing", "N:Doe;John\nFN:Johnny D", fnFirst},
         {"FN alone", "FN:Johnny D", fnOnly},
         {"TEL labels test words with case",
-         "TEL:1\nTEL;TYPE=CELL:2\nTEL;MOBILE:3\nTEL;TYPE=WORK:4\nTEL;TYPE=HOME:5\nTEL;TYPE=cell:6", withLabels},
+         "TEL:1\nTEL;TYPE=CELL:2\nTEL;MOBILE:3\nTEL;TYPE=WORK:4\nTEL;TYPE=HOME:5\nTEL;TYPE=cell:6",
+         withLabels},
         {"EMAIL labels", "EMAIL;TYPE=HOME:h@x\nEMAIL;TYPE=WORK:w@x\nEMAIL:plain@x", emails},
         {"URL labels", "URL;TYPE=WORK:https://w\nURL;HOME:https://h\nURL:https://p", urls},
-        {"ADR with seven pieces", "ADR;TYPE=WORK:;Suite 5;1 Main St;Springfield;IL;62701;USA", work},
-        {"ADR pieces untrimmed, empty street parts left out", "ADR:;;Elm 2; City ;;;NL;more", homeAddress},
+        {"ADR with seven pieces", "ADR;TYPE=WORK:;Suite 5;1 Main St;Springfield;IL;62701;USA",
+         work},
+        {"ADR pieces untrimmed, empty street parts left out", "ADR:;;Elm 2; City ;;;NL;more",
+         homeAddress},
         {"ADR with six pieces is ignored", "ADR:;;Elm 2;City;;NL", Contact()},
         {"grouped properties are ignored", "item1.TEL:123\nitem1.EMAIL:a@b", Contact()},
-        {"values are literal", "ORG:Acme; Inc\\, Ltd\nTITLE:Boss: of all\nNOTE;ENCODING=QUOTED-PRINTABLE:=C3=A9t=C3=A9", literal},
+        {"values are literal",
+         "ORG:Acme; Inc\\, Ltd\nTITLE:Boss: of all\nNOTE;ENCODING=QUOTED-PRINTABLE:=C3=A9t=C3=A9",
+         literal},
         {"later single values overwrite", "N:A;a\nNOTE:first\nN:B;b\nNOTE:second", later},
-        {"CRLF, blank and keyless lines are skipped", "\r\n\r\n;:1\n:\nTEL:\n::TEL::5\r\nNOTE:x\r\n", colons},
+        {"CRLF, blank and keyless lines are skipped",
+         "\r\n\r\n;:1\n:\nTEL:\n::TEL::5\r\nNOTE:x\r\n", colons},
         {"property names in any case", "n:Doe;John", named("Doe", "John")},
-        {"folded lines are read on their own", "NOTE:first part\n second:part", [] {
+        {"folded lines are read on their own", "NOTE:first part\n second:part",
+         [] {
              Contact c;
              c.note = "first part";
              return c;
          }()},
-        {"unicode line separators split lines", QString("N:Doe;John") + QChar(0x2028) + "TEL:9", [] {
+        {"unicode line separators split lines", QString("N:Doe;John") + QChar(0x2028) + "TEL:9",
+         [] {
              Contact c = named("Doe", "John");
              c.phoneNumbers = {{L::Main, "9"}};
              return c;
@@ -112,7 +123,8 @@ TEST(VCardWriting, EscapesFoldsAndReadsBackInAStandardReader) {
     EXPECT_TRUE(card.contains("URL:https://example.com/a\\,b\r\n"));
     for (const QByteArray& line : lines) {
         EXPECT_LE(line.size(), 76) << line.constData(); // 75 octets and the CR
-        EXPECT_FALSE(QString::fromUtf8(line).contains(QChar::ReplacementCharacter)) << "a fold split a character";
+        EXPECT_FALSE(QString::fromUtf8(line).contains(QChar::ReplacementCharacter))
+            << "a fold split a character";
     }
     // Unfolded, the organisation is whole again.
     QByteArray unfolded = card;
