@@ -65,8 +65,6 @@ void registerPlaceholderScreens() {
          QStringLiteral("Read the number of a product barcode."), true},
         {QStringLiteral("PDFEditVC"), QStringLiteral("Edit PDF"),
          QStringLiteral("Add filters, photos, text and signatures to the pages of a PDF."), true},
-        {QStringLiteral("SettingVC"), QStringLiteral("Settings"),
-         QStringLiteral("Share the app and read the terms and the privacy policy."), true},
         {QStringLiteral("CategoryVC"), QStringLiteral("Templates"),
          QStringLiteral("Browse ready-made designs for your QR codes by category."), true},
     };
