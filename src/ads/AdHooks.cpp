@@ -270,6 +270,12 @@ void BannerAdManager::bannerViewDidDismissScreen(BannerView*) {
     Log::line(QStringLiteral("bannerViewDidDismissScreen"));
 }
 
+void BannerAdManager::bannerViewDidChangeSize(BannerView* view) {
+    // The area keeps the height of the banner it shows (nothing is logged: no new ad).
+    if (view == bannerView)
+        completion_(true, view->height());
+}
+
 // Native
 
 void showNativeAd(QWidget* container, HeightConstraint& height, bool isSmall) {

@@ -72,6 +72,7 @@ public:
     void bannerViewWillPresentScreen(BannerView* view) override;
     void bannerViewWillDismissScreen(BannerView* view) override;
     void bannerViewDidDismissScreen(BannerView* view) override;
+    void bannerViewDidChangeSize(BannerView* view) override;
     void reset();
 
 private:

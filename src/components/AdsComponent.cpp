@@ -62,6 +62,31 @@ QSize BannerView::anchoredAdaptiveSizeForCurrentOrientation(int width) {
     return anchoredAdaptivePortraitSize(width);
 }
 
+bool BannerView::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange && parentWidget()) {
+        parentWidget()->installEventFilter(this);
+        followContainerWidth();
+    }
+    return QWidget::event(event);
+}
+
+bool BannerView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        followContainerWidth();
+    return QWidget::eventFilter(watched, event);
+}
+
+void BannerView::followContainerWidth() {
+    // A screen lays its banner area out after asking for the banner: the strip keeps
+    // the container's width and the adaptive height for it.
+    const int width = parentWidget()->width();
+    if (width <= 0 || width == this->width())
+        return;
+    resize(anchoredAdaptiveSizeForCurrentOrientation(width));
+    if (!picture_.isNull() && delegate)
+        delegate->bannerViewDidChangeSize(this);
+}
+
 void BannerView::load() {
     if (component_)
         component_->loadBanner(this);

@@ -79,6 +79,8 @@ public:
     virtual void bannerViewWillPresentScreen(BannerView* view) = 0;
     virtual void bannerViewWillDismissScreen(BannerView* view) = 0;
     virtual void bannerViewDidDismissScreen(BannerView* view) = 0;
+    // The banner took a new adaptive size because its container's width changed.
+    virtual void bannerViewDidChangeSize(BannerView*) {}
 };
 
 // A banner strip: made for a width, loaded by unit identifier, filled by the
@@ -106,8 +108,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void followContainerWidth();
+
     AdsComponent* component_;
     QImage picture_;
     std::function<void()> open_;

@@ -3,6 +3,7 @@
 #include "platform/Images.h"
 #include "platform/Navigator.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -94,18 +95,50 @@ void PresentedFullScreenAd::present(QWidget* root, std::function<void()> dismiss
         failedToPresent(QStringLiteral("There is no window to show the advertisement in"));
         return;
     }
-    for (Screen* shown : navigator->presented())
-        if (qobject_cast<FullScreenAdScreen*>(shown)) {
-            failedToPresent(QStringLiteral("Another advertisement is already on screen"));
-            return;
-        }
+    QWidget* host = navigator->host();
+    if (FullScreenAdScreen::current(host)) {
+        failedToPresent(QStringLiteral("Another advertisement is already on screen"));
+        return;
+    }
+    // Laid over the whole window rather than presented on the stack: the screens
+    // under it neither disappear nor appear again, so a tab bar keeps its tabs and a
+    // tapped action waiting for the advertisement keeps its screen.
     auto* adScreen = new FullScreenAdScreen(kind_, picture_, open_);
-    QPointer<Navigator> nav(navigator);
-    adScreen->onClose = [nav, dismissed = std::move(dismissed)] {
-        if (nav)
-            nav->dismiss(true, dismissed);
-        else
-            dismissed();
+    adScreen->setParent(host);
+    adScreen->setGeometry(host->rect());
+    host->installEventFilter(adScreen);
+    QPointer<FullScreenAdScreen> shown(adScreen);
+    adScreen->onClose = [shown, dismissed = std::move(dismissed)] {
+        if (shown) {
+            shown->hide();
+            shown->deleteLater();
+        }
+        dismissed();
     };
-    navigator->present(adScreen, PresentationStyle::FullScreen, true);
+    adScreen->show();
+    adScreen->raise();
+    adScreen->setFocus();
+}
+
+FullScreenAdScreen* FullScreenAdScreen::current(QWidget* host) {
+    if (!host)
+        return nullptr;
+    for (auto* ad : host->findChildren<FullScreenAdScreen*>(Qt::FindDirectChildrenOnly))
+        if (ad->isVisible())
+            return ad;
+    return nullptr;
+}
+
+bool FullScreenAdScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return Screen::eventFilter(watched, event);
+}
+
+void FullScreenAdScreen::keyPressEvent(QKeyEvent* event) {
+    // Escape closes it, as the close button does.
+    if (event->key() == Qt::Key_Escape)
+        close_->click();
+    else
+        Screen::keyPressEvent(event);
 }

@@ -17,11 +17,15 @@ public:
     // Runs once when the close button takes the screen away.
     std::function<void()> onClose;
     Kind kind() const { return kind_; }
+    // The advertisement shown over `host` (a navigator's host), if any.
+    static FullScreenAdScreen* current(QWidget* host);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QRectF pictureRect() const;
@@ -33,7 +37,7 @@ private:
 };
 
 // A full-screen advertisement of the server component: presents a FullScreenAdScreen
-// on the navigator of the root screen's window.
+// over the window of the root screen.
 class PresentedFullScreenAd : public FullScreenAd {
 public:
     PresentedFullScreenAd(FullScreenAdScreen::Kind kind, QImage picture, std::function<void()> open)

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 #include <optional>
-
-class QVariantAnimation;
 
 // The shimmering placeholder: a grey shape over a view with a lighter band of
 // gradient sweeping across it, shown while the view's real content loads.
@@ -46,5 +46,5 @@ private:
     double opacity_ = 0;
     bool leaving_ = false;
     QVariantAnimation* sweep_ = nullptr;
-    QVariantAnimation* fade_ = nullptr;
+    QPointer<QVariantAnimation> fade_; // deletes itself when it stops
 };

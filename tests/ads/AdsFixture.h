@@ -82,10 +82,7 @@ protected:
     }
     Navigator* nav() const { return window->navigator(); }
     FullScreenAdScreen* shownAd() const {
-        for (Screen* s : nav()->presented())
-            if (auto* ad = qobject_cast<FullScreenAdScreen*>(s))
-                return ad;
-        return nullptr;
+        return FullScreenAdScreen::current(nav()->host());
     }
     bool waitForAd(int ms = 3000) {
         return waitUntil([this] { return shownAd() != nullptr; }, ms);

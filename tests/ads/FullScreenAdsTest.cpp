@@ -1,5 +1,9 @@
 #include "AdsFixture.h"
 
+#include "app/TabBarVC.h"
+#include "documents/DocumentScreens.h"
+#include "documents/HomeVC.h"
+
 #include <QPushButton>
 
 namespace {
@@ -179,6 +183,30 @@ TEST_F(FullScreenAdsTest, UnsafeOrBrokenAnswersFailWithTheirReason) {
                   QStringLiteral("Failed to load interstitial ad: ") + QString::fromUtf8(c.error));
         EXPECT_FALSE(InterstitialAdManager::shared().hasLoadedAd());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FullScreenAdsTest, HomeScreensTappedActionOpensItsScreenOnceTheInterstitialCloses) {
+    registerDocumentScreens();
+    adsOn(2, 3); // the first paced tap is due
+    InterstitialAdManager::shared().loadInterstitial();
+    ASSERT_TRUE(waitUntil([] { return InterstitialAdManager::shared().hasLoadedAd(); }));
+    nav()->setRoot(storyboard->instantiate(QStringLiteral("TabBarVC")));
+    spin(20);
+    auto* tabs = qobject_cast<TabBarVC*>(nav()->stack().value(0));
+    ASSERT_NE(tabs, nullptr);
+    auto* home = qobject_cast<HomeVC*>(tabs->viewControllers().value(0));
+    ASSERT_NE(home, nullptr);
+    home->settingsBtn->click();
+    ASSERT_TRUE(waitForAd());
+    adSnapshot(window.get(), QStringLiteral("ad-interstitial"));
+    EXPECT_EQ(nav()->stack().size(), 1) << "the settings screen waits for the advertisement";
+    closeAd();
+    ASSERT_TRUE(waitUntil([&] { return nav()->stack().size() == 2; }));
+    EXPECT_EQ(nav()->stack().last()->storyboardIdentifier(), QStringLiteral("SettingVC"));
 }
 
 } // namespace
