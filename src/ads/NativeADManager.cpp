@@ -38,7 +38,7 @@ QColor adColorOr(const std::optional<QString>& member, const char* fallback) {
     return adColor(member ? *member : QString::fromLatin1(fallback));
 }
 
-NativeADManager::NativeADManager() { nativeAdView = new NativeAdContainerView; }
+NativeADManager::NativeADManager() = default;
 
 NativeADManager::~NativeADManager() = default;
 
@@ -51,13 +51,14 @@ void NativeADManager::reset() {
     adLoader.reset();
     if (nativeAdView && !nativeAdView->parentWidget())
         delete nativeAdView.data();
-    nativeAdView = new NativeAdContainerView;
+    nativeAdView = nullptr;
     adCompletion = [](bool, NativeAdContainerView*, std::shared_ptr<NativeAd>) {};
     isSmallNative = true;
 }
 
 NativeAdContainerView* NativeADManager::currentView() {
-    // The host that owned the view may be gone; an empty view stands in, as at the start.
+    // None set up yet, or its host is gone: an empty view stands in; the host completion
+    // deletes it when no container takes it.
     if (!nativeAdView)
         nativeAdView = new NativeAdContainerView;
     return nativeAdView;

@@ -30,6 +30,7 @@ public:
     ~NativeADManager();
 
     std::unique_ptr<NativeAdLoader> adLoader;
+    // The layout of the latest set-up; none (an empty view when needed) before the first.
     QPointer<NativeAdContainerView> nativeAdView;
     Completion adCompletion = [](bool, NativeAdContainerView*, std::shared_ptr<NativeAd>) {};
     bool isSmallNative = true;
