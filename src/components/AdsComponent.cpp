@@ -13,6 +13,11 @@
 
 NativeAdView::NativeAdView(QWidget* parent) : QWidget(parent) {}
 
+void NativeAdView::mousePressEvent(QMouseEvent* event) {
+    // Taken, so the release comes here too, wherever on the advertisement it began.
+    event->setAccepted(nativeAd_ != nullptr);
+}
+
 void NativeAdView::mouseReleaseEvent(QMouseEvent* event) {
     if (nativeAd_ && nativeAd_->open && rect().contains(event->position().toPoint()))
         nativeAd_->open();
@@ -125,6 +130,10 @@ void BannerView::paintEvent(QPaintEvent*) {
                 self->delegate->bannerViewDidRecordImpression(self);
         });
     }
+}
+
+void BannerView::mousePressEvent(QMouseEvent* event) {
+    event->setAccepted(bool(open_));
 }
 
 void BannerView::mouseReleaseEvent(QMouseEvent* event) {

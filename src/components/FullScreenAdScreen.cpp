@@ -79,6 +79,11 @@ void FullScreenAdScreen::paintEvent(QPaintEvent*) {
     p.drawText(badge, Qt::AlignCenter, QStringLiteral("Ad"));
 }
 
+void FullScreenAdScreen::mousePressEvent(QMouseEvent* event) {
+    // Nothing under the advertisement takes a touch while it shows.
+    event->accept();
+}
+
 void FullScreenAdScreen::mouseReleaseEvent(QMouseEvent* event) {
     if (open_ && pictureRect().contains(event->position()))
         open_();
