@@ -191,6 +191,9 @@ namespace {
 
 TEST_F(FullScreenAdsTest, HomeScreensTappedActionOpensItsScreenOnceTheInterstitialCloses) {
     registerDocumentScreens();
+    // Transitions take time here, as in the app: screens replaced meanwhile are gone by
+    // the time a transition ends.
+    Navigator::setAnimationDuration(60);
     adsOn(2, 3); // the first paced tap is due
     InterstitialAdManager::shared().loadInterstitial();
     ASSERT_TRUE(waitUntil([] { return InterstitialAdManager::shared().hasLoadedAd(); }));
@@ -207,6 +210,7 @@ TEST_F(FullScreenAdsTest, HomeScreensTappedActionOpensItsScreenOnceTheInterstiti
     closeAd();
     ASSERT_TRUE(waitUntil([&] { return nav()->stack().size() == 2; }));
     EXPECT_EQ(nav()->stack().last()->storyboardIdentifier(), QStringLiteral("SettingVC"));
+    Navigator::setAnimationDuration(0);
 }
 
 } // namespace
