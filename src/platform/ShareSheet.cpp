@@ -190,7 +190,11 @@ void ShareSheetView::build() {
     preview->setAlignment(Qt::AlignCenter);
     preview->setStyleSheet(QStringLiteral("background: white; border-radius: 10px;"));
     const QImage thumb = thumbnail();
-    if (!thumb.isNull()) {
+    if (item_.isText()) {
+        const QIcon link = Images::icon(QStringLiteral("arrow.up.forward.app"), QSize(26, 26),
+                                        QColor(0x5B, 0x5F, 0xEF));
+        preview->setPixmap(link.pixmap(QSize(26, 26), devicePixelRatioF()));
+    } else if (!thumb.isNull()) {
         const qreal dpr = devicePixelRatioF();
         QImage small =
             thumb.scaled(QSize(48, 48) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
