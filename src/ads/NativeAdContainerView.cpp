@@ -161,7 +161,8 @@ NativeAdContainerView* smallLayout(bool buttonOnTop) {
 NativeAdContainerView* mediumLayout() {
     Parts p = makeParts();
     auto* c = column(p);
-    c->addLayout(titleRow(p, true));
+    // Only the small layouts are given the rating; empty stars here would misinform.
+    c->addLayout(titleRow(p, false));
     p.media->setMinimumHeight(80);
     c->addWidget(p.media, 1);
     auto* foot = new QHBoxLayout;

@@ -177,4 +177,43 @@ TEST(NativeAdLayoutsTest, EveryTypeHasItsLayoutAndUnknownNamesNone) {
     EXPECT_EQ(NativeAdLayouts::load(QStringLiteral("NoSuchLayout")), nullptr);
 }
 
+TEST(NativeAdLayoutsTest, TheHostsFillShowsEveryAssetInEveryLayout) {
+    auto ad = std::make_shared<NativeAd>();
+    ad->headline = QStringLiteral("Velunor Pro");
+    ad->body = QStringLiteral("Scan, sign and share documents without ads.");
+    ad->callToAction = QStringLiteral("Install");
+    ad->starRating = 4.5;
+    ad->icon = QImage(32, 32, QImage::Format_RGB32);
+    ad->icon.fill(QColor(0x5B, 0x5F, 0xEF));
+    ad->media = QImage(64, 34, QImage::Format_RGB32);
+    ad->media.fill(QColor(0xEE, 0x7B, 0x22));
+    for (int type = 0; type <= 4; ++type) {
+        SCOPED_TRACE(type);
+        const bool small = type < 2;
+        std::unique_ptr<NativeAdContainerView> v(
+            NativeAdLayouts::load(NativeAdLayouts::nameForType(type)));
+        NativeADManager::applyColors(v.get(), type);
+        v->setNativeAd(ad);
+        NativeADManager::fillAgain(v.get(), ad, small);
+        v->resize(350, small ? 178 : 232);
+        v->show();
+        EXPECT_EQ(v->nativeAd(), ad) << "registered again";
+        EXPECT_EQ(v->headlineLabel()->text(), *ad->headline);
+        EXPECT_EQ(v->bodyLabel()->text(), *ad->body);
+        EXPECT_EQ(v->callToActionButton()->text(), *ad->callToAction);
+        EXPECT_TRUE(v->callToActionButton()->testAttribute(Qt::WA_TransparentForMouseEvents))
+            << "the whole advertisement takes the tap";
+        EXPECT_EQ(v->iconImageView()->image(), ad->icon);
+        // The media picture is the large layouts' alone; the small ones show the rating text.
+        EXPECT_EQ(v->media()->mediaContent().isNull(), small);
+        EXPECT_EQ(v->lblRating->text(), small ? QStringLiteral("4.5") : QString());
+        for (QWidget* shown : {static_cast<QWidget*>(v->headlineView.data()),
+                               v->bodyView.data(), v->callToActionView.data(),
+                               v->iconView.data()})
+            EXPECT_TRUE(shown->isVisible() && shown->width() > 0 && shown->height() > 0)
+                << shown->objectName().toStdString();
+        adSnapshot(v.get(), QStringLiteral("ad-native-layout-%1").arg(type));
+    }
+}
+
 } // namespace
