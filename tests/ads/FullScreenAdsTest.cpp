@@ -208,7 +208,11 @@ TEST_F(FullScreenAdsTest, HomeScreensTappedActionOpensItsScreenOnceTheInterstiti
     adSnapshot(window.get(), QStringLiteral("ad-interstitial"));
     EXPECT_EQ(nav()->stack().size(), 1) << "the settings screen waits for the advertisement";
     closeAd();
-    ASSERT_TRUE(waitUntil([&] { return nav()->stack().size() == 2; }));
+    // Screens let go with deleteLater go as the app's event loop lets them go.
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return nav()->stack().size() == 2;
+    }));
     EXPECT_EQ(nav()->stack().last()->storyboardIdentifier(), QStringLiteral("SettingVC"));
     Navigator::setAnimationDuration(0);
 }
