@@ -1,8 +1,8 @@
 #include "AdHooks.h"
 
-#include "app/RemoteSettings.h"
 #include "NativeADManager.h"
 #include "NativeAdContainerView.h"
+#include "app/RemoteSettings.h"
 #include "components/AdsComponent.h"
 #include "platform/Dispatch.h"
 #include "platform/HeightConstraint.h"
@@ -24,7 +24,9 @@ AdsComponent*& componentSlot() {
     return component;
 }
 
-bool adsEnabled() { return RemoteSettings::shared().isGoogleAdsEnabled; }
+bool adsEnabled() {
+    return RemoteSettings::shared().isGoogleAdsEnabled;
+}
 
 // The root screen of the application's first window.
 QWidget* rootScreen() {
@@ -38,7 +40,9 @@ QWidget* rootScreen() {
 }
 } // namespace
 
-void setAdsComponent(AdsComponent* component) { componentSlot() = component; }
+void setAdsComponent(AdsComponent* component) {
+    componentSlot() = component;
+}
 
 AdsComponent& adsComponent() {
     static NoAdsComponent none;
@@ -84,7 +88,9 @@ void InterstitialAdManager::runPendingAction() {
         action();
 }
 
-void InterstitialAdManager::loadInterstitial() { request(false); }
+void InterstitialAdManager::loadInterstitial() {
+    request(false);
+}
 
 void InterstitialAdManager::request(bool forDueTap) {
     adsComponent().requestInterstitial(

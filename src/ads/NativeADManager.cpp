@@ -18,10 +18,10 @@ QColor adColor(const QString& text) {
     digits.remove(QLatin1Char('#'));
     quint64 v = 0;
     for (const QChar c : digits) {
-        const int d = c.isDigit() ? c.unicode() - '0'
+        const int d = c.isDigit()                                        ? c.unicode() - '0'
                       : (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ? c.unicode() - 'a' + 10
                       : (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ? c.unicode() - 'A' + 10
-                                                                        : -1;
+                                                                         : -1;
         if (d < 0)
             break;
         // A number too large for 64 bits reads as the largest, as a scanner does.
@@ -92,7 +92,9 @@ void NativeADManager::applyColors(NativeAdContainerView* view, int type) {
 
 namespace {
 
-template <class T> bool is(QWidget* w) { return qobject_cast<T*>(w) != nullptr; }
+template <class T> bool is(QWidget* w) {
+    return qobject_cast<T*>(w) != nullptr;
+}
 
 // The placeholder parts in the order they are shown or hidden; `withImgRating` says
 // whether the rating picture is among them.
@@ -233,8 +235,8 @@ void NativeADManager::fillAgain(NativeAdContainerView* v, std::shared_ptr<Native
                                 bool small) {
     const NativeAd& ad = *registered;
     if (v->labelAd) {
-        v->labelAd->setStyleSheet(QStringLiteral(
-            "QLabel { border: 1px solid gray; border-radius: 4px; color: black; }"));
+        v->labelAd->setStyleSheet(
+            QStringLiteral("QLabel { border: 1px solid gray; border-radius: 4px; color: black; }"));
     }
     if (small && v->lblRating) {
         QPalette palette = v->lblRating->palette();

@@ -9,7 +9,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-ImageView::ImageView(QWidget* parent, double cornerRadius) : QWidget(parent), radius_(cornerRadius) {}
+ImageView::ImageView(QWidget* parent, double cornerRadius)
+    : QWidget(parent), radius_(cornerRadius) {}
 
 void ImageView::setImage(const QImage& image) {
     image_ = image;

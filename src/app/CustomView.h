@@ -64,8 +64,12 @@ public:
 // Declares the designable setters on a widget class; each applies its value and repaints.
 #define VELUNOR_DESIGNABLE_SETTERS                                                                 \
 public:                                                                                            \
-    const DesignableLook& look() const { return look_; }                                           \
-    std::shared_ptr<GradientLayer> gradientLayer() const { return look_.gradientLayer; }           \
+    const DesignableLook& look() const {                                                           \
+        return look_;                                                                              \
+    }                                                                                              \
+    std::shared_ptr<GradientLayer> gradientLayer() const {                                         \
+        return look_.gradientLayer;                                                                \
+    }                                                                                              \
     void setCornerRadius(double v);                                                                \
     void setBorderColor(const QColor& v);                                                          \
     void setBorderWidth(double v);                                                                 \

@@ -46,9 +46,9 @@ SettingVC::SettingVC() {
     TermsUiview = makeRow(QStringLiteral("doc.on.doc"), QStringLiteral("Terms & Conditions"),
                           QStringLiteral("The terms of using the app"), Theme::accentTeal);
     TermsUiview->setObjectName(QStringLiteral("TermsUiview"));
-    PrivacyUiview = makeRow(QStringLiteral("person.text.rectangle"),
-                            QStringLiteral("Privacy Policy"),
-                            QStringLiteral("What the app keeps and why"), Theme::accentPurple);
+    PrivacyUiview =
+        makeRow(QStringLiteral("person.text.rectangle"), QStringLiteral("Privacy Policy"),
+                QStringLiteral("What the app keeps and why"), Theme::accentPurple);
     PrivacyUiview->setObjectName(QStringLiteral("PrivacyUiview"));
     column->addWidget(ShareUIView);
     column->addWidget(TermsUiview);
@@ -105,9 +105,9 @@ CustomView* SettingVC::makeRow(const QString& symbol, const QString& title, cons
     line->addLayout(texts, 1);
 
     auto* chevron = new QLabel(row);
-    chevron->setPixmap(Images::icon(QStringLiteral("chevron.right"), QSize(14, 14),
-                                    Theme::secondaryInk)
-                           .pixmap(QSize(14, 14), devicePixelRatioF()));
+    chevron->setPixmap(
+        Images::icon(QStringLiteral("chevron.right"), QSize(14, 14), Theme::secondaryInk)
+            .pixmap(QSize(14, 14), devicePixelRatioF()));
     line->addWidget(chevron);
     return row;
 }
@@ -173,13 +173,19 @@ void SettingVC::openPage(const char* settingKey) {
         QDesktopServices::openUrl(page);
 }
 
-void SettingVC::termsViewTapped() { openPage(AppInfo::TermsURL); }
+void SettingVC::termsViewTapped() {
+    openPage(AppInfo::TermsURL);
+}
 
-void SettingVC::privacyViewTapped() { openPage(AppInfo::PrivacyURL); }
+void SettingVC::privacyViewTapped() {
+    openPage(AppInfo::PrivacyURL);
+}
 
 void SettingVC::BackBtn() {
     if (navigator())
         navigator()->pop(true);
 }
 
-void SettingVC::paintEvent(QPaintEvent*) { Theme::paintScreenBackground(this); }
+void SettingVC::paintEvent(QPaintEvent*) {
+    Theme::paintScreenBackground(this);
+}

@@ -11,8 +11,7 @@
 namespace {
 
 // Screen readers reach the rating as a value they can raise and lower.
-class StarRatingAccessible : public QAccessibleWidget,
-                             public QAccessibleValueInterface {
+class StarRatingAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit StarRatingAccessible(StarRatingView* view)
         : QAccessibleWidget(view, QAccessible::Slider) {}
@@ -53,10 +52,9 @@ QAccessibleInterface* accessibleFactory(const QString& className, QObject* objec
 }
 
 // The outline's ten points, as fractions of its frame.
-constexpr QPointF kStarPoints[] = {{0.62723, 0.37309}, {0.5, 0.025},      {0.37292, 0.37309},
-                                   {0.025, 0.39112},   {0.30504, 0.62908}, {0.20642, 0.975},
-                                   {0.5, 0.78265},     {0.79358, 0.975},   {0.69501, 0.62908},
-                                   {0.975, 0.39112}};
+constexpr QPointF kStarPoints[] = {
+    {0.62723, 0.37309}, {0.5, 0.025},   {0.37292, 0.37309}, {0.025, 0.39112},   {0.30504, 0.62908},
+    {0.20642, 0.975},   {0.5, 0.78265}, {0.79358, 0.975},   {0.69501, 0.62908}, {0.975, 0.39112}};
 
 } // namespace
 
@@ -71,9 +69,15 @@ StarRatingView::StarRatingView(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
 }
 
-double StarRatingView::minimumValue() const { return std::max(0.0, minimum_); }
-double StarRatingView::maximumValue() const { return std::max(maximum_, minimum_); }
-double StarRatingView::value() const { return std::min(std::max(value_, minimum_), maximum_); }
+double StarRatingView::minimumValue() const {
+    return std::max(0.0, minimum_);
+}
+double StarRatingView::maximumValue() const {
+    return std::max(maximum_, minimum_);
+}
+double StarRatingView::value() const {
+    return std::min(std::max(value_, minimum_), maximum_);
+}
 
 void StarRatingView::setMinimumValue(double v) {
     minimum_ = v;
@@ -236,10 +240,8 @@ void StarRatingView::drawInto(QPainter& painter, const QRectF& rect) const {
             const double f = accurateHalfStars_ ? value_ - i : 0.5;
             if (allImages) {
                 const QImage& half = halfStarImage.image;
-                const QImage left =
-                    half.copy(QRect(0, 0, int(half.width() * f), half.height()));
-                drawImage(painter, {left, halfStarImage.isTemplate},
-                          QRectF(x, y, size * f, size));
+                const QImage left = half.copy(QRect(0, 0, int(half.width() * f), half.height()));
+                drawImage(painter, {left, halfStarImage.isTemplate}, QRectF(x, y, size * f, size));
             } else {
                 drawOutline(painter, frame, f);
             }

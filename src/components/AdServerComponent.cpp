@@ -15,8 +15,8 @@ namespace {
 using Json = nlohmann::json;
 
 bool isWebAddress(const QUrl& url) {
-    return url.isValid() && (url.scheme() == QLatin1String("http") ||
-                             url.scheme() == QLatin1String("https")) &&
+    return url.isValid() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
            !url.host().isEmpty();
 }
 
@@ -154,17 +154,17 @@ void AdServerComponent::fetchAd(const QString& format, const QString& unit, QSiz
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     const bool native = format == QLatin1String("native");
-    RemoteRead::get(network_, request, limits_, this,
-                    [done, native, address](RemoteRead::Answer read) {
-                        if (!read.body) {
-                            Answer answer;
-                            answer.error = QStringLiteral("The advertisement server did not answer: ") +
-                                           read.error;
-                            done(answer);
-                            return;
-                        }
-                        done(readAnswer(*read.body, address, native));
-                    });
+    RemoteRead::get(
+        network_, request, limits_, this, [done, native, address](RemoteRead::Answer read) {
+            if (!read.body) {
+                Answer answer;
+                answer.error =
+                    QStringLiteral("The advertisement server did not answer: ") + read.error;
+                done(answer);
+                return;
+            }
+            done(readAnswer(*read.body, address, native));
+        });
 }
 
 void AdServerComponent::fetchPictures(const QList<QUrl>& addresses, PicturesDone done) {
@@ -197,28 +197,27 @@ void AdServerComponent::fetchPictures(const QList<QUrl>& addresses, PicturesDone
             finishOne({}, {});
             continue;
         }
-        RemoteRead::get(network_, QNetworkRequest(addresses[i]), pictureLimits, this,
-                        [self, finishOne, address = addresses[i]](RemoteRead::Answer read) {
-                            if (!read.body) {
-                                finishOne({}, QStringLiteral("A picture of the advertisement "
-                                                             "did not arrive: ") +
-                                                  read.error);
-                                return;
-                            }
-                            Dispatch::onGlobal([self, finishOne, bytes = std::move(*read.body)] {
-                                QString problem;
-                                QImage picture = decodePicture(bytes, &problem);
-                                Dispatch::onMain([self, finishOne, picture, problem] {
-                                    if (!self)
-                                        return;
-                                    finishOne(picture,
-                                              problem.isEmpty()
-                                                  ? QString()
-                                                  : QStringLiteral("The advertisement's ") +
-                                                        problem);
-                                });
-                            });
-                        });
+        RemoteRead::get(
+            network_, QNetworkRequest(addresses[i]), pictureLimits, this,
+            [self, finishOne, address = addresses[i]](RemoteRead::Answer read) {
+                if (!read.body) {
+                    finishOne({}, QStringLiteral("A picture of the advertisement "
+                                                 "did not arrive: ") +
+                                      read.error);
+                    return;
+                }
+                Dispatch::onGlobal([self, finishOne, bytes = std::move(*read.body)] {
+                    QString problem;
+                    QImage picture = decodePicture(bytes, &problem);
+                    Dispatch::onMain([self, finishOne, picture, problem] {
+                        if (!self)
+                            return;
+                        finishOne(picture, problem.isEmpty()
+                                               ? QString()
+                                               : QStringLiteral("The advertisement's ") + problem);
+                    });
+                });
+            });
     }
 }
 
@@ -244,18 +243,18 @@ void AdServerComponent::requestFullScreen(const QString& format, const QString& 
             done(nullptr, answer.error);
             return;
         }
-        self->fetchPictures({answer.image}, [self, done, kind, answer](QList<QImage> pictures,
-                                                                       QString error) {
-            if (!self)
-                return;
-            if (!error.isEmpty()) {
-                done(nullptr, error);
-                return;
-            }
-            done(std::make_shared<PresentedFullScreenAd>(kind, pictures.value(0),
-                                                         self->opener(answer.target)),
-                 std::nullopt);
-        });
+        self->fetchPictures({answer.image},
+                            [self, done, kind, answer](QList<QImage> pictures, QString error) {
+                                if (!self)
+                                    return;
+                                if (!error.isEmpty()) {
+                                    done(nullptr, error);
+                                    return;
+                                }
+                                done(std::make_shared<PresentedFullScreenAd>(
+                                         kind, pictures.value(0), self->opener(answer.target)),
+                                     std::nullopt);
+                            });
     });
 }
 
@@ -277,15 +276,15 @@ void AdServerComponent::loadBanner(BannerView* view) {
             banner->fail(answer.error);
             return;
         }
-        self->fetchPictures({answer.image}, [self, banner, answer](QList<QImage> pictures,
-                                                                   QString error) {
-            if (!self || !banner)
-                return;
-            if (!error.isEmpty())
-                banner->fail(error);
-            else
-                banner->receive(pictures.value(0), self->opener(answer.target));
-        });
+        self->fetchPictures({answer.image},
+                            [self, banner, answer](QList<QImage> pictures, QString error) {
+                                if (!self || !banner)
+                                    return;
+                                if (!error.isEmpty())
+                                    banner->fail(error);
+                                else
+                                    banner->receive(pictures.value(0), self->opener(answer.target));
+                            });
     });
 }
 
@@ -298,26 +297,25 @@ void AdServerComponent::requestNative(const QString& unitId, NativeCallback done
             done(nullptr, answer.error);
             return;
         }
-        self->fetchPictures({answer.icon, answer.media}, [self, done, answer](
-                                                             QList<QImage> pictures,
-                                                             QString error) {
-            if (!self)
-                return;
-            if (!error.isEmpty()) {
-                done(nullptr, error);
-                return;
-            }
-            auto ad = std::make_shared<NativeAd>();
-            ad->headline = answer.headline;
-            ad->body = answer.body;
-            ad->callToAction = answer.callToAction;
-            ad->advertiser = answer.advertiser;
-            ad->starRating = answer.starRating;
-            ad->icon = pictures.value(0);
-            ad->media = pictures.value(1);
-            ad->target = answer.target;
-            ad->open = self->opener(answer.target);
-            done(ad, std::nullopt);
-        });
+        self->fetchPictures({answer.icon, answer.media},
+                            [self, done, answer](QList<QImage> pictures, QString error) {
+                                if (!self)
+                                    return;
+                                if (!error.isEmpty()) {
+                                    done(nullptr, error);
+                                    return;
+                                }
+                                auto ad = std::make_shared<NativeAd>();
+                                ad->headline = answer.headline;
+                                ad->body = answer.body;
+                                ad->callToAction = answer.callToAction;
+                                ad->advertiser = answer.advertiser;
+                                ad->starRating = answer.starRating;
+                                ad->icon = pictures.value(0);
+                                ad->media = pictures.value(1);
+                                ad->target = answer.target;
+                                ad->open = self->opener(answer.target);
+                                done(ad, std::nullopt);
+                            });
     });
 }

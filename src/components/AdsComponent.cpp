@@ -41,7 +41,8 @@ void MediaView::paintEvent(QPaintEvent*) {
     clip.addRoundedRect(QRectF(rect()), 8, 8);
     p.setClipPath(clip);
     // Aspect fill: the picture covers the slot, centred, its overflow cut.
-    const QSizeF scaled = QSizeF(picture_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+    const QSizeF scaled =
+        QSizeF(picture_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
     const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2,
                         scaled.width(), scaled.height());
     p.drawImage(target, picture_);
@@ -189,23 +190,25 @@ QString NativeAdLoader::description() const {
 
 void NativeAdLoader::load() {
     QPointer<NativeAdLoader> self(this);
-    component_->requestNative(unit_, [self](std::shared_ptr<NativeAd> ad,
-                                            std::optional<QString> error) {
-        if (!self)
-            return;
-        if (error || !ad) {
-            if (self->didFail)
-                self->didFail(self, error.value_or(QStringLiteral("no advertisement")));
-            return;
-        }
-        if (self->didReceive)
-            self->didReceive(self, std::move(ad));
-    });
+    component_->requestNative(
+        unit_, [self](std::shared_ptr<NativeAd> ad, std::optional<QString> error) {
+            if (!self)
+                return;
+            if (error || !ad) {
+                if (self->didFail)
+                    self->didFail(self, error.value_or(QStringLiteral("no advertisement")));
+                return;
+            }
+            if (self->didReceive)
+                self->didReceive(self, std::move(ad));
+        });
 }
 
 // No server
 
-QString NoAdsComponent::errorText() { return QStringLiteral("No ad available"); }
+QString NoAdsComponent::errorText() {
+    return QStringLiteral("No ad available");
+}
 
 void NoAdsComponent::requestInterstitial(const QString&, FullScreenCallback done) {
     Dispatch::onMain([done] { done(nullptr, errorText()); });

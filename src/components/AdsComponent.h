@@ -41,8 +41,8 @@ class NativeAdView : public QWidget {
 public:
     explicit NativeAdView(QWidget* parent = nullptr);
 
-    QPointer<QWidget> headlineView, bodyView, callToActionView, iconView, mediaView,
-        advertiserView, starRatingView;
+    QPointer<QWidget> headlineView, bodyView, callToActionView, iconView, mediaView, advertiserView,
+        starRatingView;
 
     void setNativeAd(std::shared_ptr<NativeAd> ad) { nativeAd_ = std::move(ad); }
     const std::shared_ptr<NativeAd>& nativeAd() const { return nativeAd_; }

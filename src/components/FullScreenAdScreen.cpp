@@ -31,10 +31,10 @@ FullScreenAdScreen::FullScreenAdScreen(Kind kind, QImage picture, std::function<
             Images::icon(QStringLiteral("chevron.right"), QSize(14, 14), QColor(Qt::white)));
         close_->setLayoutDirection(Qt::RightToLeft);
         close_->setFixedSize(170, 36);
-        close_->setStyleSheet(QStringLiteral(
-            "QPushButton { background: rgba(0,0,0,150); color: white; border: none;"
-            " border-radius: 18px; font-size: 14px; font-weight: 600; }"
-            "QPushButton:pressed { background: rgba(0,0,0,200); }"));
+        close_->setStyleSheet(
+            QStringLiteral("QPushButton { background: rgba(0,0,0,150); color: white; border: none;"
+                           " border-radius: 18px; font-size: 14px; font-weight: 600; }"
+                           "QPushButton:pressed { background: rgba(0,0,0,200); }"));
     }
     connect(close_, &QPushButton::clicked, this, [this] {
         if (auto done = std::exchange(onClose, nullptr))
@@ -55,8 +55,8 @@ QRectF FullScreenAdScreen::pictureRect() const {
         return {};
     // The whole picture, as large as the window allows.
     const QSizeF fitted = QSizeF(picture_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
-    return QRectF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2,
-                  fitted.width(), fitted.height());
+    return QRectF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2, fitted.width(),
+                  fitted.height());
 }
 
 void FullScreenAdScreen::paintEvent(QPaintEvent*) {

@@ -24,8 +24,12 @@ ShimmerOverlay* overlayOf(const QWidget* view) {
 
 namespace Shimmer {
 
-void setStyle(const Style& style) { currentStyle() = style; }
-Style style() { return currentStyle(); }
+void setStyle(const Style& style) {
+    currentStyle() = style;
+}
+Style style() {
+    return currentStyle();
+}
 
 void show(QWidget* view, int crossfadeMs) {
     if (!view || overlayOf(view))
@@ -41,7 +45,9 @@ void hide(QWidget* view, int crossfadeMs) {
         overlay->fadeTo(0, crossfadeMs, true);
 }
 
-bool isShowing(const QWidget* view) { return overlayOf(view) != nullptr; }
+bool isShowing(const QWidget* view) {
+    return overlayOf(view) != nullptr;
+}
 
 } // namespace Shimmer
 

@@ -11,7 +11,7 @@
 namespace Shimmer {
 
 struct Style {
-    QColor tint = QColor(0xC8, 0xC9, 0xD0);     // the placeholder's shape
+    QColor tint = QColor(0xC8, 0xC9, 0xD0); // the placeholder's shape
     QColor gradientBase = QColor(0xC8, 0xC9, 0xD0);
     std::optional<QColor> secondaryColor; // the band; a lighter base when none
 };

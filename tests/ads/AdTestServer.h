@@ -37,14 +37,11 @@ public:
         answers[QStringLiteral("app_open")] = answers[QStringLiteral("interstitial")];
         answers[QStringLiteral("banner")] = {{"image", base + "banner.png"},
                                              {"target", "https://example.com/banner"}};
-        answers[QStringLiteral("native")] = {{"headline", "Velunor Pro"},
-                                             {"body", "Scan without ads."},
-                                             {"call_to_action", "Install"},
-                                             {"icon", base + "icon.png"},
-                                             {"media", base + "media.png"},
-                                             {"star_rating", 4.5},
-                                             {"advertiser", "Velunor Labs"},
-                                             {"target", "https://example.com/native"}};
+        answers[QStringLiteral("native")] = {
+            {"headline", "Velunor Pro"},    {"body", "Scan without ads."},
+            {"call_to_action", "Install"},  {"icon", base + "icon.png"},
+            {"media", base + "media.png"},  {"star_rating", 4.5},
+            {"advertiser", "Velunor Labs"}, {"target", "https://example.com/native"}};
         pictures[QStringLiteral("full.png")] = png(QSize(78, 168), QColor(0x5B, 0x5F, 0xEF));
         pictures[QStringLiteral("banner.png")] = png(QSize(140, 21), QColor(0x9B, 0x4D, 0xE6));
         pictures[QStringLiteral("icon.png")] = png(QSize(32, 32), QColor(0x0E, 0x9F, 0x9A));
@@ -63,14 +60,12 @@ public:
         image.save(&buffer, "PNG");
         return bytes;
     }
-    void noFill(const QString& format) {
-        answers[format] = QJsonObject{{"error", "no fill"}};
-    }
+    void noFill(const QString& format) { answers[format] = QJsonObject{{"error", "no fill"}}; }
 
-    QHash<QString, QJsonObject> answers;   // by format
-    QHash<QString, QByteArray> pictures;   // by file name
-    bool silent = false;                   // take requests, never answer
-    QHash<QString, int> requests;          // advertisement requests by format
+    QHash<QString, QJsonObject> answers; // by format
+    QHash<QString, QByteArray> pictures; // by file name
+    bool silent = false;                 // take requests, never answer
+    QHash<QString, int> requests;        // advertisement requests by format
 
 private:
     void answer(QTcpSocket* socket, const QUrl& url) {

@@ -81,9 +81,7 @@ protected:
         totalTouchCount = initialGap;
     }
     Navigator* nav() const { return window->navigator(); }
-    FullScreenAdScreen* shownAd() const {
-        return FullScreenAdScreen::current(nav()->host());
-    }
+    FullScreenAdScreen* shownAd() const { return FullScreenAdScreen::current(nav()->host()); }
     bool waitForAd(int ms = 3000) {
         return waitUntil([this] { return shownAd() != nullptr; }, ms);
     }

@@ -2,7 +2,6 @@
 
 #include "platform/HeightConstraint.h"
 
-
 namespace {
 
 class BannerAdsTest : public AdsFixture {
@@ -30,8 +29,8 @@ TEST_F(BannerAdsTest, ServedBannerFillsTheStripAndReportsItsCallbacks) {
     EXPECT_EQ(height.constant(), 53);
     EXPECT_TRUE(container->isVisible());
     EXPECT_EQ(banner->picture().pixelColor(3, 3), QColor(0x9B, 0x4D, 0xE6));
-    ASSERT_TRUE(waitUntil(
-        [&] { return log.contains(QStringLiteral("bannerViewDidRecordImpression")); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return log.contains(QStringLiteral("bannerViewDidRecordImpression")); }));
     clickAt(banner, QRectF(banner->rect()).center());
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/banner"))});
     EXPECT_TRUE(log.contains(QStringLiteral("bannerViewWillPresentScreen")));

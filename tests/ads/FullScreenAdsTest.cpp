@@ -74,8 +74,8 @@ TEST_F(FullScreenAdsTest, FailedRequestsAfterADismissalRunNoActionAgain) {
     server.noFill(QStringLiteral("interstitial"));
     closeAd();
     EXPECT_EQ(runs, 2);
-    ASSERT_TRUE(
-        waitUntil([&] { return log.contains(QStringLiteral("Failed to load interstitial ad: no fill")); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return log.contains(QStringLiteral("Failed to load interstitial ad: no fill")); }));
     // Neither that failure nor a later one runs the waiting action a second time.
     InterstitialAdManager::shared().loadInterstitial();
     spin(200);
@@ -117,7 +117,8 @@ TEST_F(FullScreenAdsTest, DueTapWithoutAServerAnswerStillRunsItsAction) {
         EXPECT_FALSE(tap(&runs)) << "due, with nothing loaded yet";
         // The window stays live while the request waits.
         ASSERT_TRUE(waitUntil([&] { return runs == 1; }, 3000));
-        EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged))) << log.lines().join('\n').toStdString();
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged)))
+            << log.lines().join('\n').toStdString();
         EXPECT_EQ(shownAd(), nullptr);
         spin(100);
         EXPECT_EQ(runs, 1);
@@ -168,7 +169,9 @@ TEST_F(FullScreenAdsTest, UnsafeOrBrokenAnswersFailWithTheirReason) {
          {{"image", "/pictures/full.png"}},
          "not a picture",
          "The advertisement's a picture could not be read (Unsupported image format)"},
-        {"no picture", {{"target", "https://example.com"}}, good,
+        {"no picture",
+         {{"target", "https://example.com"}},
+         good,
          "The advertisement server's answer is unusable: the answer has no \"image\""},
     };
     adsOn(0, 0);

@@ -18,8 +18,8 @@ protected:
         return settings;
     }
     NativeAdContainerView* nativeView(SettingVC* settings) const {
-        return settings->vwNativeAds->findChild<NativeAdContainerView*>(
-            QString(), Qt::FindDirectChildrenOnly);
+        return settings->vwNativeAds->findChild<NativeAdContainerView*>(QString(),
+                                                                        Qt::FindDirectChildrenOnly);
     }
 };
 
@@ -78,7 +78,8 @@ TEST_F(NativeAdsTest, ServedAssetsFillTheSmallLayout) {
             EXPECT_EQ(v->ratingView->value(), 4.5);
             EXPECT_EQ(v->ratingView->spacing(), 0.5);
         }
-        EXPECT_EQ(v->lblRating->text(), c.ratingShown ? QStringLiteral("4.5") : QStringLiteral("0"));
+        EXPECT_EQ(v->lblRating->text(),
+                  c.ratingShown ? QStringLiteral("4.5") : QStringLiteral("0"));
         // The placeholders are gone once the advertisement is in.
         spin(300);
         for (QWidget* slot : {static_cast<QWidget*>(v->labelAd.data()), v->headlineView.data(),
@@ -102,10 +103,10 @@ TEST_F(NativeAdsTest, PlaceholdersShimmerWhileTheAdvertisementLoads) {
     NativeAdContainerView* v = nativeView(settings);
     ASSERT_NE(v, nullptr);
     EXPECT_TRUE(settings->vwNativeAds->isVisible());
-    for (QWidget* slot : {static_cast<QWidget*>(v->labelAd.data()), v->headlineView.data(),
-                          v->bodyView.data(), v->callToActionView.data(), v->iconView.data(),
-                          static_cast<QWidget*>(v->lblRating.data()),
-                          static_cast<QWidget*>(v->ratingView.data())})
+    for (QWidget* slot :
+         {static_cast<QWidget*>(v->labelAd.data()), v->headlineView.data(), v->bodyView.data(),
+          v->callToActionView.data(), v->iconView.data(),
+          static_cast<QWidget*>(v->lblRating.data()), static_cast<QWidget*>(v->ratingView.data())})
         EXPECT_TRUE(Shimmer::isShowing(slot)) << slot->objectName().toStdString();
     adSnapshot(window.get(), QStringLiteral("ad-native-shimmer"));
 }
@@ -127,11 +128,11 @@ TEST(NativeAdColors, ColourTextReadsItsLeadingHexDigits) {
     const Case cases[] = {
         {"  #1a2b3c \n", QColor(0x1A, 0x2B, 0x3C)},
         {"#064B4B", QColor(0x06, 0x4B, 0x4B)},
-        {"zz1234", QColor(0, 0, 0)},            // no leading hex digits: black
+        {"zz1234", QColor(0, 0, 0)}, // no leading hex digits: black
         {"", QColor(0, 0, 0)},
-        {"12", QColor(0, 0, 0x12)},             // fewer digits fill from blue up
+        {"12", QColor(0, 0, 0x12)},              // fewer digits fill from blue up
         {"#ff00ffGG", QColor(0xFF, 0x00, 0xFF)}, // digits stop at the first other character
-        {"#f#f#0#0#0#0", QColor(0xFF, 0, 0)},   // every "#" is dropped first
+        {"#f#f#0#0#0#0", QColor(0xFF, 0, 0)},    // every "#" is dropped first
         {"aabbccdd", QColor(0xBB, 0xCC, 0xDD)},  // only the lowest three bytes count
         {"ffffffffffffffffff", QColor(0xFF, 0xFF, 0xFF)},
     };
@@ -207,9 +208,8 @@ TEST(NativeAdLayoutsTest, TheHostsFillShowsEveryAssetInEveryLayout) {
         // The media picture is the large layouts' alone; the small ones show the rating text.
         EXPECT_EQ(v->media()->mediaContent().isNull(), small);
         EXPECT_EQ(v->lblRating->text(), small ? QStringLiteral("4.5") : QString());
-        for (QWidget* shown : {static_cast<QWidget*>(v->headlineView.data()),
-                               v->bodyView.data(), v->callToActionView.data(),
-                               v->iconView.data()})
+        for (QWidget* shown : {static_cast<QWidget*>(v->headlineView.data()), v->bodyView.data(),
+                               v->callToActionView.data(), v->iconView.data()})
             EXPECT_TRUE(shown->isVisible() && shown->width() > 0 && shown->height() > 0)
                 << shown->objectName().toStdString();
         adSnapshot(v.get(), QStringLiteral("ad-native-layout-%1").arg(type));

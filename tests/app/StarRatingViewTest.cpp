@@ -194,8 +194,8 @@ TEST(StarRatingView, RangeAccessibilityAndSizeRules) {
         double start, stored, read;
     };
     const Step steps[] = {
-        {"increment", true, 4.5, 5.0, 5.0},   {"increment", true, 5.0, 5.5, 5.0},
-        {"increment", false, 3.5, 4.5, 4.5},  {"decrement", true, 0.0, -0.5, 0.0},
+        {"increment", true, 4.5, 5.0, 5.0},  {"increment", true, 5.0, 5.5, 5.0},
+        {"increment", false, 3.5, 4.5, 4.5}, {"decrement", true, 0.0, -0.5, 0.0},
         {"decrement", false, 2.0, 1.0, 1.0},
     };
     for (const Step& s : steps) {
