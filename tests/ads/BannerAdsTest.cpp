@@ -59,12 +59,14 @@ TEST_F(BannerAdsTest, BannerThatCannotBeServedCollapsesTheStrip) {
         height.setConstant(50);
         log.clear();
         loadBannerInto(root, container, height);
-        spin(200);
-        EXPECT_TRUE(container->isHidden());
-        EXPECT_EQ(height.constant(), 0);
+        const QString logged = c.logged ? QString::fromUtf8(c.logged) : QString();
+        ASSERT_TRUE(waitUntil([&] {
+            return container->isHidden() && height.constant() == 0 &&
+                   (logged.isEmpty() || log.contains(logged));
+        }));
         EXPECT_EQ(server.requests.value("banner"), c.requests);
         if (c.logged)
-            EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged)));
+            EXPECT_TRUE(log.contains(logged));
         else
             EXPECT_TRUE(log.lines().isEmpty());
     }
