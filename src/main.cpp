@@ -1,12 +1,13 @@
 #include "ads/AdHooks.h"
 #include "app/AppDelegate.h"
 #include "cli/CommandLine.h"
-#include "components/AdsComponent.h"
+#include "components/AdServerComponent.h"
 #include "components/ConnectivityMonitor.h"
 #include "components/RemoteConfigClient.h"
 #include "components/Services.h"
 #include "documents/DocumentScreens.h"
 #include "idphoto/IdPhotoScreens.h"
+#include "platform/AppInfo.h"
 #include "platform/Log.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/Preferences.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QUrl>
 #include <cstdio>
 
 namespace {
@@ -49,12 +51,13 @@ int runApp(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velunor"));
 
-    NoAdsComponent noAds;
-    setAdsComponent(&noAds);
+    // With no "AdServerURL" every request fails with a clear error, as without a network.
+    AdServerComponent ads(QUrl(AppInfo::value(AppInfo::AdServerURL)));
+    setAdsComponent(&ads);
     Services services;
     services.preferences = &Preferences::standard();
     services.remoteConfig = &RemoteConfigClient::shared();
-    services.ads = &noAds;
+    services.ads = &ads;
     FolderPhotoLibrary photoLibrary;
     services.photoLibrary = &photoLibrary;
     DesktopShareSheet shareSheet;

@@ -1,7 +1,10 @@
 #include "AdHooks.h"
 
+#include "NativeADManager.h"
+#include "NativeAdContainerView.h"
 #include "app/RemoteSettings.h"
 #include "components/AdsComponent.h"
+#include "platform/Dispatch.h"
 #include "platform/HeightConstraint.h"
 #include "platform/Log.h"
 #include "platform/Navigator.h"
@@ -9,6 +12,8 @@
 #include "platform/Screen.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <limits>
 
 qint64 totalTouchCount = 0;
@@ -19,7 +24,9 @@ AdsComponent*& componentSlot() {
     return component;
 }
 
-bool adsEnabled() { return RemoteSettings::shared().isGoogleAdsEnabled; }
+bool adsEnabled() {
+    return RemoteSettings::shared().isGoogleAdsEnabled;
+}
 
 // The root screen of the application's first window.
 QWidget* rootScreen() {
@@ -33,7 +40,9 @@ QWidget* rootScreen() {
 }
 } // namespace
 
-void setAdsComponent(AdsComponent* component) { componentSlot() = component; }
+void setAdsComponent(AdsComponent* component) {
+    componentSlot() = component;
+}
 
 AdsComponent& adsComponent() {
     static NoAdsComponent none;
@@ -79,7 +88,9 @@ void InterstitialAdManager::runPendingAction() {
         action();
 }
 
-void InterstitialAdManager::loadInterstitial() { request(false); }
+void InterstitialAdManager::loadInterstitial() {
+    request(false);
+}
 
 void InterstitialAdManager::request(bool forDueTap) {
     adsComponent().requestInterstitial(
@@ -179,6 +190,11 @@ BannerAdManager& BannerAdManager::shared() {
     return manager;
 }
 
+void BannerAdManager::reset() {
+    bannerView = nullptr;
+    completion_ = [](bool, double) {};
+}
+
 BannerAdManager::Completion bannerHostCompletion(QWidget* container, HeightConstraint& height) {
     QPointer<QWidget> box(container);
     HeightConstraint* constraint = &height;
@@ -190,6 +206,11 @@ BannerAdManager::Completion bannerHostCompletion(QWidget* container, HeightConst
     };
 }
 
+void loadBannerInto(QWidget* host, QWidget* container, HeightConstraint& height) {
+    BannerAdManager::shared().loadBanner(host, container, height,
+                                         bannerHostCompletion(container, height));
+}
+
 void BannerAdManager::loadBanner(QWidget* host, QWidget* container, HeightConstraint& height,
                                  Completion completion) {
     if (!adsEnabled()) {
@@ -197,28 +218,68 @@ void BannerAdManager::loadBanner(QWidget* host, QWidget* container, HeightConstr
         height.setConstant(0);
         return;
     }
-    for (QWidget* child : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    for (QWidget* child : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        child->hide();
         child->deleteLater();
+    }
+    const int width = container->width();
+    auto* banner = new BannerView(&adsComponent(), BannerView::anchoredAdaptivePortraitSize(width));
+    banner->resize(BannerView::anchoredAdaptiveSizeForCurrentOrientation(width));
+    banner->adUnitID = RemoteSettings::shared().bannerAdUnit;
+    banner->rootViewController = host;
+    banner->load();
+    banner->delegate = this;
+    banner->setParent(container);
+    banner->move(0, 0);
+    banner->show();
+    bannerView = banner;
     completion_ = std::move(completion);
-    QPointer<QWidget> box(container), owner(host);
-    adsComponent().requestBanner(
-        RemoteSettings::shared().bannerAdUnit, container->width(),
-        [this, box, owner](QWidget* view, std::optional<QString> error) {
-            if (error || !view) {
-                Log::line(QStringLiteral("bannerView:didFailToReceiveAdWithError: ") +
-                          error.value_or(QStringLiteral("unknown error")));
-                completion_(false, 0);
-                return;
-            }
-            if (!box || !owner) {
-                view->deleteLater();
-                return;
-            }
-            Log::line(QStringLiteral("bannerViewDidReceiveAd"));
-            view->setParent(box);
-            view->show();
-            completion_(true, view->height());
-        });
+}
+
+void BannerAdManager::bannerViewDidReceiveAd(BannerView* view) {
+    Log::line(QStringLiteral("bannerViewDidReceiveAd"));
+    auto* fade = new QGraphicsOpacityEffect(view);
+    fade->setOpacity(0);
+    view->setGraphicsEffect(fade);
+    auto* animation = new QPropertyAnimation(fade, "opacity", view);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(1000);
+    QPointer<BannerView> faded(view);
+    QObject::connect(animation, &QPropertyAnimation::finished, view, [faded] {
+        // Drawn directly again once opaque: an effect repaints through an offscreen copy.
+        if (faded)
+            faded->setGraphicsEffect(nullptr);
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    completion_(true, view->height());
+}
+
+void BannerAdManager::bannerViewDidFailToReceiveAd(BannerView*, const QString& error) {
+    Log::line(QStringLiteral("bannerView:didFailToReceiveAdWithError: ") + error);
+    completion_(false, 0);
+}
+
+void BannerAdManager::bannerViewDidRecordImpression(BannerView*) {
+    Log::line(QStringLiteral("bannerViewDidRecordImpression"));
+}
+
+void BannerAdManager::bannerViewWillPresentScreen(BannerView*) {
+    Log::line(QStringLiteral("bannerViewWillPresentScreen"));
+}
+
+void BannerAdManager::bannerViewWillDismissScreen(BannerView*) {
+    Log::line(QStringLiteral("bannerViewWillDIsmissScreen"));
+}
+
+void BannerAdManager::bannerViewDidDismissScreen(BannerView*) {
+    Log::line(QStringLiteral("bannerViewDidDismissScreen"));
+}
+
+void BannerAdManager::bannerViewDidChangeSize(BannerView* view) {
+    // The area keeps the height of the banner it shows (nothing is logged: no new ad).
+    if (view == bannerView)
+        completion_(true, view->height());
 }
 
 // Native
@@ -228,30 +289,42 @@ void showNativeAd(QWidget* container, HeightConstraint& height, bool isSmall) {
         height.setConstant(0);
         return;
     }
+    nativeAdIsSmall = isSmall;
     height.setConstant(isSmall ? 178 : 232);
     container->show();
+    NativeADManager& manager = NativeADManager::shared();
+    manager.setUpNativeAdView(container, 0);
+    QWidget* host = container->window();
+    for (QWidget* w = container; w; w = w->parentWidget())
+        if (qobject_cast<Screen*>(w)) {
+            host = w;
+            break;
+        }
     QPointer<QWidget> box(container);
     HeightConstraint* constraint = &height;
-    adsComponent().requestNative(
-        RemoteSettings::shared().nativeAdUnit, isSmall,
-        [box, constraint, isSmall](QWidget* view, std::optional<QString> error) {
+    manager.loadNativeAd(host, [box, constraint](bool success, NativeAdContainerView* view,
+                                                 std::shared_ptr<NativeAd>) {
+        QPointer<NativeAdContainerView> shown(view);
+        Dispatch::onMain([box, constraint, shown, success] {
+            const bool registered = success && shown && shown->nativeAd();
             if (!box) {
-                if (view)
-                    view->deleteLater();
+                if (shown && !shown->parentWidget())
+                    delete shown.data();
                 return;
             }
-            if (error || !view) {
-                Log::line(QStringLiteral("NativeAdLoader failed with error: ") +
-                          error.value_or(QStringLiteral("unknown error")));
+            if (!registered) {
+                // The empty view handed over with a failure is nobody's.
+                if (shown && !shown->parentWidget())
+                    delete shown.data();
                 constraint->setConstant(0);
                 box->hide();
                 return;
             }
-            for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                child->deleteLater();
-            view->setParent(box);
-            view->setGeometry(box->rect());
-            view->show();
-            constraint->setConstant(isSmall ? 178 : 232);
+            NativeADManager::fillAgain(shown, shown->nativeAd(), nativeAdIsSmall);
+            box->show();
+            NativeADManager::placeInContainer(box, shown);
+            constraint->setConstant(nativeAdIsSmall ? 178 : 232);
+            shown->setGeometry(box->rect());
         });
+    });
 }

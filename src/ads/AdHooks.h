@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-class AdsComponent;
-class FullScreenAd;
+#include "components/AdsComponent.h"
+
 class HeightConstraint;
 
 // The process-wide tap counter of interstitial pacing.
@@ -56,13 +56,24 @@ private:
     std::function<void()> adClose_ = [] {};
 };
 
-class BannerAdManager {
+class BannerAdManager : public BannerViewDelegate {
 public:
     static BannerAdManager& shared();
     using Completion = std::function<void(bool shown, double height)>;
     // Fills the host's banner area; with advertising off it collapses.
     void loadBanner(QWidget* host, QWidget* container, HeightConstraint& height,
                     Completion completion);
+
+    QPointer<BannerView> bannerView;
+
+    void bannerViewDidReceiveAd(BannerView* view) override;
+    void bannerViewDidFailToReceiveAd(BannerView* view, const QString& error) override;
+    void bannerViewDidRecordImpression(BannerView* view) override;
+    void bannerViewWillPresentScreen(BannerView* view) override;
+    void bannerViewWillDismissScreen(BannerView* view) override;
+    void bannerViewDidDismissScreen(BannerView* view) override;
+    void bannerViewDidChangeSize(BannerView* view) override;
+    void reset();
 
 private:
     Completion completion_ = [](bool, double) {};
@@ -72,5 +83,9 @@ private:
 // the height constant set to the reported height.
 BannerAdManager::Completion bannerHostCompletion(QWidget* container, HeightConstraint& height);
 
+// The banner hook in one line for a host screen: `loadBanner` with the host completion.
+void loadBannerInto(QWidget* host, QWidget* container, HeightConstraint& height);
+
 // The native host operation: fills `container` (with advertising off its height becomes 0).
+// Every host passes isSmall true.
 void showNativeAd(QWidget* container, HeightConstraint& height, bool isSmall);

@@ -2,6 +2,7 @@
 
 #include "GetStartedVC.h"
 #include "PlaceholderScreens.h"
+#include "SettingVC.h"
 #include "SplashVC.h"
 #include "TabBarVC.h"
 #include "ads/AdHooks.h"
@@ -24,6 +25,7 @@ void registerShellScreens() {
     registerScreenClass<GetStartedVC>(QStringLiteral("GetStartedVC"));
     registerScreenClass<internetVC>(QStringLiteral("internetVC"));
     registerScreenClass<TabBarVC>(QStringLiteral("TabBarVC"));
+    registerScreenClass<SettingVC>(QStringLiteral("SettingVC"));
     registerPlaceholderScreens();
 }
 

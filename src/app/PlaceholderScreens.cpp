@@ -61,8 +61,6 @@ void registerPlaceholderScreens() {
     const Entry entries[] = {
         {QStringLiteral("PDFEditVC"), QStringLiteral("Edit PDF"),
          QStringLiteral("Add filters, photos, text and signatures to the pages of a PDF."), true},
-        {QStringLiteral("SettingVC"), QStringLiteral("Settings"),
-         QStringLiteral("Share the app and read the terms and the privacy policy."), true},
         {QStringLiteral("CategoryVC"), QStringLiteral("Templates"),
          QStringLiteral("Browse ready-made designs for your QR codes by category."), true},
     };

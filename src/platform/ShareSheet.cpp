@@ -151,10 +151,14 @@ ShareSheetView* ShareSheetView::current(Navigator* navigator) {
 }
 
 QString ShareSheetView::itemFileName() const {
+    if (item_.isText())
+        return QStringLiteral("Link.txt");
     return item_.isFile() ? QFileInfo(item_.filePath).fileName() : QStringLiteral("QRCode.png");
 }
 
 QByteArray ShareSheetView::itemBytes() const {
+    if (item_.isText())
+        return item_.text.toUtf8();
     return item_.isFile() ? fileBytes_ : encoded(item_.image, "png");
 }
 
@@ -164,6 +168,8 @@ QImage ShareSheetView::thumbnail() const {
 
 QString ShareSheetView::subtitle() const {
     const QLocale english(QLocale::English);
+    if (item_.isText())
+        return item_.text;
     if (item_.isFile())
         return kindFor(QFileInfo(item_.filePath).suffix()) + QStringLiteral(" · ") +
                english.formattedDataSize(fileBytes_.size(), 1, QLocale::DataSizeSIFormat);
@@ -184,7 +190,11 @@ void ShareSheetView::build() {
     preview->setAlignment(Qt::AlignCenter);
     preview->setStyleSheet(QStringLiteral("background: white; border-radius: 10px;"));
     const QImage thumb = thumbnail();
-    if (!thumb.isNull()) {
+    if (item_.isText()) {
+        const QIcon link = Images::icon(QStringLiteral("arrow.up.forward.app"), QSize(26, 26),
+                                        QColor(0x5B, 0x5F, 0xEF));
+        preview->setPixmap(link.pixmap(QSize(26, 26), devicePixelRatioF()));
+    } else if (!thumb.isNull()) {
         const qreal dpr = devicePixelRatioF();
         QImage small =
             thumb.scaled(QSize(48, 48) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -193,7 +203,10 @@ void ShareSheetView::build() {
     }
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    auto* title = new QLabel(item_.isFile() ? itemFileName() : QStringLiteral("QR Code"), card_);
+    auto* title = new QLabel(item_.isText()   ? QStringLiteral("Link")
+                             : item_.isFile() ? itemFileName()
+                                              : QStringLiteral("QR Code"),
+                             card_);
     title->setObjectName(QStringLiteral("shareTitle"));
     auto* detail = new QLabel(subtitle(), card_);
     detail->setObjectName(QStringLiteral("shareSubtitle"));
@@ -306,6 +319,10 @@ void ShareSheetView::copyToClipboard() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return;
+    if (item_.isText()) {
+        clipboard->setText(item_.text);
+        return;
+    }
     if (!item_.isFile()) {
         clipboard->setImage(item_.image);
         return;
@@ -324,21 +341,23 @@ void ShareSheetView::saveCopy() {
     if (!actions_.chooseSavePath)
         return;
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    const QString suffix =
-        item_.isFile() ? QFileInfo(item_.filePath).suffix().toLower() : QStringLiteral("png");
+    const QString suffix = item_.isFile()   ? QFileInfo(item_.filePath).suffix().toLower()
+                           : item_.isText() ? QStringLiteral("txt")
+                                            : QStringLiteral("png");
     const QString filter =
-        item_.isFile() ? kindFor(suffix) + QStringLiteral(" (*.") + suffix + QLatin1Char(')')
-                       : QStringLiteral("PNG Image (*.png);;JPEG Image (*.jpg *.jpeg)");
+        item_.isFile()   ? kindFor(suffix) + QStringLiteral(" (*.") + suffix + QLatin1Char(')')
+        : item_.isText() ? QStringLiteral("Text (*.txt)")
+                         : QStringLiteral("PNG Image (*.png);;JPEG Image (*.jpg *.jpeg)");
     QString path = actions_.chooseSavePath(window(), QDir(folder).filePath(itemFileName()), filter);
     if (path.isEmpty())
         return;
 
     const QString chosen = QFileInfo(path).suffix().toLower();
     QByteArray bytes;
-    if (item_.isFile()) {
+    if (item_.isFile() || item_.isText()) {
         if (chosen != suffix && !suffix.isEmpty())
             path += QLatin1Char('.') + suffix;
-        bytes = fileBytes_;
+        bytes = item_.isText() ? itemBytes() : fileBytes_;
     } else if (chosen == QLatin1String("jpg") || chosen == QLatin1String("jpeg")) {
         bytes = encoded(item_.image, "jpeg");
     } else {
@@ -362,6 +381,17 @@ void ShareSheetView::saveCopy() {
 void ShareSheetView::openWithDefaultApp() {
     if (!actions_.openUrl)
         return;
+    if (item_.isText()) {
+        // A web address opens in the browser; any other text as a text file below.
+        const QUrl url(item_.text.trimmed(), QUrl::StrictMode);
+        if (url.isValid() && (url.scheme() == QLatin1String("http") ||
+                              url.scheme() == QLatin1String("https"))) {
+            if (!actions_.openUrl(url))
+                report(QStringLiteral("Error"), QStringLiteral("No browser could open ") +
+                                                    item_.text + QLatin1Char('.'));
+            return;
+        }
+    }
     QString path = item_.filePath;
     QString error;
     if (!item_.isFile()) {

@@ -13,14 +13,17 @@ class Navigator;
 class QFrame;
 class QVariantAnimation;
 
-// What is handed to the share sheet: a picture, or a file by its path.
+// What is handed to the share sheet: a picture, a file by its path, or a text.
 struct ShareItem {
     QImage image;
     QString filePath;
+    QString text;
 
-    static ShareItem picture(const QImage& image) { return {image, {}}; }
-    static ShareItem file(const QString& path) { return {{}, path}; }
+    static ShareItem picture(const QImage& image) { return {image, {}, {}}; }
+    static ShareItem file(const QString& path) { return {{}, path, {}}; }
+    static ShareItem plainText(const QString& text) { return {{}, {}, text}; }
     bool isFile() const { return !filePath.isEmpty(); }
+    bool isText() const { return !isFile() && image.isNull() && !text.isNull(); }
 };
 
 // The system share sheet.

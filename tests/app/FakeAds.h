@@ -4,6 +4,7 @@
 #include "platform/Dispatch.h"
 
 #include <QPalette>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -45,24 +46,26 @@ public:
         ++appOpenRequests;
         Dispatch::onMain([done] { done(nullptr, QStringLiteral("no fill")); });
     }
-    // With `bannerHeight` above 0, banners arrive as views of that height.
+    // With `bannerHeight` above 0, banners arrive as a flat picture of that height.
     int bannerHeight = 0;
-    void requestBanner(const QString&, int width, ViewCallback done) override {
+    void loadBanner(BannerView* view) override {
+        QPointer<BannerView> target(view);
         const int height = bannerHeight;
-        Dispatch::onMain([done, width, height] {
+        Dispatch::onMain([target, height] {
+            if (!target)
+                return;
             if (height <= 0) {
-                done(nullptr, QStringLiteral("no fill"));
+                target->fail(QStringLiteral("no fill"));
                 return;
             }
-            auto* view = new QWidget;
-            view->setObjectName(QStringLiteral("fakeBanner"));
-            view->resize(width, height);
-            view->setAutoFillBackground(true);
-            view->setPalette(QPalette(QColor(0xDD, 0xDE, 0xE8)));
-            done(view, std::nullopt);
+            target->setObjectName(QStringLiteral("fakeBanner"));
+            target->resize(target->width(), height);
+            QImage picture(target->size(), QImage::Format_ARGB32_Premultiplied);
+            picture.fill(QColor(0xDD, 0xDE, 0xE8));
+            target->receive(picture, {});
         });
     }
-    void requestNative(const QString&, bool, ViewCallback done) override {
+    void requestNative(const QString&, NativeCallback done) override {
         Dispatch::onMain([done] { done(nullptr, QStringLiteral("no fill")); });
     }
 };

@@ -157,3 +157,16 @@ TEST_F(ShareSheetTest, OpenHandsALocalFileToTheDefaultApp) {
     EXPECT_EQ(alert->title(), "Error");
     EXPECT_EQ(alert->message(), "No application could open QRCode.gif.");
 }
+
+TEST_F(ShareSheetTest, SharedAddressIsCopiedSavedAsTextAndOpenedInTheBrowser) {
+    const QString address = QStringLiteral("https://example.com/app");
+    present(ShareItem::plainText(address))->tapAction(ShareSheetView::kCopy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), address);
+
+    chosenPath = dir.filePath("Link");
+    present(ShareItem::plainText(address))->tapAction(ShareSheetView::kSaveAs);
+    EXPECT_EQ(contents(dir.filePath("Link.txt")), address.toUtf8());
+
+    present(ShareItem::plainText(address))->tapAction(ShareSheetView::kOpen);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(address)}) << "the page itself, not a file holding it";
+}

@@ -1,0 +1,132 @@
+#include "support/AccessibilityWalk.h"
+#include "support/TestUtil.h"
+
+#include "ads/AdHooks.h"
+#include "app/AppDelegate.h"
+#include "app/CustomView.h"
+#include "app/RemoteSettings.h"
+#include "app/SettingVC.h"
+#include "components/Services.h"
+#include "platform/Locations.h"
+#include "platform/Navigator.h"
+#include "platform/PhoneWindow.h"
+#include "platform/ShareSheet.h"
+#include "platform/Storyboard.h"
+
+#include <QFile>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class RecordingShareSheet : public ShareSheet {
+public:
+    void present(Navigator*, QWidget*, const ShareItem& item, std::function<void()>) override {
+        shared << item.text;
+    }
+    QStringList shared;
+};
+
+void tap(QWidget* widget) {
+    const QPointF at = QRectF(widget->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+class SettingVCTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Navigator::setAnimationDuration(0);
+        RemoteSettings::reset();
+        setAdsComponent(nullptr);
+        settingsPath = Locations::ensure(Locations::configFolder()) + "/settings.json";
+        services.shareSheet = &sheet;
+        services.openLink = [this](const QUrl& url) {
+            opened << url.toString();
+            return true;
+        };
+        registerShellScreens();
+        storyboard = std::make_unique<Storyboard>(QStringLiteral("Main"), &services);
+        window = std::make_unique<PhoneWindow>(storyboard.get());
+        window->show();
+        window->navigator()->setRoot(new Screen);
+    }
+    void TearDown() override {
+        window.reset();
+        QFile::remove(settingsPath);
+    }
+    void writeSettings(const QByteArray& json) {
+        QFile file(settingsPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(json);
+    }
+    SettingVC* open() {
+        auto* screen = qobject_cast<SettingVC*>(storyboard->instantiate("SettingVC"));
+        window->navigator()->push(screen, false);
+        spin(10);
+        return screen;
+    }
+
+    QString settingsPath;
+    RecordingShareSheet sheet;
+    QStringList opened;
+    Services services;
+    std::unique_ptr<Storyboard> storyboard;
+    std::unique_ptr<PhoneWindow> window;
+};
+
+TEST_F(SettingVCTest, RowsOpenTheConfiguredAddresses) {
+    struct Case {
+        const char* name;
+        QByteArray settings;
+        QStringList opened; // after tapping terms, then privacy
+        QStringList shared;
+    };
+    const Case cases[] = {
+        {"every address set",
+         R"({"TermsURL": "https://example.com/terms", "PrivacyURL": " https://example.com/privacy ",
+             "StorePageURL": "https://example.com/app"})",
+         {"https://example.com/terms", "https://example.com/privacy"},
+         {"https://example.com/app"}},
+        {"addresses that cannot be formed do nothing",
+         R"({"TermsURL": "https://exa mple.com/terms", "PrivacyURL": "privacy.html",
+             "StorePageURL": "https://example.com/app"})",
+         {},
+         {"https://example.com/app"}},
+        {"nothing set", R"({"TermsURL": "", "PrivacyURL": "", "StorePageURL": ""})", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(c.settings);
+        opened.clear();
+        sheet.shared.clear();
+        SettingVC* settings = open();
+        tap(settings->TermsUiview);
+        tap(settings->PrivacyUiview);
+        tap(settings->ShareUIView);
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_EQ(sheet.shared, c.shared);
+        EXPECT_EQ(window->navigator()->currentAlert(), nullptr) << "nothing is shown";
+        settings->backButton()->click();
+        spin(10);
+        EXPECT_EQ(window->navigator()->stack().size(), 1) << "back pops the screen";
+    }
+}
+
+TEST_F(SettingVCTest, WithAdvertisingOffTheNativeAreaCollapsesAndEveryControlIsNamed) {
+    SettingVC* settings = open();
+    EXPECT_EQ(settings->vwNativeAdsHeight.constant(), 0);
+    EXPECT_EQ(settings->vwNativeAds->height(), 0);
+    EXPECT_EQ(Accessibility::unnamedControls(settings), QStringList());
+    for (CustomView* row : {settings->ShareUIView.data(), settings->TermsUiview.data(),
+                            settings->PrivacyUiview.data()})
+        EXPECT_FALSE(Accessibility::announcedName(row).isEmpty());
+}
+
+} // namespace
