@@ -1,5 +1,6 @@
 #include "ads/AdHooks.h"
 #include "app/AppDelegate.h"
+#include "app/FileOpenRouter.h"
 #include "cli/CommandLine.h"
 #include "components/AdsComponent.h"
 #include "components/ConnectivityMonitor.h"
@@ -8,6 +9,8 @@
 #include "documents/DocumentScreens.h"
 #include "idphoto/IdPhotoScreens.h"
 #include "platform/Log.h"
+#include "platform/PhoneWindow.h"
+#include "platform/ResourceBundle.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/Preferences.h"
 #include "platform/ShareSheet.h"
@@ -17,6 +20,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
 #include <cstdio>
 
 namespace {
@@ -47,6 +51,11 @@ int runApp(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velunor"));
+    // The desktop entry's name: docks and task bars find the entry's icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.velunor.qr"));
+    if (auto icon = ResourceBundle::main().path(QStringLiteral("AppIcon"), QStringLiteral("svg"),
+                                                QStringLiteral("icons")))
+        QApplication::setWindowIcon(QIcon(*icon));
 
     NoAdsComponent noAds;
     setAdsComponent(&noAds);
@@ -73,6 +82,13 @@ int runApp(int argc, char** argv) {
     scene.sceneWillConnect();
     scene.sceneWillEnterForeground();
     scene.sceneDidBecomeActive();
+
+    FileOpenRouter files(scene.window()->navigator());
+    scene.window()->onFilesDropped = [&files](const QStringList& dropped) { files.open(dropped); };
+    QStringList opened;
+    for (int i = 1; i < argc; ++i)
+        opened << QString::fromLocal8Bit(argv[i]);
+    files.open(opened);
     return app.exec();
 }
 

@@ -13,6 +13,7 @@ void registerBuiltInCommands() {
     registerCommand(TemplatesCommand::command());
     registerCommand(IdPhotoCommand::command());
     registerCommand(PdfCommand::command());
+    registerCommand(completionCommand());
 }
 
 } // namespace CommandLine

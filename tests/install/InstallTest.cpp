@@ -1,0 +1,136 @@
+#include "cli/CommandLine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+ProgramRun runProgram(const QString& program, const QStringList& args, const QString& folder = {},
+               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
+    process.start(program, args);
+    ProgramRun run;
+    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+class Installed : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        prefix_ = new QTemporaryDir;
+        install_ = new ProgramRun(runProgram(VELUNOR_CMAKE, {"--install", VELUNOR_BUILD_DIR, "--prefix",
+                                                      prefix_->path()}));
+    }
+    static void TearDownTestSuite() {
+        delete prefix_;
+        delete install_;
+    }
+    void SetUp() override {
+        ASSERT_EQ(install_->status, 0) << install_->err.toStdString();
+    }
+    static QString at(const QString& relative) { return prefix_->filePath(relative); }
+
+    // The installed binary as a user runs it: no bundle named, a home of its own.
+    ProgramRun velunor(const QStringList& args, const QString& folder) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("VELUNOR_BUNDLE");
+        env.insert("VELUNOR_HOME", home_.path());
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        return runProgram(at("bin/velunor"), args, folder, env);
+    }
+
+    static inline QTemporaryDir* prefix_ = nullptr;
+    static inline ProgramRun* install_ = nullptr;
+    QTemporaryDir home_;
+};
+
+TEST_F(Installed, LaysOutADesktopApplication) {
+    const QString id = "app.velunor.qr";
+    for (const QString& file :
+         {QString("bin/velunor"), QString("share/velunor/Resources/Info.json"),
+          QString("share/velunor/Resources/icons/AppIcon.svg"),
+          "share/applications/" + id + ".desktop", "share/metainfo/" + id + ".metainfo.xml",
+          "share/icons/hicolor/scalable/apps/" + id + ".svg", QString("share/man/man1/velunor.1"),
+          QString("share/bash-completion/completions/velunor")})
+        EXPECT_TRUE(QFileInfo(at(file)).isFile()) << file.toStdString();
+    EXPECT_TRUE(QFileInfo(at("bin/velunor")).isExecutable());
+    for (int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
+        const QString icon =
+            QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(id);
+        const QImage picture(at(icon), "PNG");
+        EXPECT_EQ(picture.size(), QSize(size, size)) << icon.toStdString();
+        // Drawn, not blank: the middle of the icon is opaque.
+        if (!picture.isNull())
+            EXPECT_EQ(qAlpha(picture.pixel(size / 2, size / 2)), 255) << icon.toStdString();
+    }
+}
+
+TEST_F(Installed, PassesTheDesktopValidators) {
+    const ProgramRun desktop =
+        runProgram("desktop-file-validate", {at("share/applications/app.velunor.qr.desktop")});
+    EXPECT_EQ(desktop.status, 0) << desktop.out.toStdString();
+    EXPECT_EQ(desktop.out, QString()); // not even a hint
+    const ProgramRun metainfo = runProgram(
+        "appstreamcli", {"validate", "--no-net", at("share/metainfo/app.velunor.qr.metainfo.xml")});
+    EXPECT_EQ(metainfo.status, 0) << metainfo.out.toStdString();
+}
+
+TEST_F(Installed, TheInstalledBinaryRunsItsJobsFromTheInstalledBundle) {
+    QTemporaryDir work;
+    const ProgramRun version = velunor({"--version"}, work.path());
+    EXPECT_EQ(version.out, "velunor " VELUNOR_VERSION "\n");
+
+    const ProgramRun templates = velunor({"templates"}, work.path());
+    EXPECT_EQ(templates.status, 0) << templates.err.toStdString();
+    EXPECT_TRUE(templates.out.contains("templates)\n"));
+
+    const ProgramRun create = velunor({"create", "wifi", "--ssid", "Home", "--password", "pw",
+                                "--template", "100001", "--out", "wifi.png"},
+                               work.path());
+    EXPECT_EQ(create.status, 0) << create.err.toStdString();
+    EXPECT_FALSE(QImage(work.filePath("wifi.png")).isNull());
+
+    // Without its category file the installed bundle is the one that says so.
+    ASSERT_TRUE(QFile::remove(at("share/velunor/Resources/tab.json")));
+    const ProgramRun broken = velunor({"templates"}, work.path());
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_TRUE(broken.err.contains(
+        "(bundle: " + QDir::cleanPath(at("share/velunor/Resources")) + ")"))
+        << broken.err.toStdString();
+}
+
+TEST_F(Installed, ManualAndCompletionComeFromTheJobsTables) {
+    QTemporaryDir work;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MANPATH", at("share/man"));
+    const ProgramRun found = runProgram("man", {"-w", "velunor"}, {}, env);
+    EXPECT_EQ(found.out.trimmed(), QDir::cleanPath(at("share/man/man1/velunor.1")));
+
+    QFile page(at("share/man/man1/velunor.1"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(page.readAll()), velunor({"help", "--man"}, work.path()).out);
+    QFile completion(at("share/bash-completion/completions/velunor"));
+    ASSERT_TRUE(completion.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(completion.readAll()),
+              velunor({"completion", "bash"}, work.path()).out);
+}
+
+} // namespace
