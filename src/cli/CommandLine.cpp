@@ -91,7 +91,7 @@ std::optional<QString> nearest(const QString& word, const QStringList& candidate
     }
     // Two slips in a long word, one in a short one; more is a different word.
     const int allowed = word.size() >= 6 ? 2 : 1;
-    if (best && bestDistance > 0 && bestDistance <= allowed && !tie)
+    if (best && *best != word && bestDistance <= allowed && !tie)
         return best;
     QStringList starting;
     for (const QString& candidate : candidates)

@@ -1,7 +1,7 @@
 #include "support/TestUtil.h"
+#include "templates/QtPrinters.h"
 
 #include "app/FileOpenRouter.h"
-#include "app/PlaceholderScreens.h"
 #include "components/Services.h"
 #include "platform/Alert.h"
 #include "platform/Navigator.h"
@@ -33,10 +33,13 @@ class FileOpening : public ::testing::Test {
 protected:
     void SetUp() override {
         Navigator::setAnimationDuration(0);
+        for (const QString& id : kReplaced)
+            saved_[id] = Storyboard::factory(id);
         Storyboard::registerScreen("MyDocument", [] { return new ReceivingScreen; });
         Storyboard::registerScreen("QRScanner", [] { return new ReceivingScreen; });
         storyboard_ = std::make_unique<Storyboard>("Main", &services_);
         window_ = std::make_unique<PhoneWindow>(storyboard_.get());
+        window_->show();
         router_ = new FileOpenRouter(navigator());
         window_->onFilesDropped = [this](const QStringList& files) { router_->open(files); };
         auto* splash = new Screen;
@@ -45,8 +48,9 @@ protected:
     }
     void TearDown() override {
         window_.reset();
-        // The real stand-ins again, for the tests that run after these.
-        registerPlaceholderScreens();
+        // The real screens again, for the tests that run after these.
+        for (const QString& id : kReplaced)
+            Storyboard::registerScreen(id, saved_[id]);
     }
     Navigator* navigator() const { return window_->navigator(); }
     void reachTabBar() {
@@ -76,6 +80,8 @@ protected:
                           "<< /Root 1 0 R >>\n%%EOF\n");
     }
 
+    const QStringList kReplaced{"MyDocument", "QRScanner"};
+    std::map<QString, Storyboard::Factory> saved_;
     Services services_;
     std::unique_ptr<Storyboard> storyboard_;
     std::unique_ptr<PhoneWindow> window_;

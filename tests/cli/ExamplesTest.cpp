@@ -11,7 +11,7 @@
 
 namespace {
 
-// The "velunor ..." lines of the README's sh blocks, continuation lines joined.
+// The "velunor ..." lines (and "source <(velunor ...)") of the README's sh blocks, continuation lines joined.
 QStringList readmeCommandLines(const QString& markdown) {
     QStringList lines;
     bool inShell = false;
@@ -30,7 +30,7 @@ QStringList readmeCommandLines(const QString& markdown) {
             continue;
         }
         pending.clear();
-        if (line.startsWith("velunor "))
+        if (line.startsWith("velunor ") || line.startsWith("source <(velunor "))
             lines << line;
     }
     return lines;

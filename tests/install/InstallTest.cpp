@@ -1,4 +1,5 @@
 #include "cli/CommandLine.h"
+#include "templates/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
