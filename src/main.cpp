@@ -86,8 +86,10 @@ int runApp(int argc, char** argv) {
     FileOpenRouter files(scene.window()->navigator());
     scene.window()->onFilesDropped = [&files](const QStringList& dropped) { files.open(dropped); };
     QStringList opened;
+    // Qt has taken its own options out of argv; what is left and is not an option is a file.
     for (int i = 1; i < argc; ++i)
-        opened << QString::fromLocal8Bit(argv[i]);
+        if (argv[i][0] != '-')
+            opened << QString::fromLocal8Bit(argv[i]);
     files.open(opened);
     return app.exec();
 }
