@@ -1,3 +1,4 @@
+#include "app/FileOpenRouter.h"
 #include "cli/CommandLine.h"
 #include "templates/QtPrinters.h"
 
@@ -5,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -92,6 +95,45 @@ TEST_F(Installed, PassesTheDesktopValidators) {
     const ProgramRun metainfo = runProgram(
         "appstreamcli", {"validate", "--no-net", at("share/metainfo/app.velunor.qr.metainfo.xml")});
     EXPECT_EQ(metainfo.status, 0) << metainfo.out.toStdString();
+}
+
+TEST_F(Installed, OpensEveryKindOfFileItsMenuEntryClaims) {
+    QFile entry(at("share/applications/app.velunor.qr.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    QStringList types;
+    for (const QString& line : QString::fromUtf8(entry.readAll()).split('\n'))
+        if (line.startsWith("MimeType="))
+            types = line.mid(9).split(';', Qt::SkipEmptyParts);
+    ASSERT_TRUE(types.contains("application/pdf"));
+    QTemporaryDir folder;
+    for (const QString& type : types) {
+        const QString path = folder.filePath("sample." + type.section('/', 1));
+        if (type == "application/pdf") {
+            QFile pdf(path);
+            ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+            pdf.write("%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n"
+                      "%%EOF\n");
+            pdf.close();
+            EXPECT_EQ(FileOpenRouter::kindOf(path), FileOpenRouter::Kind::Pdf);
+            continue;
+        }
+        if (type == "image/gif") { // Qt reads GIF but writes none: the smallest GIF there is
+            QFile gif(path);
+            ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
+            gif.write(QByteArray::fromBase64(
+                "R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw=="));
+            gif.close();
+            EXPECT_EQ(FileOpenRouter::kindOf(path), FileOpenRouter::Kind::Picture);
+            continue;
+        }
+        const QByteArray format =
+            QMimeDatabase().mimeTypeForName(type).preferredSuffix().toLatin1();
+        QImageWriter writer(path, format);
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(writer.write(picture)) << type.toStdString() << ": no writer for " << format.data();
+        EXPECT_EQ(FileOpenRouter::kindOf(path), FileOpenRouter::Kind::Picture) << type.toStdString();
+    }
 }
 
 TEST_F(Installed, TheInstalledBinaryRunsItsJobsFromTheInstalledBundle) {
