@@ -12,6 +12,16 @@ namespace {
 QString roff(QString text) {
     text.replace(QLatin1Char('\\'), QStringLiteral("\\e"));
     text.replace(QLatin1Char('-'), QStringLiteral("\\-"));
+    // Other characters by their code point: troff reads its input as Latin-1 unless told.
+    QString ascii;
+    for (char32_t c : text.toUcs4()) {
+        if (c < 0x80)
+            ascii += QChar(char16_t(c));
+        else
+            ascii += QStringLiteral("\\[u%1]")
+                         .arg(QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    }
+    text = ascii;
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& line : lines)
         if (line.startsWith(QLatin1Char('.')) || line.startsWith(QLatin1Char('\'')))

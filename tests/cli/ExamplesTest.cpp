@@ -66,6 +66,8 @@ TEST(Examples, TheReadmesAndEveryJobsOwnRunAsWritten) {
     ASSERT_FALSE(lines.isEmpty());
 
     QTemporaryDir work, home;
+    // The photo the examples take as the user's own.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELUNOR_SAMPLE_PORTRAIT), work.filePath("portrait.jpg")));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PATH", QFileInfo(VELUNOR_BINARY).absolutePath() + ':' + env.value("PATH"));
     env.insert("VELUNOR_HOME", home.path());

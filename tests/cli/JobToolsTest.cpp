@@ -178,6 +178,22 @@ TEST(JobTools, JsonReportsSayWhatThePlainOnesSay) {
     EXPECT_TRUE(still.out.endsWith("}\n"));
     EXPECT_EQ(still.out.count('\n'), 1);
 
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELUNOR_SAMPLE_PORTRAIT), work.filePath("me.jpg")));
+    for (const QStringList& sheet : {QStringList{}, QStringList{"--sheet", "a4"}}) {
+        const JobRun photo = velunor(QStringList{"idphoto", "--type", "pan", "me.jpg", "--out",
+                                                 "pan.png", "--json"} + sheet,
+                                     work.path());
+        ASSERT_EQ(photo.status, 0) << photo.err.toStdString();
+        const QJsonObject made = QJsonDocument::fromJson(photo.out.toUtf8()).object();
+        const QImage png(work.filePath("pan.png"));
+        EXPECT_EQ(QSize(made["width"].toInt(), made["height"].toInt()), png.size());
+        EXPECT_EQ(made["type"].toString(), "pan");
+        EXPECT_EQ(made["dpi"].toInt(), 300);
+        EXPECT_EQ(made.contains("copies"), !sheet.isEmpty());
+        if (!sheet.isEmpty())
+            EXPECT_GT(made["copies"].toInt(), 1);
+    }
+
     const JobRun plain = velunor({"templates"});
     const JobRun json = velunor({"templates", "--json"});
     ASSERT_EQ(json.status, 0);
