@@ -317,6 +317,9 @@ TEST(JobTools, BashCompletesJobsOptionsAndTheirValuesFromTheTables) {
         {"velunor create text --out m", {"maps", "menu.png"}},
         {"velunor create text --template ", {}}, // a number: nothing to offer
         {"velunor templates --", {"--help", "--json"}},
+        {"velunor idphoto --type pa", {"pan", "passport"}},
+        {"velunor idphoto --type pan me", {"menu.png"}},
+        {"velunor idphoto --sheet ", {"10x15", "a4"}},
         {"velunor help t", {"templates"}},
         {"velunor completion ", {"bash"}},
     };
