@@ -75,9 +75,8 @@ void FileOpenRouter::openPdf(const QString& path) {
 }
 
 void FileOpenRouter::offerPictures(const QStringList& pictures) {
-    const QString title = pictures.size() == 1
-                              ? QFileInfo(pictures.first()).fileName()
-                              : QStringLiteral("%1 pictures").arg(pictures.size());
+    const QString title = pictures.size() == 1 ? QFileInfo(pictures.first()).fileName()
+                                               : QStringLiteral("%1 pictures").arg(pictures.size());
     auto* sheet = new AlertController(title, QStringLiteral("What would you like to do?"),
                                       AlertController::Style::ActionSheet);
     QPointer<FileOpenRouter> self(this);
@@ -87,12 +86,11 @@ void FileOpenRouter::offerPictures(const QStringList& pictures) {
                              if (self)
                                  self->pushWith(QStringLiteral("QRScanner"), "openFile", picture);
                          });
-    sheet->addAction(QStringLiteral("Make a PDF"), AlertController::ActionStyle::Default,
-                     [self, pictures] {
-                         if (self)
-                             self->pushWith(QStringLiteral("MyDocument"), "makePdfFromPictures",
-                                            pictures);
-                     });
+    sheet->addAction(
+        QStringLiteral("Make a PDF"), AlertController::ActionStyle::Default, [self, pictures] {
+            if (self)
+                self->pushWith(QStringLiteral("MyDocument"), "makePdfFromPictures", pictures);
+        });
     sheet->addAction(QStringLiteral("Cancel"), AlertController::ActionStyle::Cancel);
     navigator_->presentAlert(sheet);
 }
@@ -107,8 +105,7 @@ void FileOpenRouter::pushWith(const QString& identifier, const char* method,
     screen->setProperty(method, value);
     navigator_->push(screen, true);
     const bool list = value.typeId() == QMetaType::QStringList;
-    const QByteArray signature =
-        QByteArray(method) + (list ? "(QStringList)" : "(QString)");
+    const QByteArray signature = QByteArray(method) + (list ? "(QStringList)" : "(QString)");
     if (screen->metaObject()->indexOfMethod(signature.constData()) < 0)
         return;
     if (list)

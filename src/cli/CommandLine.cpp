@@ -12,8 +12,8 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 #include <map>
+#include <unistd.h>
 #include <vector>
 
 namespace CommandLine {
@@ -27,10 +27,14 @@ bool isHelp(const QString& verb) {
     return verb == QLatin1String("help") || verb == QLatin1String("--help") ||
            verb == QLatin1String("-h");
 }
-bool isVersion(const QString& word) { return word == QLatin1String("--version"); }
+bool isVersion(const QString& word) {
+    return word == QLatin1String("--version");
+}
 } // namespace
 
-void registerCommand(Command command) { registered()[command.verb] = std::move(command); }
+void registerCommand(Command command) {
+    registered()[command.verb] = std::move(command);
+}
 
 bool isCommand(const QString& verb) {
     return isHelp(verb) || isVersion(verb) || registered().count(verb) > 0;
@@ -53,7 +57,9 @@ bool wantsCommandLine(const char* firstArgument) {
     return firstArgument[0] != '-';
 }
 
-QString version() { return QStringLiteral("velunor " VELUNOR_VERSION); }
+QString version() {
+    return QStringLiteral("velunor " VELUNOR_VERSION);
+}
 
 std::optional<QString> nearest(const QString& word, const QStringList& candidates) {
     // Damerau-Levenshtein (optimal string alignment): a swap of two letters is one slip.
@@ -249,7 +255,8 @@ int dispatch(const QStringList& args) {
     }
     auto it = registered().find(args.first());
     // A word with a dot or a slash was meant as a file for the window to open.
-    if (it == registered().end() && args.first().contains(QRegularExpression(QStringLiteral("[./]")))) {
+    if (it == registered().end() &&
+        args.first().contains(QRegularExpression(QStringLiteral("[./]")))) {
         QTextStream(stderr) << "velunor: cannot open '" << args.first()
                             << "': there is no such file\n(velunor help lists the jobs)\n";
         return Failed;
@@ -303,7 +310,9 @@ void outJson(const QJsonValue& value) {
     out() << QString::fromUtf8(document.toJson(QJsonDocument::Compact)) << '\n';
 }
 
-int run(const QStringList& args) { return writeResult(dispatch(args)); }
+int run(const QStringList& args) {
+    return writeResult(dispatch(args));
+}
 
 int run(int argc, const char* const* argv) {
     QString problem;

@@ -18,8 +18,8 @@ QString roff(QString text) {
         if (c < 0x80)
             ascii += QChar(char16_t(c));
         else
-            ascii += QStringLiteral("\\[u%1]")
-                         .arg(QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+            ascii += QStringLiteral("\\[u%1]").arg(
+                QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
     }
     text = ascii;
     QStringList lines = text.split(QLatin1Char('\n'));
@@ -29,7 +29,9 @@ QString roff(QString text) {
     return lines.join(QLatin1Char('\n'));
 }
 
-QString section(const QString& title) { return QStringLiteral(".SH ") + title + QLatin1Char('\n'); }
+QString section(const QString& title) {
+    return QStringLiteral(".SH ") + title + QLatin1Char('\n');
+}
 
 } // namespace
 
@@ -86,8 +88,8 @@ QString manualPage() {
         {"VELUNOR_SCALE", "the scale pictures are drawn at, a number from 1 to 4"},
     };
     for (const auto& [name, meaning] : environment)
-        page += QStringLiteral(".TP\n.B ") + roff(QString::fromLatin1(name)) +
-                QLatin1Char('\n') + roff(QString::fromUtf8(meaning)) + QLatin1Char('\n');
+        page += QStringLiteral(".TP\n.B ") + roff(QString::fromLatin1(name)) + QLatin1Char('\n') +
+                roff(QString::fromUtf8(meaning)) + QLatin1Char('\n');
     page += section(QStringLiteral("FILES"));
     page += roff(QStringLiteral("~/.config/velunor (preferences and settings.json), "
                                 "~/Documents/Velunor (documents), ~/Pictures/Velunor (saved "
@@ -98,7 +100,9 @@ QString manualPage() {
 
 namespace {
 
-QString words(const QStringList& list) { return list.join(QLatin1Char(' ')); }
+QString words(const QStringList& list) {
+    return list.join(QLatin1Char(' '));
+}
 
 // A word list as a bash double-quoted string: only letters, digits and a few signs reach it.
 QString quoted(const QString& text) {
@@ -121,13 +125,12 @@ QString bashCompletion() {
         "    if [ \"$COMP_CWORD\" -eq 1 ]; then\n"
         "        COMPREPLY=($(compgen -W ");
     script += quoted(words(verbs) + QStringLiteral(" help --help --version"));
-    script += QStringLiteral(
-        " -- \"$cur\") $(compgen -f -- \"$cur\"))\n"
-        "        return 0\n"
-        "    fi\n"
-        "    case \"${COMP_WORDS[1]}\" in\n"
-        "    help)\n"
-        "        [ \"$COMP_CWORD\" -eq 2 ] && COMPREPLY=($(compgen -W ");
+    script += QStringLiteral(" -- \"$cur\") $(compgen -f -- \"$cur\"))\n"
+                             "        return 0\n"
+                             "    fi\n"
+                             "    case \"${COMP_WORDS[1]}\" in\n"
+                             "    help)\n"
+                             "        [ \"$COMP_CWORD\" -eq 2 ] && COMPREPLY=($(compgen -W ");
     script += quoted(words(verbs));
     script += QStringLiteral(" -- \"$cur\"))\n        ;;\n");
     for (const Command& command : commands()) {
@@ -141,8 +144,7 @@ QString bashCompletion() {
             script += QStringLiteral("        --") + option.name + QStringLiteral(")\n");
             if (!option.choices.isEmpty())
                 script += QStringLiteral("            COMPREPLY=($(compgen -W ") +
-                          quoted(words(option.choices)) +
-                          QStringLiteral(" -- \"$cur\"))\n");
+                          quoted(words(option.choices)) + QStringLiteral(" -- \"$cur\"))\n");
             else if (option.file)
                 script += QStringLiteral("            COMPREPLY=($(compgen -f -- \"$cur\"))\n");
             script += QStringLiteral("            return 0\n            ;;\n");
@@ -164,7 +166,6 @@ QString bashCompletion() {
                              "complete -o filenames -F _velunor velunor\n");
     return script;
 }
-
 
 Command completionCommand() {
     const QString usage = QStringLiteral("velunor completion bash");

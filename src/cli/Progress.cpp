@@ -67,8 +67,8 @@ void Progress::step(int count) {
 void Progress::draw(bool last) {
     drawnAt_ = clock_.elapsed();
     // "\r" and "erase to the end of the line": a shorter line leaves nothing behind.
-    const QByteArray text = "\r" + line(done_, total_, noun_, drawnAt_).toUtf8() + "\x1b[K" +
-                            (last ? "\n" : "");
+    const QByteArray text =
+        "\r" + line(done_, total_, noun_, drawnAt_).toUtf8() + "\x1b[K" + (last ? "\n" : "");
     std::fwrite(text.constData(), 1, size_t(text.size()), stream_);
     std::fflush(stream_);
 }

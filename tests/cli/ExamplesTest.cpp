@@ -11,7 +11,8 @@
 
 namespace {
 
-// The "velunor ..." lines (and "source <(velunor ...)") of the README's sh blocks, continuation lines joined.
+// The "velunor ..." lines (and "source <(velunor ...)") of the README's sh blocks, continuation
+// lines joined.
 QStringList readmeCommandLines(const QString& markdown) {
     QStringList lines;
     bool inShell = false;
@@ -67,7 +68,8 @@ TEST(Examples, TheReadmesAndEveryJobsOwnRunAsWritten) {
 
     QTemporaryDir work, home;
     // The photo the examples take as the user's own.
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VELUNOR_SAMPLE_PORTRAIT), work.filePath("portrait.jpg")));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(VELUNOR_SAMPLE_PORTRAIT), work.filePath("portrait.jpg")));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PATH", QFileInfo(VELUNOR_BINARY).absolutePath() + ':' + env.value("PATH"));
     env.insert("VELUNOR_HOME", home.path());
@@ -78,8 +80,8 @@ TEST(Examples, TheReadmesAndEveryJobsOwnRunAsWritten) {
         bash.setWorkingDirectory(work.path());
         bash.start("bash", {"-o", "pipefail", "-c", line});
         ASSERT_TRUE(bash.waitForFinished(180000)) << line.toStdString();
-        EXPECT_EQ(bash.exitCode(), 0)
-            << line.toStdString() << "\n" << bash.readAllStandardError().toStdString();
+        EXPECT_EQ(bash.exitCode(), 0) << line.toStdString() << "\n"
+                                      << bash.readAllStandardError().toStdString();
     }
 }
 

@@ -1,18 +1,18 @@
 // The machinery every job shares: help with examples, "did you mean", --version, --json,
 // the progress bar, bash completion and the manual page.
 #include "cli/CommandLine.h"
-#include "templates/QtPrinters.h"
 #include "cli/Progress.h"
+#include "templates/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -66,12 +66,10 @@ TEST(JobTools, NearestFindsSlipsOfTheKeyboardAndNothingElse) {
         {"tempaltes", verbs, "templates"}, // swapped, in a long word
         {"CREATE", verbs, "create"},       // case is a slip too
         {"temp", verbs, "templates"},      // the start of one verb only
-        {"tempalte", options, "template"},
-        {"passwrd", options, "password"},
-        {"jsn", options, "json"},
-        {"xyzzy", verbs, std::nullopt},
-        {"scan", verbs, std::nullopt}, // a different word, however short
-        {"te", options, std::nullopt}, // the start of two options
+        {"tempalte", options, "template"}, {"passwrd", options, "password"},
+        {"jsn", options, "json"},          {"xyzzy", verbs, std::nullopt},
+        {"scan", verbs, std::nullopt},   // a different word, however short
+        {"te", options, std::nullopt},   // the start of two options
         {"create", verbs, std::nullopt}, // nothing to correct
         {"", verbs, std::nullopt},
     };
@@ -111,9 +109,9 @@ TEST(JobTools, MistypedJobsAndOptionsAreAnsweredWithTheNearestOne) {
 
 TEST(JobTools, AnOptionValueThatLooksLikeAnOptionIsNotCorrected) {
     QTemporaryDir work;
-    const JobRun run = velunor({"create", "text", "--text", "--tempalte", "--template", "100001",
-                                "--out", "x.png"},
-                               work.path());
+    const JobRun run = velunor(
+        {"create", "text", "--text", "--tempalte", "--template", "100001", "--out", "x.png"},
+        work.path());
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.toStdString(), "wrote x.png (PNG 300x300)\n");
 }
@@ -158,7 +156,8 @@ TEST(JobTools, VersionIsTheProjectsVersionOnStandardOutput) {
 TEST(JobTools, AFileNameThatIsNoFileIsNotCalledAnUnknownCommand) {
     const JobRun run = velunor({"missing-scan.pdf"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(run.err.startsWith("velunor: cannot open 'missing-scan.pdf': there is no such file"))
+    EXPECT_TRUE(
+        run.err.startsWith("velunor: cannot open 'missing-scan.pdf': there is no such file"))
         << run.err.toStdString();
 }
 
@@ -180,9 +179,9 @@ TEST(JobTools, JsonReportsSayWhatThePlainOnesSay) {
 
     ASSERT_TRUE(QFile::copy(QStringLiteral(VELUNOR_SAMPLE_PORTRAIT), work.filePath("me.jpg")));
     for (const QStringList& sheet : {QStringList{}, QStringList{"--sheet", "a4"}}) {
-        const JobRun photo = velunor(QStringList{"idphoto", "--type", "pan", "me.jpg", "--out",
-                                                 "pan.png", "--json"} + sheet,
-                                     work.path());
+        const JobRun photo = velunor(
+            QStringList{"idphoto", "--type", "pan", "me.jpg", "--out", "pan.png", "--json"} + sheet,
+            work.path());
         ASSERT_EQ(photo.status, 0) << photo.err.toStdString();
         const QJsonObject made = QJsonDocument::fromJson(photo.out.toUtf8()).object();
         const QImage png(work.filePath("pan.png"));
@@ -213,8 +212,8 @@ TEST(JobTools, JsonReportsSayWhatThePlainOnesSay) {
     }
 
     // The picture itself is the result on standard output; a report cannot share it.
-    const JobRun both = velunor({"create", "text", "--text", "Hi", "--template", "100001",
-                                 "--out", "-", "--json"});
+    const JobRun both =
+        velunor({"create", "text", "--text", "Hi", "--template", "100001", "--out", "-", "--json"});
     EXPECT_EQ(both.status, 2);
     EXPECT_TRUE(both.out.isEmpty());
 }
@@ -278,13 +277,12 @@ QStringList complete(const QString& script, const QString& line, const QString& 
         return {"<no script file>"};
     file.write(script.toUtf8());
     file.close();
-    const QString program = QStringLiteral(
-        "source velunor.bash\n"
-        "read -ra COMP_WORDS <<< \"$LINE\"\n"
-        "[[ \"$LINE\" == *' ' ]] && COMP_WORDS+=('')\n"
-        "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
-        "_velunor\n"
-        "printf '%s\\n' \"${COMPREPLY[@]}\"\n");
+    const QString program = QStringLiteral("source velunor.bash\n"
+                                           "read -ra COMP_WORDS <<< \"$LINE\"\n"
+                                           "[[ \"$LINE\" == *' ' ]] && COMP_WORDS+=('')\n"
+                                           "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+                                           "_velunor\n"
+                                           "printf '%s\\n' \"${COMPREPLY[@]}\"\n");
     QProcess bash;
     bash.setWorkingDirectory(folder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -292,7 +290,8 @@ QStringList complete(const QString& script, const QString& line, const QString& 
     bash.setProcessEnvironment(env);
     bash.start("bash", {"-c", program});
     bash.waitForFinished(10000);
-    QStringList words = QString::fromUtf8(bash.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QStringList words =
+        QString::fromUtf8(bash.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     words.sort();
     return words;
 }

@@ -21,7 +21,7 @@ struct ProgramRun {
 };
 
 ProgramRun runProgram(const QString& program, const QStringList& args, const QString& folder = {},
-               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+                      const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
     process.setProcessEnvironment(env);
     if (!folder.isEmpty())
@@ -40,16 +40,14 @@ class Installed : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         prefix_ = new QTemporaryDir;
-        install_ = new ProgramRun(runProgram(VELUNOR_CMAKE, {"--install", VELUNOR_BUILD_DIR, "--prefix",
-                                                      prefix_->path()}));
+        install_ = new ProgramRun(runProgram(
+            VELUNOR_CMAKE, {"--install", VELUNOR_BUILD_DIR, "--prefix", prefix_->path()}));
     }
     static void TearDownTestSuite() {
         delete prefix_;
         delete install_;
     }
-    void SetUp() override {
-        ASSERT_EQ(install_->status, 0) << install_->err.toStdString();
-    }
+    void SetUp() override { ASSERT_EQ(install_->status, 0) << install_->err.toStdString(); }
     static QString at(const QString& relative) { return prefix_->filePath(relative); }
 
     // The installed binary as a user runs it: no bundle named, a home of its own.
@@ -131,8 +129,10 @@ TEST_F(Installed, OpensEveryKindOfFileItsMenuEntryClaims) {
         QImageWriter writer(path, format);
         QImage picture(16, 16, QImage::Format_RGB32);
         picture.fill(Qt::darkCyan);
-        ASSERT_TRUE(writer.write(picture)) << type.toStdString() << ": no writer for " << format.data();
-        EXPECT_EQ(FileOpenRouter::kindOf(path), FileOpenRouter::Kind::Picture) << type.toStdString();
+        ASSERT_TRUE(writer.write(picture))
+            << type.toStdString() << ": no writer for " << format.data();
+        EXPECT_EQ(FileOpenRouter::kindOf(path), FileOpenRouter::Kind::Picture)
+            << type.toStdString();
     }
 }
 
@@ -146,8 +146,8 @@ TEST_F(Installed, TheInstalledBinaryRunsItsJobsFromTheInstalledBundle) {
     EXPECT_TRUE(templates.out.contains("templates)\n"));
 
     const ProgramRun create = velunor({"create", "wifi", "--ssid", "Home", "--password", "pw",
-                                "--template", "100001", "--out", "wifi.png"},
-                               work.path());
+                                       "--template", "100001", "--out", "wifi.png"},
+                                      work.path());
     EXPECT_EQ(create.status, 0) << create.err.toStdString();
     EXPECT_FALSE(QImage(work.filePath("wifi.png")).isNull());
 
@@ -155,8 +155,8 @@ TEST_F(Installed, TheInstalledBinaryRunsItsJobsFromTheInstalledBundle) {
     ASSERT_TRUE(QFile::remove(at("share/velunor/Resources/tab.json")));
     const ProgramRun broken = velunor({"templates"}, work.path());
     EXPECT_EQ(broken.status, 2);
-    EXPECT_TRUE(broken.err.contains(
-        "(bundle: " + QDir::cleanPath(at("share/velunor/Resources")) + ")"))
+    EXPECT_TRUE(
+        broken.err.contains("(bundle: " + QDir::cleanPath(at("share/velunor/Resources")) + ")"))
         << broken.err.toStdString();
 }
 
