@@ -161,6 +161,21 @@ TEST(JobTools, AFileNameThatIsNoFileIsNotCalledAnUnknownCommand) {
         << run.err.toStdString();
 }
 
+TEST(JobTools, AnExistingFileIsOpenedInTheWindowNotTakenForAJob) {
+    QTemporaryDir folder;
+    QImage(4, 4, QImage::Format_RGB32).save(folder.filePath("templates.png"));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* display : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(display);
+    process.setProcessEnvironment(env);
+    process.start(VELUNOR_BINARY, {folder.filePath("templates.png")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    // Headless, the window says it cannot open: proof it was the window that was asked for.
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(process.readAllStandardError().contains("the app window cannot open"));
+}
+
 TEST(JobTools, JsonReportsSayWhatThePlainOnesSay) {
     QTemporaryDir work;
     const JobRun still = velunor({"create", "url", "--text", "https://example.com", "--template",
