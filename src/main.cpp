@@ -1,5 +1,6 @@
 #include "ads/AdHooks.h"
 #include "app/AppDelegate.h"
+#include "app/FileOpenRouter.h"
 #include "cli/CommandLine.h"
 #include "components/AdServerComponent.h"
 #include "components/ConnectivityMonitor.h"
@@ -9,6 +10,8 @@
 #include "idphoto/IdPhotoScreens.h"
 #include "platform/AppInfo.h"
 #include "platform/Log.h"
+#include "platform/PhoneWindow.h"
+#include "platform/ResourceBundle.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/Preferences.h"
 #include "platform/ShareSheet.h"
@@ -20,6 +23,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QUrl>
+#include <QIcon>
 #include <cstdio>
 
 namespace {
@@ -50,6 +54,11 @@ int runApp(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velunor"));
+    // The desktop entry's name: docks and task bars find the entry's icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.velunor.qr"));
+    if (auto icon = ResourceBundle::main().path(QStringLiteral("AppIcon"), QStringLiteral("svg"),
+                                                QStringLiteral("icons")))
+        QApplication::setWindowIcon(QIcon(*icon));
 
     // With no "AdServerURL" every request fails with a clear error, as without a network.
     AdServerComponent ads(QUrl(AppInfo::value(AppInfo::AdServerURL)));
@@ -78,6 +87,15 @@ int runApp(int argc, char** argv) {
     scene.sceneWillConnect();
     scene.sceneWillEnterForeground();
     scene.sceneDidBecomeActive();
+
+    FileOpenRouter files(scene.window()->navigator());
+    scene.window()->onFilesDropped = [&files](const QStringList& dropped) { files.open(dropped); };
+    QStringList opened;
+    // Qt has taken its own options out of argv; what is left and is not an option is a file.
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-')
+            opened << QString::fromLocal8Bit(argv[i]);
+    files.open(opened);
     return app.exec();
 }
 

@@ -15,6 +15,7 @@ void registerBuiltInCommands() {
     registerCommand(IdPhotoCommand::command());
     registerCommand(PdfCommand::command());
     registerCommand(ScanCommand::command());
+    registerCommand(completionCommand());
 }
 
 } // namespace CommandLine

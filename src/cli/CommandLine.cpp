@@ -2,17 +2,24 @@
 
 #include "platform/AtomicFile.h"
 
+#include <QFileInfo>
 #include <QIODevice>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 #include <map>
+#include <unistd.h>
+#include <vector>
 
 namespace CommandLine {
 
 namespace {
-std::map<QString, Command>& commands() {
+std::map<QString, Command>& registered() {
     static std::map<QString, Command> all;
     return all;
 }
@@ -20,14 +27,85 @@ bool isHelp(const QString& verb) {
     return verb == QLatin1String("help") || verb == QLatin1String("--help") ||
            verb == QLatin1String("-h");
 }
+bool isVersion(const QString& word) {
+    return word == QLatin1String("--version");
+}
 } // namespace
 
-void registerCommand(Command command) { commands()[command.verb] = std::move(command); }
+void registerCommand(Command command) {
+    registered()[command.verb] = std::move(command);
+}
 
-bool isCommand(const QString& verb) { return isHelp(verb) || commands().count(verb) > 0; }
+bool isCommand(const QString& verb) {
+    return isHelp(verb) || isVersion(verb) || registered().count(verb) > 0;
+}
+
+QList<Command> commands() {
+    QList<Command> all;
+    for (const auto& [verb, command] : registered())
+        all << command;
+    return all;
+}
 
 bool wantsCommandLine(const char* firstArgument) {
-    return firstArgument[0] != '-' || isCommand(QString::fromUtf8(firstArgument));
+    const QString first = QString::fromUtf8(firstArgument);
+    if (isCommand(first))
+        return true;
+    // "velunor scan.png" opens the picture; a job's verb wins over a file of that name.
+    if (QFileInfo(first).isFile())
+        return false;
+    return firstArgument[0] != '-';
+}
+
+QString version() {
+    return QStringLiteral("velunor " VELUNOR_VERSION);
+}
+
+std::optional<QString> nearest(const QString& word, const QStringList& candidates) {
+    // Damerau-Levenshtein (optimal string alignment): a swap of two letters is one slip.
+    auto distance = [](const QString& a, const QString& b) {
+        const qsizetype n = a.size(), m = b.size();
+        std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
+        for (qsizetype i = 0; i <= n; ++i)
+            d[i][0] = int(i);
+        for (qsizetype j = 0; j <= m; ++j)
+            d[0][j] = int(j);
+        for (qsizetype i = 1; i <= n; ++i)
+            for (qsizetype j = 1; j <= m; ++j) {
+                const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+                d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+                if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                    d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        return d[n][m];
+    };
+    if (word.isEmpty())
+        return std::nullopt;
+    const QString lower = word.toLower();
+    std::optional<QString> best;
+    int bestDistance = 0;
+    bool tie = false;
+    for (const QString& candidate : candidates) {
+        const int d = distance(lower, candidate.toLower());
+        if (!best || d < bestDistance) {
+            best = candidate;
+            bestDistance = d;
+            tie = false;
+        } else if (d == bestDistance) {
+            tie = true;
+        }
+    }
+    // Two slips in a long word, one in a short one; more is a different word.
+    const int allowed = word.size() >= 6 ? 2 : 1;
+    if (best && *best != word && bestDistance <= allowed && !tie)
+        return best;
+    QStringList starting;
+    for (const QString& candidate : candidates)
+        if (candidate.startsWith(lower, Qt::CaseInsensitive) && candidate.size() > word.size())
+            starting << candidate;
+    if (starting.size() == 1)
+        return starting.first();
+    return std::nullopt;
 }
 
 namespace {
@@ -65,24 +143,137 @@ std::optional<QStringList> decodeArguments(int argc, const char* const* argv, QS
 }
 
 QString usage() {
-    QString text = QStringLiteral("usage: velunor                 open the app window\n");
-    for (const auto& [verb, command] : commands())
+    QString text = QStringLiteral("usage: velunor [FILE]          open the app window (a PDF or "
+                                  "picture FILE opened in it)\n");
+    for (const auto& [verb, command] : registered())
         text += QStringLiteral("       ") + command.usage + QStringLiteral("\n         ") +
                 command.summary + QLatin1Char('\n');
+    text += QStringLiteral("       velunor help JOB | velunor JOB --help   a job's options and "
+                           "an example\n       velunor --version\n");
     return text;
 }
 
 namespace {
+QString optionSpelling(const Option& option) {
+    return QStringLiteral("--") + option.name +
+           (option.value.isEmpty() ? QString() : QLatin1Char(' ') + option.value);
+}
+} // namespace
+
+QString help(const Command& command) {
+    QString text = QStringLiteral("usage: ") + command.usage + QStringLiteral("\n\n") +
+                   command.summary + QLatin1Char('\n');
+    if (!command.options.isEmpty()) {
+        text += QStringLiteral("\noptions:\n");
+        qsizetype width = 0;
+        for (const Option& option : command.options)
+            width = std::max(width, optionSpelling(option).size());
+        for (const Option& option : command.options) {
+            QString line = QStringLiteral("  ") + optionSpelling(option).leftJustified(width) +
+                           QStringLiteral("  ") + option.help;
+            if (!option.choices.isEmpty())
+                line += QStringLiteral(" (") + option.choices.join(QStringLiteral(", ")) +
+                        QLatin1Char(')');
+            text += line + QLatin1Char('\n');
+        }
+    }
+    if (!command.examples.isEmpty()) {
+        text += command.examples.size() == 1 ? QStringLiteral("\nexample:\n")
+                                             : QStringLiteral("\nexamples:\n");
+        for (const QString& example : command.examples)
+            text += QStringLiteral("  ") + example + QLatin1Char('\n');
+    }
+    return text;
+}
+
+namespace {
+const Option* findOption(const Command& command, const QString& name) {
+    for (const Option& option : command.options)
+        if (option.name == name)
+            return &option;
+    return nullptr;
+}
+
+// Answers --help wherever it stands among the options, and a mistyped option with the
+// nearest one, before the job sees its arguments. Jobs without an option table check
+// their own.
+std::optional<int> checkOptions(const Command& command, const QStringList& args) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("--"))
+            break;
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            if (command.options.isEmpty() && i > 0)
+                continue;
+            out() << help(command);
+            return Done;
+        }
+        if (command.options.isEmpty() || !arg.startsWith(QLatin1String("--")) || arg.size() < 3)
+            continue;
+        const QString name = arg.mid(2).section(QLatin1Char('='), 0, 0);
+        const Option* option = findOption(command, name);
+        if (!option) {
+            QStringList names;
+            for (const Option& known : command.options)
+                names << known.name;
+            QTextStream err(stderr);
+            err << "velunor " << command.verb << ": unknown option --" << name;
+            if (auto guess = nearest(name, names))
+                err << "; did you mean --" << *guess << '?';
+            err << "\nusage: " << command.usage << "\n(velunor " << command.verb
+                << " --help lists the options)\n";
+            return Failed;
+        }
+        if (!option->value.isEmpty() && !arg.contains(QLatin1Char('=')))
+            ++i; // its value, whatever it looks like
+    }
+    return std::nullopt;
+}
+
 int dispatch(const QStringList& args) {
     if (args.isEmpty() || isHelp(args.first())) {
+        if (args.size() > 1 && args[1] == QLatin1String("--man")) {
+            out() << manualPage();
+            return Done;
+        }
+        if (args.size() > 1) {
+            auto it = registered().find(args[1]);
+            if (it == registered().end()) {
+                QTextStream(stderr) << "velunor help: unknown command '" << args[1] << "'\n"
+                                    << usage();
+                return Failed;
+            }
+            out() << help(it->second);
+            return Done;
+        }
         out() << usage();
         return Done;
     }
-    auto it = commands().find(args.first());
-    if (it == commands().end()) {
-        QTextStream(stderr) << "velunor: unknown command '" << args.first() << "'\n" << usage();
+    if (isVersion(args.first())) {
+        out() << version() << '\n';
+        return Done;
+    }
+    auto it = registered().find(args.first());
+    // A word with a dot or a slash was meant as a file for the window to open.
+    if (it == registered().end() &&
+        args.first().contains(QRegularExpression(QStringLiteral("[./]")))) {
+        QTextStream(stderr) << "velunor: cannot open '" << args.first()
+                            << "': there is no such file\n(velunor help lists the jobs)\n";
         return Failed;
     }
+    if (it == registered().end()) {
+        QTextStream err(stderr);
+        err << "velunor: unknown command '" << args.first() << "'\n";
+        QStringList verbs;
+        for (const auto& [verb, command] : registered())
+            verbs << verb;
+        if (auto guess = nearest(args.first(), verbs))
+            err << "did you mean 'velunor " << *guess << "'?\n";
+        err << usage();
+        return Failed;
+    }
+    if (auto answered = checkOptions(it->second, args.mid(1)))
+        return *answered;
     return it->second.run(args.mid(1));
 }
 
@@ -110,7 +301,18 @@ QTextStream& out() {
     return stream;
 }
 
-int run(const QStringList& args) { return writeResult(dispatch(args)); }
+void outJson(const QJsonValue& value) {
+    QJsonDocument document;
+    if (value.isArray())
+        document.setArray(value.toArray());
+    else
+        document.setObject(value.toObject());
+    out() << QString::fromUtf8(document.toJson(QJsonDocument::Compact)) << '\n';
+}
+
+int run(const QStringList& args) {
+    return writeResult(dispatch(args));
+}
 
 int run(int argc, const char* const* argv) {
     QString problem;

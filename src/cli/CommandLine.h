@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QJsonValue>
+#include <QList>
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
@@ -9,12 +11,29 @@
 // binary runs a job when its first argument is a registered verb.
 namespace CommandLine {
 
+// One option of a job. The table drives the help text, the manual page, shell completion
+// and the "did you mean" answer for a mistyped option.
+struct Option {
+    QString name;        // without the dashes: "template"
+    QString value;       // what the value is called ("N", "FILE"); empty for a switch
+    QString help;        // one line
+    QStringList choices; // the values it takes, when they are a fixed list
+    bool file = false;   // the value is a file name
+};
+
 struct Command {
     QString verb;
     QString usage;   // one line: "velunor create TYPE ..."
     QString summary; // what it does
     // Receives the arguments after the verb; answers the exit status.
     std::function<int(const QStringList& args)> run;
+    QList<Option> options;
+    // Command lines that work as written, "velunor create text --text Hello ...".
+    QStringList examples;
+    // Words the first argument takes ("text", "url", ...), for completion.
+    QStringList words;
+    // Whether the other arguments are file names, for completion.
+    bool takesFiles = false;
 };
 
 // The exit statuses of every job.
@@ -23,13 +42,17 @@ enum Status { Done = 0, NothingFound = 1, Failed = 2 };
 // Where a job writes its result; it reaches standard output when the job ends, and a
 // result that cannot be written there fails the job.
 QTextStream& out();
+// Writes `value` to the result as one line of compact JSON.
+void outJson(const QJsonValue& value);
 
 void registerCommand(Command command);
 // Registers every built-in job.
 void registerBuiltInCommands();
 bool isCommand(const QString& verb);
+QList<Command> commands();
 // Whether the first argument asks for a job rather than the window: a job's verb, help, or
-// any word that is not an option (a mistyped verb is answered, not opened as the app).
+// any word that is not an option (a mistyped verb is answered, not opened as the app). An
+// existing file is opened in the window instead.
 bool wantsCommandLine(const char* firstArgument);
 // The arguments after the program name as text; none when one is not valid UTF-8, with
 // `problem` saying which (turning bytes into U+FFFD would change what the job makes).
@@ -40,5 +63,18 @@ int run(const QStringList& args);
 // Runs the job named by argv[1] from the raw arguments of main.
 int run(int argc, const char* const* argv);
 QString usage();
+// A job's own help: usage, what it does, its options and examples.
+QString help(const Command& command);
+QString version();
+
+// The candidate closest to `word` when it is near enough to be a slip of the keyboard
+// (a letter missed, added, changed or two swapped, or the start of exactly one candidate).
+std::optional<QString> nearest(const QString& word, const QStringList& candidates);
+
+// The manual page (roff) and the bash completion script, made from the same tables.
+QString manualPage();
+QString bashCompletion();
+// "velunor completion bash".
+Command completionCommand();
 
 } // namespace CommandLine

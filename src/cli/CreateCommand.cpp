@@ -10,6 +10,8 @@
 #include "templates/TemplateManager.h"
 
 #include <QBuffer>
+#include <QJsonObject>
+#include <QSize>
 #include <QTextStream>
 #include <cstdio>
 #include <unistd.h>
@@ -22,7 +24,7 @@ namespace {
 
 const QString kUsage =
     QStringLiteral("velunor create TYPE [--text T] [--name N --phone P --address A --email E]"
-                   " [--ssid S --password P] --template N --out FILE");
+                   " [--ssid S --password P] --template N --out FILE [--json]");
 
 struct TypeForm {
     QRType type;
@@ -49,6 +51,7 @@ struct Request {
     QRFields fields;
     qint64 templateId = 0;
     QString out;
+    bool json = false;
 };
 
 // A usage error: what is wrong, then the usage line.
@@ -95,6 +98,10 @@ std::optional<QString> parse(const QStringList& args, Request& request) {
         if (!arg.startsWith(QLatin1String("--")))
             return QStringLiteral("unexpected argument '%1'").arg(arg);
         QString name = arg.mid(2);
+        if (name == QLatin1String("json")) {
+            request.json = true;
+            continue;
+        }
         QString value;
         if (const qsizetype eq = name.indexOf(QLatin1Char('=')); eq >= 0) {
             value = name.mid(eq + 1);
@@ -131,6 +138,9 @@ std::optional<QString> parse(const QStringList& args, Request& request) {
     if (!values.count(QStringLiteral("out")))
         return QStringLiteral("--out FILE is required");
     request.out = values[QStringLiteral("out")];
+    if (request.json && request.out == QLatin1String("-"))
+        return QStringLiteral("--json reports a written file; with --out - the picture itself is "
+                              "the result");
 
     auto value = [&](const char* name) { return values[QString::fromLatin1(name)]; };
     request.fields.input = value("text");
@@ -182,6 +192,15 @@ bool fitsQRCode(const QString& payload) {
     return false;
 }
 
+// The logical screen of a GIF we just wrote: two little-endian 16-bit numbers after the
+// six-byte signature.
+QSize gifScreenSize(const QByteArray& gif) {
+    if (gif.size() < 10)
+        return {};
+    auto at = [&](int i) { return int(uchar(gif[i])) | int(uchar(gif[i + 1])) << 8; };
+    return QSize(at(6), at(8));
+}
+
 int run(const QStringList& args) {
     using CommandLine::Failed;
     Request request;
@@ -212,6 +231,8 @@ int run(const QStringList& args) {
     const CreateQRStyleResult styled = styleCreatedCode(*payload.payload, *templ);
     QByteArray bytes;
     QString kind;
+    QString format;
+    QSize size;
     switch (styled.outcome) {
     case CreateQRStyleResult::Outcome::Failed:
         return failure(styled.message, Failed);
@@ -222,6 +243,8 @@ int run(const QStringList& args) {
         if (!png)
             return failure(QStringLiteral("velunor create: the PNG could not be encoded"), Failed);
         bytes = *png;
+        format = QStringLiteral("PNG");
+        size = styled.image.size();
         kind = QStringLiteral("PNG %1x%2").arg(styled.image.width()).arg(styled.image.height());
         break;
     }
@@ -233,6 +256,8 @@ int run(const QStringList& args) {
         if (!gif)
             return failure(QStringLiteral("velunor create: ") + error, Failed);
         bytes = *gif;
+        format = QStringLiteral("GIF");
+        size = gifScreenSize(bytes);
         kind = QStringLiteral("animated GIF");
         break;
     }
@@ -250,7 +275,15 @@ int run(const QStringList& args) {
     }
     if (const QString problem = AtomicFile::write(request.out, bytes); !problem.isEmpty())
         return failure(QStringLiteral("velunor create: ") + problem, Failed);
-    CommandLine::out() << "wrote " << request.out << " (" << kind << ")\n";
+    if (request.json)
+        CommandLine::outJson(QJsonObject{{QStringLiteral("file"), request.out},
+                                         {QStringLiteral("format"), format},
+                                         {QStringLiteral("width"), size.width()},
+                                         {QStringLiteral("height"), size.height()},
+                                         {QStringLiteral("template"), request.templateId},
+                                         {QStringLiteral("bytes"), bytes.size()}});
+    else
+        CommandLine::out() << "wrote " << request.out << " (" << kind << ")\n";
     return CommandLine::Done;
 }
 
@@ -261,7 +294,34 @@ CommandLine::Command command() {
             QStringLiteral("style a QR code with template N and write it to FILE: a PNG (.png), "
                            "or a GIF (.gif) for an animated template; - is standard output "
                            "(TYPE: text, url, upi, contact, wifi; --phone takes digits only)"),
-            run};
+            run,
+            {
+                {QStringLiteral("text"), QStringLiteral("T"),
+                 QStringLiteral("the text, web address or UPI ID (text, url, upi)")},
+                {QStringLiteral("name"), QStringLiteral("N"), QStringLiteral("the contact's name")},
+                {QStringLiteral("phone"), QStringLiteral("P"),
+                 QStringLiteral("the contact's phone number, digits only")},
+                {QStringLiteral("address"), QStringLiteral("A"),
+                 QStringLiteral("the contact's address")},
+                {QStringLiteral("email"), QStringLiteral("E"),
+                 QStringLiteral("the contact's e-mail address")},
+                {QStringLiteral("ssid"), QStringLiteral("S"), QStringLiteral("the Wi-Fi network's name")},
+                {QStringLiteral("password"), QStringLiteral("P"),
+                 QStringLiteral("the Wi-Fi password")},
+                {QStringLiteral("template"), QStringLiteral("N"),
+                 QStringLiteral("the template number (velunor templates lists them)")},
+                {QStringLiteral("out"), QStringLiteral("FILE"),
+                 QStringLiteral("the picture to write (.png, .gif for 2000xx); - is standard output"),
+                 {}, true},
+                {QStringLiteral("json"), {},
+                 QStringLiteral("report the written file as JSON (file, format, width, height, "
+                                "template, bytes)")},
+            },
+            {QStringLiteral("velunor create text --text Hello --template 100001 --out hello.png"),
+             QStringLiteral("velunor create wifi --ssid Home --password s3cret --template 200007 "
+                            "--out wifi.gif")},
+            {QStringLiteral("text"), QStringLiteral("url"), QStringLiteral("upi"),
+             QStringLiteral("contact"), QStringLiteral("wifi")}};
 }
 
 } // namespace CreateCommand

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <cmath>
@@ -20,7 +21,7 @@ namespace {
 
 const QString kUsage = QStringLiteral(
     "velunor idphoto --type passport|pan|aadhaar|driving|square PICTURE --out FILE.png"
-    " [--crop x,y,side | --face] [--sheet 10x15|a4]");
+    " [--crop x,y,side | --face] [--sheet 10x15|a4] [--json]");
 
 struct Request {
     DocumentType type = DocumentType::passport;
@@ -29,6 +30,8 @@ struct Request {
     std::optional<QRect> crop;
     bool face = false;
     std::optional<PrintSheet::Paper> sheet;
+    QString typeName;
+    bool json = false;
 };
 
 int usageError(const QString& message) {
@@ -66,6 +69,10 @@ std::optional<QString> parse(const QStringList& args, Request& request) {
             request.face = true;
             continue;
         }
+        if (name == QLatin1String("json")) {
+            request.json = true;
+            continue;
+        }
         QString value;
         if (const qsizetype eq = name.indexOf(QLatin1Char('=')); eq >= 0) {
             value = name.mid(eq + 1);
@@ -95,9 +102,13 @@ std::optional<QString> parse(const QStringList& args, Request& request) {
         return QStringLiteral("unknown type '%1' (use passport, pan, aadhaar, driving or square)")
             .arg(values[QStringLiteral("type")]);
     request.type = *type;
+    request.typeName = values[QStringLiteral("type")];
     if (!values.count(QStringLiteral("out")))
         return QStringLiteral("--out FILE.png is required");
     request.out = values[QStringLiteral("out")];
+    if (request.json && request.out == QLatin1String("-"))
+        return QStringLiteral("--json reports a written file; with --out - the picture itself is "
+                              "the result");
     if (request.out != QLatin1String("-") &&
         !request.out.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
         return QStringLiteral("the file name must end in .png (not '%1'); --out - writes it to "
@@ -187,6 +198,12 @@ int run(const QStringList& args) {
     if (!result)
         return failure(QStringLiteral("the photo could not be fitted"));
     const QSize photo = result->size();
+    QJsonObject json{{QStringLiteral("file"), request.out},
+                     {QStringLiteral("format"), QStringLiteral("PNG")},
+                     {QStringLiteral("type"), request.typeName},
+                     {QStringLiteral("dpi"), IdPhoto::kDotsPerInch},
+                     {QStringLiteral("photoWidth"), photo.width()},
+                     {QStringLiteral("photoHeight"), photo.height()}};
     QString report = QStringLiteral("PNG %1x%2, %3 x %4 mm at 300 dpi")
                          .arg(photo.width())
                          .arg(photo.height())
@@ -194,6 +211,8 @@ int run(const QStringList& args) {
     if (request.sheet) {
         const PrintSheet::Layout layout = PrintSheet::layout(photo, *request.sheet);
         result = PrintSheet::compose(*result, *request.sheet);
+        json[QStringLiteral("paper")] = PrintSheet::paperName(*request.sheet);
+        json[QStringLiteral("copies")] = layout.copies();
         if (!result)
             return failure(QStringLiteral("not one copy fits on %1")
                                .arg(PrintSheet::paperName(*request.sheet)));
@@ -217,7 +236,12 @@ int run(const QStringList& args) {
     }
     if (const QString problem = AtomicFile::write(request.out, *bytes); !problem.isEmpty())
         return failure(problem);
-    CommandLine::out() << "wrote " << request.out << " (" << report << ")\n";
+    json[QStringLiteral("width")] = result->width();
+    json[QStringLiteral("height")] = result->height();
+    if (request.json)
+        CommandLine::outJson(json);
+    else
+        CommandLine::out() << "wrote " << request.out << " (" << report << ")\n";
     return CommandLine::Done;
 }
 
@@ -229,7 +253,27 @@ CommandLine::Command command() {
                            "--face around the largest face) onto a white canvas of the document's "
                            "size at 300 dpi and write it as PNG; --sheet lays as many copies as "
                            "fit on a 10 × 15 cm or A4 page with cut marks"),
-            run};
+            run,
+            {
+                {QStringLiteral("type"), QStringLiteral("TYPE"), QStringLiteral("the document"),
+                 {QStringLiteral("passport"), QStringLiteral("pan"), QStringLiteral("aadhaar"),
+                  QStringLiteral("driving"), QStringLiteral("square")}},
+                {QStringLiteral("out"), QStringLiteral("FILE.png"),
+                 QStringLiteral("the PNG to write; - is standard output"), {}, true},
+                {QStringLiteral("crop"), QStringLiteral("x,y,side"),
+                 QStringLiteral("the square to use, in the picture's pixels")},
+                {QStringLiteral("face"), {},
+                 QStringLiteral("the square around the largest face (the centre without one)")},
+                {QStringLiteral("sheet"), QStringLiteral("PAPER"),
+                 QStringLiteral("a print sheet of copies with cut marks"),
+                 {QStringLiteral("10x15"), QStringLiteral("a4")}},
+                {QStringLiteral("json"), {},
+                 QStringLiteral("report the written file as JSON (file, type, dpi, sizes; paper "
+                                "and copies for a sheet)")},
+            },
+            {QStringLiteral("velunor idphoto --type passport portrait.jpg --out passport.png")},
+            {},
+            true};
 }
 
 } // namespace IdPhotoCommand

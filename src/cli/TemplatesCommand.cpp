@@ -4,19 +4,22 @@
 #include "platform/ResourceBundle.h"
 #include "qrcreate/TemplateCategories.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTextStream>
 
 namespace TemplatesCommand {
 
 namespace {
 
-const QString kUsage = QStringLiteral("velunor templates");
+const QString kUsage = QStringLiteral("velunor templates [--json]");
 constexpr int kNumbersPerLine = 10;
 
 int run(const QStringList& args) {
     QTextStream& out = CommandLine::out();
     QTextStream err(stderr);
-    if (!args.isEmpty()) {
+    const bool json = args == QStringList{QStringLiteral("--json")};
+    if (!args.isEmpty() && !json) {
         err << "velunor templates: unexpected argument '" << args.first() << "'\nusage: " << kUsage
             << '\n';
         return CommandLine::Failed;
@@ -31,6 +34,19 @@ int run(const QStringList& args) {
     if (categories->empty()) {
         err << "velunor templates: the category file lists no categories\n";
         return CommandLine::NothingFound;
+    }
+    if (json) {
+        QJsonArray list;
+        for (const TemplateCategory& category : *categories) {
+            QJsonArray numbers;
+            for (qint64 number : category.templates)
+                numbers.append(number);
+            list.append(QJsonObject{{QStringLiteral("id"), category.id},
+                                    {QStringLiteral("name"), category.name},
+                                    {QStringLiteral("templates"), numbers}});
+        }
+        CommandLine::outJson(list);
+        return CommandLine::Done;
     }
     for (const TemplateCategory& category : *categories) {
         out << category.name << " (category " << category.id << ", " << category.templates.size()
@@ -48,7 +64,11 @@ int run(const QStringList& args) {
 
 CommandLine::Command command() {
     return {QStringLiteral("templates"), kUsage,
-            QStringLiteral("list the template categories with their template numbers"), run};
+            QStringLiteral("list the template categories with their template numbers"),
+            run,
+            {{QStringLiteral("json"), {},
+              QStringLiteral("one JSON array of categories (id, name, templates)")}},
+            {QStringLiteral("velunor templates"), QStringLiteral("velunor templates --json")}};
 }
 
 } // namespace TemplatesCommand

@@ -2,7 +2,10 @@
 
 #include "Navigator.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -36,6 +39,32 @@ PhoneWindow::PhoneWindow(Storyboard* storyboard, QWidget* parent) : QWidget(pare
     host_->setObjectName(QStringLiteral("navigationHost"));
     navigator_ = new Navigator(host_, storyboard);
     homeIndicator_ = new HomeIndicator(this);
+    setAcceptDrops(true);
+}
+
+namespace {
+QStringList localFiles(const QMimeData* data) {
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    return files;
+}
+} // namespace
+
+void PhoneWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (onFilesDropped && !localFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void PhoneWindow::dropEvent(QDropEvent* event) {
+    const QStringList files = localFiles(event->mimeData());
+    if (!onFilesDropped || files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    onFilesDropped(files);
 }
 
 PhoneWindow::~PhoneWindow() = default;

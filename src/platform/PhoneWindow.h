@@ -23,10 +23,14 @@ public:
     std::function<void()> onEnterForeground;
     // Called whenever the window becomes the active one.
     std::function<void()> onBecomeActive;
+    // Local files dropped on the window, when something takes them.
+    std::function<void(const QStringList&)> onFilesDropped;
 
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QWidget* host_ = nullptr;

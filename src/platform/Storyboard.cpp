@@ -14,7 +14,15 @@ Storyboard::Storyboard(QString name, Services* services)
     : name_(std::move(name)), services_(services) {}
 
 void Storyboard::registerScreen(const QString& identifier, Factory factory) {
-    registry()[identifier] = std::move(factory);
+    if (factory)
+        registry()[identifier] = std::move(factory);
+    else
+        registry().erase(identifier);
+}
+
+Storyboard::Factory Storyboard::factory(const QString& identifier) {
+    auto it = registry().find(identifier);
+    return it == registry().end() ? Factory() : it->second;
 }
 
 bool Storyboard::hasScreen(const QString& identifier) { return registry().count(identifier) > 0; }

@@ -18,6 +18,9 @@ public:
     // Registers (or replaces) the factory for `identifier`, for every storyboard.
     static void registerScreen(const QString& identifier, Factory factory);
     static bool hasScreen(const QString& identifier);
+    // The factory registered for `identifier` (empty when none), so a test can put back
+    // what it replaced; registering an empty factory removes the identifier.
+    static Factory factory(const QString& identifier);
 
     // A new screen, or nullptr (logged) for an unknown identifier.
     Screen* instantiate(const QString& identifier) const;

@@ -465,7 +465,8 @@ TEST_F(CommandLineJobs, StandardOutputCarriesOnlyWhatTheJobReports) {
 TEST_F(CommandLineJobs, AMistypedJobIsAnsweredInsteadOfOpeningTheWindow) {
     const JobRun run = velunor({"crate", "text"}, {}, {}, 30000);
     EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(run.err.startsWith("velunor: unknown command 'crate'\nusage: "))
+    EXPECT_TRUE(run.err.startsWith(
+        "velunor: unknown command 'crate'\ndid you mean 'velunor create'?\nusage: "))
         << run.err.toStdString();
 }
 
