@@ -1,8 +1,10 @@
 #include "DocumentScreens.h"
 
 #include "HomeVC.h"
+#include "platform/PhotoPicker.h"
 #include "platform/Storyboard.h"
 
 void registerDocumentScreens() {
     registerScreenClass<HomeVC>(QStringLiteral("HomeVC"));
+    registerScreenClass<PhotoPicker>(QStringLiteral("PhotoPicker"));
 }

@@ -1,15 +1,34 @@
 #include "HomeVC.h"
 
-#include "DocumentCamera.h"
 #include "NotificationCenter.h"
 #include "ToolTile.h"
 #include "ads/AdHooks.h"
+#include "app/AppUpdate.h"
+#include "app/RatingPrompt.h"
+#include "app/RemoteSettings.h"
 #include "app/Theme.h"
+#include "components/Services.h"
+#include "platform/ActivityIndicatorView.h"
 #include "platform/Alert.h"
+#include "platform/AppInfo.h"
 #include "platform/Dispatch.h"
+#include "platform/DocumentCamera.h"
+#include "platform/Locations.h"
 #include "platform/Log.h"
 #include "platform/Navigator.h"
+#include "platform/PdfDocument.h"
+#include "platform/PhotoPicker.h"
+#include "platform/Preferences.h"
+#include "platform/StoreReview.h"
 #include "platform/Storyboard.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMutex>
+#include <QUrl>
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -238,8 +257,51 @@ void HomeVC::viewWillAppear() {
 }
 
 void HomeVC::runRatingAndUpdateChecks() {
-    // The rating prompt (while "is_rating_enable" is on) and the store version check
-    // run here at every creation of this screen; they arrive with that work.
+    Preferences& preferences =
+        services() && services()->preferences ? *services()->preferences : Preferences::standard();
+    const RemoteSettings& remote = RemoteSettings::shared();
+    if (remote.isRatingEnabled) {
+        RatingPrompt::incrementRunCount(preferences);
+        const auto open = services() ? services()->openURL : nullptr;
+        RatingPrompt::checkRatingPrompt(preferences, remote.ratingAvailableCount, navigator(),
+                                        [open] { StoreReview::requestReview(open); });
+    }
+    QPointer<HomeVC> weakSelf(this);
+    AppUpdate::checkStoreVersion(AppUpdate::BundleInfo::current(), this,
+                                 [weakSelf](bool upToDate, const QString& displayName) {
+                                     if (weakSelf && !upToDate)
+                                         weakSelf->showUpdateAlert(displayName);
+                                 });
+}
+
+void HomeVC::showUpdateAlert(const QString& displayName) {
+    Navigator* nav = navigator();
+    if (!nav)
+        return;
+    auto* alert = new AlertController(QStringLiteral("Update Required"),
+                                      QStringLiteral("A new version of ") + displayName +
+                                          QStringLiteral(" is available on AppStore. Update now!"));
+    QPointer<HomeVC> weakSelf(this);
+    alert->addAction(QStringLiteral("UPDATE"), AlertController::ActionStyle::Destructive,
+                     [weakSelf] {
+                         if (weakSelf)
+                             weakSelf->openStorePage();
+                     });
+    nav->presentAlert(alert);
+}
+
+void HomeVC::openStorePage() {
+    const QUrl page(AppInfo::value(AppInfo::StorePageURL));
+    if (page.isEmpty() || !page.isValid() || page.scheme().isEmpty())
+        return;
+    openLink(page);
+}
+
+void HomeVC::openLink(const QUrl& url) {
+    if (services() && services()->openURL)
+        services()->openURL(url);
+    else
+        QDesktopServices::openUrl(url);
 }
 
 void HomeVC::resizeEvent(QResizeEvent* event) {
@@ -360,24 +422,259 @@ void HomeVC::DemoBtn() {
     pushScreen(QStringLiteral("CategoryVC"));
 }
 
-void HomeVC::startDocumentCamera(const QString& scanType) {
-    currentScanType = scanType;
-    if (!DocumentCamera::isSupported()) {
-        if (Navigator* nav = navigator()) {
-            auto* alert = new AlertController(
-                QStringLiteral("Error"),
-                QStringLiteral("This device doesn't support document scanning"));
-            alert->addAction(QStringLiteral("OK"));
-            nav->presentAlert(alert);
-        }
-        return;
-    }
-    // Presenting the camera and turning its pages into a PDF come with the capture work.
+// ---- file names
+
+namespace {
+QString stamp(const QDateTime& now) {
+    // The pattern alone, in the user's locale, calendar and time zone.
+    return QLocale().toString(now, QStringLiteral("yyyyMMdd_HHmmss"));
+}
+} // namespace
+
+QString HomeVC::scanFileName(const QString& scanType, const QDateTime& now) {
+    const QString prefix =
+        scanType == QLatin1String("ID") ? QStringLiteral("ID") : QStringLiteral("scan");
+    return prefix + QLatin1Char('_') + stamp(now) + QStringLiteral(".pdf");
 }
 
+QString HomeVC::galleryFileName(const QString& name, const QDateTime& now) {
+    return QStringLiteral("gallery_") + name + QLatin1Char('_') + stamp(now) +
+           QStringLiteral(".pdf");
+}
+
+std::optional<QString> HomeVC::pdfNameProblem(const QString& name) {
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1String("..")))
+        return QStringLiteral("A PDF name cannot contain \"/\" or \"..\". Choose another name.");
+    if (name.contains(QChar(0)))
+        return QStringLiteral("A PDF name cannot contain that character. Choose another name.");
+    // Most file systems hold 255 bytes a name.
+    if (QFile::encodeName(galleryFileName(name, QDateTime::currentDateTime())).size() > 255)
+        return QStringLiteral("That name is too long for a file. Choose a shorter name.");
+    return std::nullopt;
+}
+
+// ---- alerts
+
+void HomeVC::presentAlert(const QString& title, const QString& message) {
+    if (Navigator* nav = navigator()) {
+        auto* alert = new AlertController(title, message);
+        alert->addAction(QStringLiteral("OK"));
+        nav->presentAlert(alert);
+    }
+}
+
+AlertController* HomeVC::presentProgressAlert(const QString& message) {
+    Navigator* nav = navigator();
+    if (!nav)
+        return nullptr;
+    auto* alert = new AlertController(QString(), message);
+    alert->setObjectName(QStringLiteral("progressAlert"));
+    auto* spinner = new ActivityIndicatorView(nullptr, QColor(0x6B, 0x6E, 0x80));
+    spinner->startAnimating();
+    alert->addAccessoryView(spinner, QRect(10, 5, 50, 50));
+    nav->presentAlert(alert);
+    return alert;
+}
+
+// ---- document camera
+
+void HomeVC::startDocumentCamera(const QString& scanType) {
+    currentScanType = scanType;
+    Navigator* nav = navigator();
+    if (!nav)
+        return;
+    auto* camera = qobject_cast<DocumentCameraViewController*>(
+        Storyboard::hasScreen(documentCameraIdentifier)
+            ? storyboard()->instantiate(documentCameraIdentifier)
+            : nullptr);
+    if (!camera || !camera->isSupported()) {
+        delete camera;
+        presentAlert(QStringLiteral("Error"),
+                     QStringLiteral("This device doesn't support document scanning"));
+        return;
+    }
+    QPointer<HomeVC> weakSelf(this);
+    camera->didCancel = [weakSelf] {
+        if (weakSelf && weakSelf->navigator())
+            weakSelf->navigator()->dismiss(true);
+    };
+    camera->didFailWithError = [weakSelf](const QString& error) {
+        if (!weakSelf || !weakSelf->navigator())
+            return;
+        weakSelf->navigator()->dismiss(true, [weakSelf, error] {
+            if (weakSelf)
+                weakSelf->presentAlert(QStringLiteral("Error"),
+                                       QStringLiteral("Scanner failed with error: ") + error);
+        });
+    };
+    camera->didFinishWithScan = [weakSelf](const DocumentCameraScan& scan) {
+        if (!weakSelf || !weakSelf->navigator())
+            return;
+        weakSelf->navigator()->dismiss(true, [weakSelf, scan] {
+            if (weakSelf)
+                weakSelf->documentCameraFinished(scan);
+        });
+    };
+    nav->present(camera, PresentationStyle::FullScreen, true);
+}
+
+void HomeVC::documentCameraFinished(const DocumentCameraScan& scan) {
+    QPointer<AlertController> progress =
+        presentProgressAlert(QStringLiteral("Processing Document..."));
+    const QString fileName = scanFileName(currentScanType, now());
+    auto document = std::make_shared<PdfDocument>();
+    QPointer<HomeVC> weakSelf(this);
+    Dispatch::onGlobal([weakSelf, scan, document, fileName, progress] {
+        for (int i = 0; i < scan.pageCount(); ++i)
+            if (PdfPagePtr page = PdfPage::fromImage(scan.imageOfPage(i)))
+                document->appendPage(page);
+        Dispatch::onMain([weakSelf, document, fileName, progress] {
+            if (!weakSelf)
+                return;
+            // The pages exist only here: a scan that cannot be written is said, not dropped.
+            weakSelf->writePdf(document, fileName, progress, [weakSelf](const QString& problem) {
+                if (weakSelf && !problem.isEmpty())
+                    weakSelf->presentAlert(QStringLiteral("Error"),
+                                           QStringLiteral("The scan was not saved: ") + problem);
+            });
+        });
+    });
+}
+
+void HomeVC::writePdf(std::shared_ptr<PdfDocument> document, const QString& fileName,
+                      QPointer<AlertController> progress, std::function<void(QString)> done) {
+    const QString folder = Locations::documentsFolder();
+    QPointer<HomeVC> weakSelf(this);
+    Dispatch::onGlobal([weakSelf, document, fileName, folder, progress, done] {
+        QString problem;
+        QString path;
+        if (!QDir().mkpath(folder)) {
+            problem = QStringLiteral("the Documents folder cannot be made");
+        } else {
+            path = QDir(folder).filePath(fileName);
+            if (document->write(path, &problem))
+                Log::line(QStringLiteral("PDF saved successfully at: ") +
+                          QUrl::fromLocalFile(path).toString());
+            else if (problem.isEmpty())
+                problem = QStringLiteral("the PDF could not be written");
+        }
+        Dispatch::onMain([weakSelf, progress, problem, done] {
+            auto finished = [weakSelf, problem, done] {
+                if (!weakSelf)
+                    return;
+                if (problem.isEmpty())
+                    NotificationCenter::defaultCenter().post(pdfSavedNotification);
+                if (done)
+                    done(problem);
+            };
+            if (progress)
+                progress->dismiss(finished);
+            else
+                finished();
+        });
+    });
+}
+
+// ---- photos
+
 void HomeVC::startPhotoPicker() {
-    // A stand-in screen until the photo picker and the naming dialog are built.
-    pushScreen(QStringLiteral("PhotoPicker"));
+    Navigator* nav = navigator();
+    if (!nav)
+        return;
+    auto* picker =
+        qobject_cast<PhotoPicker*>(storyboard()->instantiate(QStringLiteral("PhotoPicker")));
+    if (!picker)
+        return;
+    picker->selectionLimit = 0;
+    QPointer<HomeVC> weakSelf(this);
+    picker->didFinishPicking = [weakSelf](QList<PhotoPickerResult> results) {
+        if (!weakSelf || !weakSelf->navigator())
+            return;
+        weakSelf->navigator()->dismiss(true, [weakSelf, results] {
+            if (weakSelf && !results.isEmpty())
+                weakSelf->photoPickerFinished(results);
+        });
+    };
+    nav->present(picker, PresentationStyle::Modal, true);
+}
+
+void HomeVC::photoPickerFinished(const QList<PhotoPickerResult>& results) {
+    Navigator* nav = navigator();
+    if (!nav)
+        return;
+    auto* alert = new AlertController(QStringLiteral("Save PDF"),
+                                      QStringLiteral("Enter a name for your PDF"));
+    alert->setObjectName(QStringLiteral("namingAlert"));
+    QPointer<QLineEdit> field = alert->addTextField(QStringLiteral("PDF Name"));
+    QPointer<HomeVC> weakSelf(this);
+    alert->addAction(QStringLiteral("Save"), AlertController::ActionStyle::Default,
+                     [weakSelf, field, results] {
+                         if (!weakSelf || !field)
+                             return;
+                         const QString name = field->text();
+                         if (name.isEmpty())
+                             return;
+                         if (const auto problem = pdfNameProblem(name)) {
+                             weakSelf->presentAlert(QStringLiteral("Error"), *problem);
+                             return;
+                         }
+                         weakSelf->saveGalleryPdf(results, name);
+                     });
+    alert->addAction(QStringLiteral("Cancel"), AlertController::ActionStyle::Cancel);
+    nav->presentAlert(alert);
+}
+
+void HomeVC::saveGalleryPdf(const QList<PhotoPickerResult>& results, const QString& name) {
+    QPointer<AlertController> progress =
+        presentProgressAlert(QStringLiteral("Processing Images..."));
+    selectedImages.clear();
+    // Loads finish in any order on the pool; each lands in its own slot, so the pages
+    // keep the order in which the photos were picked.
+    struct Loads {
+        QMutex mutex;
+        QList<std::optional<PhotoPickerResult::Image>> images;
+    };
+    auto loads = std::make_shared<Loads>();
+    loads->images.resize(results.size());
+    DispatchGroup group;
+    for (int i = 0; i < results.size(); ++i) {
+        group.enter();
+        results[i].loadImage(
+            [loads, group, i](std::optional<PhotoPickerResult::Image> image) mutable {
+                {
+                    QMutexLocker lock(&loads->mutex);
+                    loads->images[i] = std::move(image);
+                }
+                group.leave();
+            });
+    }
+    QPointer<HomeVC> weakSelf(this);
+    group.notify([weakSelf, loads, progress, name] {
+        if (!weakSelf)
+            return;
+        QList<PhotoPickerResult::Image> images;
+        for (const auto& slot : loads->images)
+            if (slot)
+                images.append(*slot);
+        for (const auto& image : images)
+            weakSelf->selectedImages.append(image.picture);
+        if (images.isEmpty()) {
+            if (progress)
+                progress->dismiss();
+            return;
+        }
+        const QString fileName = galleryFileName(name, weakSelf->now());
+        auto document = std::make_shared<PdfDocument>();
+        Dispatch::onGlobal([weakSelf, images, document, fileName, progress] {
+            for (const auto& image : images)
+                if (PdfPagePtr page = PdfPage::fromImage(image.picture, image.jpeg))
+                    document->appendPage(page);
+            Dispatch::onMain([weakSelf, document, fileName, progress] {
+                if (weakSelf)
+                    weakSelf->writePdf(document, fileName, progress, {});
+            });
+        });
+    });
 }
 
 void HomeVC::showSuccessAlert() {

@@ -3,10 +3,17 @@
 #include "platform/HeightConstraint.h"
 #include "platform/Screen.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QList>
 #include <QPointer>
 #include <functional>
+#include <optional>
+
+class AlertController;
+class PdfDocument;
+struct DocumentCameraScan;
+struct PhotoPickerResult;
 
 class QPushButton;
 class QScrollArea;
@@ -35,6 +42,19 @@ public:
     void DemoBtn();
     // Answers "pdfSaved".
     void showSuccessAlert();
+    // The store holds a newer version: "Update Required", whose button opens the store page.
+    void showUpdateAlert(const QString& displayName);
+    void openStorePage();
+
+    // The PDF names of the capture flows, stamped with `now` in the user's locale and zone.
+    static QString scanFileName(const QString& scanType, const QDateTime& now);
+    static QString galleryFileName(const QString& name, const QDateTime& now);
+    // Why a typed PDF name cannot be used, or none: a name must stay one file in the
+    // Documents folder.
+    static std::optional<QString> pdfNameProblem(const QString& name);
+
+    // The clock of the file names (tests set it).
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
     QString currentScanType = QStringLiteral("scan");
     QList<QImage> selectedImages;
@@ -75,6 +95,17 @@ private:
     void startDocumentCamera(const QString& scanType);
     void startPhotoPicker();
     void runRatingAndUpdateChecks();
+    void documentCameraFinished(const DocumentCameraScan& scan);
+    void photoPickerFinished(const QList<PhotoPickerResult>& results);
+    void saveGalleryPdf(const QList<PhotoPickerResult>& results, const QString& name);
+    AlertController* presentProgressAlert(const QString& message);
+    void presentAlert(const QString& title, const QString& message);
+    // Writes `document` as `fileName` in the Documents folder on the pool, then closes the
+    // progress alert; `done(problem)` runs on the main queue once it is gone (empty
+    // problem when written).
+    void writePdf(std::shared_ptr<PdfDocument> document, const QString& fileName,
+                  QPointer<AlertController> progress, std::function<void(QString)> done);
+    void openLink(const QUrl& url);
     void layoutBanner();
 
     QWidget* header_ = nullptr;

@@ -181,21 +181,8 @@ std::shared_ptr<PdfPage> PdfPage::fromImage(const QImage& picture, const QByteAr
 }
 
 std::shared_ptr<PdfPage> PdfPage::fromPictureFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    const QByteArray bytes = file.readAll();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const bool jpeg = reader.format() == "jpeg";
-    const bool turned = reader.transformation() != QImageIOHandler::TransformationNone;
-    const QImage picture = reader.read();
-    if (picture.isNull())
-        return nullptr;
-    return fromImage(picture, jpeg && !turned ? bytes : QByteArray());
+    const auto loaded = PdfPictures::readPictureFile(path);
+    return loaded ? fromImage(loaded->picture, loaded->jpeg) : nullptr;
 }
 
 QRectF PdfPage::bounds() const {
@@ -396,6 +383,27 @@ std::optional<JpegInfo> jpegInfo(const QByteArray& bytes) {
         i += 2 + length;
     }
     return std::nullopt;
+}
+
+std::optional<Loaded> readPictureFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const bool jpeg = reader.format() == "jpeg";
+    const bool turned = reader.transformation() != QImageIOHandler::TransformationNone;
+    Loaded loaded;
+    loaded.picture = reader.read();
+    if (loaded.picture.isNull())
+        return std::nullopt;
+    if (jpeg && !turned)
+        loaded.jpeg = bytes;
+    return loaded;
 }
 
 bool hasTransparency(const QImage& picture) {

@@ -106,4 +106,12 @@ std::optional<JpegInfo> jpegInfo(const QByteArray& bytes);
 // Whether any pixel of `picture` is less than fully opaque.
 bool hasTransparency(const QImage& picture);
 
+// A picture file as the page making wants it: decoded with its orientation applied,
+// and its JPEG bytes when they show exactly those pixels.
+struct Loaded {
+    QImage picture;
+    QByteArray jpeg;
+};
+std::optional<Loaded> readPictureFile(const QString& path);
+
 } // namespace PdfPictures
