@@ -455,16 +455,21 @@ std::optional<QString> HomeVC::pdfNameProblem(const QString& name) {
 
 // ---- alerts
 
-void HomeVC::presentAlert(const QString& title, const QString& message) {
-    if (Navigator* nav = navigator()) {
-        auto* alert = new AlertController(title, message);
-        alert->addAction(QStringLiteral("OK"));
-        nav->presentAlert(alert);
-    }
+// The capture flows outlive the screen that starts them: the tab bar makes its home
+// screen anew whenever it shows again, as it does when the camera or the picker closes.
+// So everything after the camera or the picker speaks to the window's navigator, and
+// "pdfSaved" reaches whichever home screen is showing by then.
+namespace {
+
+void presentOkAlert(Navigator* nav, const QString& title, const QString& message) {
+    if (!nav)
+        return;
+    auto* alert = new AlertController(title, message);
+    alert->addAction(QStringLiteral("OK"));
+    nav->presentAlert(alert);
 }
 
-AlertController* HomeVC::presentProgressAlert(const QString& message) {
-    Navigator* nav = navigator();
+QPointer<AlertController> presentProgressAlert(Navigator* nav, const QString& message) {
     if (!nav)
         return nullptr;
     auto* alert = new AlertController(QString(), message);
@@ -476,92 +481,26 @@ AlertController* HomeVC::presentProgressAlert(const QString& message) {
     return alert;
 }
 
-// ---- document camera
-
-void HomeVC::startDocumentCamera(const QString& scanType) {
-    currentScanType = scanType;
-    Navigator* nav = navigator();
-    if (!nav)
-        return;
-    auto* camera = qobject_cast<DocumentCameraViewController*>(
-        Storyboard::hasScreen(documentCameraIdentifier)
-            ? storyboard()->instantiate(documentCameraIdentifier)
-            : nullptr);
-    if (!camera || !camera->isSupported()) {
-        delete camera;
-        presentAlert(QStringLiteral("Error"),
-                     QStringLiteral("This device doesn't support document scanning"));
-        return;
-    }
-    QPointer<HomeVC> weakSelf(this);
-    camera->didCancel = [weakSelf] {
-        if (weakSelf && weakSelf->navigator())
-            weakSelf->navigator()->dismiss(true);
-    };
-    camera->didFailWithError = [weakSelf](const QString& error) {
-        if (!weakSelf || !weakSelf->navigator())
-            return;
-        weakSelf->navigator()->dismiss(true, [weakSelf, error] {
-            if (weakSelf)
-                weakSelf->presentAlert(QStringLiteral("Error"),
-                                       QStringLiteral("Scanner failed with error: ") + error);
-        });
-    };
-    camera->didFinishWithScan = [weakSelf](const DocumentCameraScan& scan) {
-        if (!weakSelf || !weakSelf->navigator())
-            return;
-        weakSelf->navigator()->dismiss(true, [weakSelf, scan] {
-            if (weakSelf)
-                weakSelf->documentCameraFinished(scan);
-        });
-    };
-    nav->present(camera, PresentationStyle::FullScreen, true);
-}
-
-void HomeVC::documentCameraFinished(const DocumentCameraScan& scan) {
-    QPointer<AlertController> progress =
-        presentProgressAlert(QStringLiteral("Processing Document..."));
-    const QString fileName = scanFileName(currentScanType, now());
-    auto document = std::make_shared<PdfDocument>();
-    QPointer<HomeVC> weakSelf(this);
-    Dispatch::onGlobal([weakSelf, scan, document, fileName, progress] {
-        for (int i = 0; i < scan.pageCount(); ++i)
-            if (PdfPagePtr page = PdfPage::fromImage(scan.imageOfPage(i)))
-                document->appendPage(page);
-        Dispatch::onMain([weakSelf, document, fileName, progress] {
-            if (!weakSelf)
-                return;
-            // The pages exist only here: a scan that cannot be written is said, not dropped.
-            weakSelf->writePdf(document, fileName, progress, [weakSelf](const QString& problem) {
-                if (weakSelf && !problem.isEmpty())
-                    weakSelf->presentAlert(QStringLiteral("Error"),
-                                           QStringLiteral("The scan was not saved: ") + problem);
-            });
-        });
-    });
-}
-
-void HomeVC::writePdf(std::shared_ptr<PdfDocument> document, const QString& fileName,
-                      QPointer<AlertController> progress, std::function<void(QString)> done) {
+// Writes `document` as `fileName` in the Documents folder on the pool, then closes the
+// progress alert; once it is gone, posts "pdfSaved" on success and runs `done(problem)`
+// (an empty problem when written) on the main queue.
+void writePdf(std::shared_ptr<PdfDocument> document, const QString& fileName,
+              QPointer<AlertController> progress, std::function<void(QString)> done) {
     const QString folder = Locations::documentsFolder();
-    QPointer<HomeVC> weakSelf(this);
-    Dispatch::onGlobal([weakSelf, document, fileName, folder, progress, done] {
+    Dispatch::onGlobal([document, fileName, folder, progress, done] {
         QString problem;
-        QString path;
         if (!QDir().mkpath(folder)) {
             problem = QStringLiteral("the Documents folder cannot be made");
         } else {
-            path = QDir(folder).filePath(fileName);
+            const QString path = QDir(folder).filePath(fileName);
             if (document->write(path, &problem))
                 Log::line(QStringLiteral("PDF saved successfully at: ") +
                           QUrl::fromLocalFile(path).toString());
             else if (problem.isEmpty())
                 problem = QStringLiteral("the PDF could not be written");
         }
-        Dispatch::onMain([weakSelf, progress, problem, done] {
-            auto finished = [weakSelf, problem, done] {
-                if (!weakSelf)
-                    return;
+        Dispatch::onMain([progress, problem, done] {
+            auto finished = [problem, done] {
                 if (problem.isEmpty())
                     NotificationCenter::defaultCenter().post(pdfSavedNotification);
                 if (done)
@@ -575,10 +514,78 @@ void HomeVC::writePdf(std::shared_ptr<PdfDocument> document, const QString& file
     });
 }
 
+void saveScan(QPointer<Navigator> nav, const DocumentCameraScan& scan, const QString& fileName) {
+    QPointer<AlertController> progress =
+        presentProgressAlert(nav, QStringLiteral("Processing Document..."));
+    auto document = std::make_shared<PdfDocument>();
+    Dispatch::onGlobal([nav, scan, document, fileName, progress] {
+        for (int i = 0; i < scan.pageCount(); ++i)
+            if (PdfPagePtr page = PdfPage::fromImage(scan.imageOfPage(i)))
+                document->appendPage(page);
+        Dispatch::onMain([nav, document, fileName, progress] {
+            // The pages exist only here: a scan that cannot be written is said, not dropped.
+            writePdf(document, fileName, progress, [nav](const QString& problem) {
+                if (!problem.isEmpty())
+                    presentOkAlert(nav, QStringLiteral("Error"),
+                                   QStringLiteral("The scan was not saved: ") + problem);
+            });
+        });
+    });
+}
+
+} // namespace
+
+void HomeVC::presentAlert(const QString& title, const QString& message) {
+    presentOkAlert(navigator(), title, message);
+}
+
+// ---- document camera
+
+void HomeVC::startDocumentCamera(const QString& scanType) {
+    currentScanType = scanType;
+    QPointer<Navigator> nav = navigator();
+    if (!nav)
+        return;
+    auto* camera = qobject_cast<DocumentCameraViewController*>(
+        Storyboard::hasScreen(documentCameraIdentifier)
+            ? storyboard()->instantiate(documentCameraIdentifier)
+            : nullptr);
+    if (!camera || !camera->isSupported()) {
+        delete camera;
+        presentAlert(QStringLiteral("Error"),
+                     QStringLiteral("This device doesn't support document scanning"));
+        return;
+    }
+    camera->didCancel = [nav] {
+        if (nav)
+            nav->dismiss(true);
+    };
+    camera->didFailWithError = [nav](const QString& error) {
+        if (!nav)
+            return;
+        nav->dismiss(true, [nav, error] {
+            presentOkAlert(nav, QStringLiteral("Error"),
+                           QStringLiteral("Scanner failed with error: ") + error);
+        });
+    };
+    const auto clock = now;
+    QPointer<HomeVC> weakSelf(this);
+    camera->didFinishWithScan = [nav, weakSelf, clock](const DocumentCameraScan& scan) {
+        if (!nav)
+            return;
+        // The type of the scan is the one this camera was opened for, even if the
+        // screen has gone since.
+        const QString type = weakSelf ? weakSelf->currentScanType : QString();
+        const QString fileName = scanFileName(type, clock());
+        nav->dismiss(true, [nav, scan, fileName] { saveScan(nav, scan, fileName); });
+    };
+    nav->present(camera, PresentationStyle::FullScreen, true);
+}
+
 // ---- photos
 
 void HomeVC::startPhotoPicker() {
-    Navigator* nav = navigator();
+    QPointer<Navigator> nav = navigator();
     if (!nav)
         return;
     auto* picker =
@@ -586,48 +593,50 @@ void HomeVC::startPhotoPicker() {
     if (!picker)
         return;
     picker->selectionLimit = 0;
+    const auto clock = now;
     QPointer<HomeVC> weakSelf(this);
-    picker->didFinishPicking = [weakSelf](QList<PhotoPickerResult> results) {
-        if (!weakSelf || !weakSelf->navigator())
+    picker->didFinishPicking = [nav, weakSelf, clock](QList<PhotoPickerResult> results) {
+        if (!nav)
             return;
-        weakSelf->navigator()->dismiss(true, [weakSelf, results] {
-            if (weakSelf && !results.isEmpty())
-                weakSelf->photoPickerFinished(results);
+        nav->dismiss(true, [nav, weakSelf, clock, results] {
+            if (!results.isEmpty())
+                askForName(nav, weakSelf, clock, results);
         });
     };
     nav->present(picker, PresentationStyle::Modal, true);
 }
 
-void HomeVC::photoPickerFinished(const QList<PhotoPickerResult>& results) {
-    Navigator* nav = navigator();
+void HomeVC::askForName(QPointer<Navigator> nav, QPointer<HomeVC> home,
+                        std::function<QDateTime()> clock, const QList<PhotoPickerResult>& results) {
     if (!nav)
         return;
     auto* alert = new AlertController(QStringLiteral("Save PDF"),
                                       QStringLiteral("Enter a name for your PDF"));
     alert->setObjectName(QStringLiteral("namingAlert"));
     QPointer<QLineEdit> field = alert->addTextField(QStringLiteral("PDF Name"));
-    QPointer<HomeVC> weakSelf(this);
     alert->addAction(QStringLiteral("Save"), AlertController::ActionStyle::Default,
-                     [weakSelf, field, results] {
-                         if (!weakSelf || !field)
+                     [nav, home, clock, field, results] {
+                         if (!nav || !field)
                              return;
                          const QString name = field->text();
                          if (name.isEmpty())
                              return;
                          if (const auto problem = pdfNameProblem(name)) {
-                             weakSelf->presentAlert(QStringLiteral("Error"), *problem);
+                             presentOkAlert(nav, QStringLiteral("Error"), *problem);
                              return;
                          }
-                         weakSelf->saveGalleryPdf(results, name);
+                         saveGalleryPdf(nav, home, results, galleryFileName(name, clock()));
                      });
     alert->addAction(QStringLiteral("Cancel"), AlertController::ActionStyle::Cancel);
     nav->presentAlert(alert);
 }
 
-void HomeVC::saveGalleryPdf(const QList<PhotoPickerResult>& results, const QString& name) {
+void HomeVC::saveGalleryPdf(QPointer<Navigator> nav, QPointer<HomeVC> home,
+                            const QList<PhotoPickerResult>& results, const QString& fileName) {
     QPointer<AlertController> progress =
-        presentProgressAlert(QStringLiteral("Processing Images..."));
-    selectedImages.clear();
+        presentProgressAlert(nav, QStringLiteral("Processing Images..."));
+    if (home)
+        home->selectedImages.clear();
     // Loads finish in any order on the pool; each lands in its own slot, so the pages
     // keep the order in which the photos were picked.
     struct Loads {
@@ -648,31 +657,26 @@ void HomeVC::saveGalleryPdf(const QList<PhotoPickerResult>& results, const QStri
                 group.leave();
             });
     }
-    QPointer<HomeVC> weakSelf(this);
-    group.notify([weakSelf, loads, progress, name] {
-        if (!weakSelf)
-            return;
+    group.notify([home, loads, progress, fileName] {
         QList<PhotoPickerResult::Image> images;
-        for (const auto& slot : loads->images)
-            if (slot)
-                images.append(*slot);
-        for (const auto& image : images)
-            weakSelf->selectedImages.append(image.picture);
+        for (const auto& loaded : loads->images)
+            if (loaded)
+                images.append(*loaded);
+        if (home)
+            for (const auto& image : images)
+                home->selectedImages.append(image.picture);
         if (images.isEmpty()) {
             if (progress)
                 progress->dismiss();
             return;
         }
-        const QString fileName = galleryFileName(name, weakSelf->now());
         auto document = std::make_shared<PdfDocument>();
-        Dispatch::onGlobal([weakSelf, images, document, fileName, progress] {
+        Dispatch::onGlobal([images, document, fileName, progress] {
             for (const auto& image : images)
                 if (PdfPagePtr page = PdfPage::fromImage(image.picture, image.jpeg))
                     document->appendPage(page);
-            Dispatch::onMain([weakSelf, document, fileName, progress] {
-                if (weakSelf)
-                    weakSelf->writePdf(document, fileName, progress, {});
-            });
+            Dispatch::onMain(
+                [document, fileName, progress] { writePdf(document, fileName, progress, {}); });
         });
     });
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 class AlertController;
+class Navigator;
 class PdfDocument;
 struct DocumentCameraScan;
 struct PhotoPickerResult;
@@ -95,16 +96,12 @@ private:
     void startDocumentCamera(const QString& scanType);
     void startPhotoPicker();
     void runRatingAndUpdateChecks();
-    void documentCameraFinished(const DocumentCameraScan& scan);
-    void photoPickerFinished(const QList<PhotoPickerResult>& results);
-    void saveGalleryPdf(const QList<PhotoPickerResult>& results, const QString& name);
-    AlertController* presentProgressAlert(const QString& message);
     void presentAlert(const QString& title, const QString& message);
-    // Writes `document` as `fileName` in the Documents folder on the pool, then closes the
-    // progress alert; `done(problem)` runs on the main queue once it is gone (empty
-    // problem when written).
-    void writePdf(std::shared_ptr<PdfDocument> document, const QString& fileName,
-                  QPointer<AlertController> progress, std::function<void(QString)> done);
+    static void askForName(QPointer<Navigator> nav, QPointer<HomeVC> home,
+                           std::function<QDateTime()> clock,
+                           const QList<PhotoPickerResult>& results);
+    static void saveGalleryPdf(QPointer<Navigator> nav, QPointer<HomeVC> home,
+                               const QList<PhotoPickerResult>& results, const QString& fileName);
     void openLink(const QUrl& url);
     void layoutBanner();
 
