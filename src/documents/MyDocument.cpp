@@ -409,7 +409,7 @@ MyDocumentCell::MyDocumentCell(QWidget* parent) : QWidget(parent) {
     content_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     auto* row = new QHBoxLayout(content_);
     row->setContentsMargins(12, 10, 8, 10);
-    row->setSpacing(12);
+    row->setSpacing(6);
     FileFormateimg = new QLabel(content_);
     FileFormateimg->setFixedSize(44, 44);
     auto* texts = new QVBoxLayout;
@@ -420,8 +420,12 @@ MyDocumentCell::MyDocumentCell(QWidget* parent) : QWidget(parent) {
     formateLbl->setStyleSheet(QStringLiteral("color: #14151F;"));
     TimeDateSizeLbl = new QLabel(content_);
     TimeDateSizeLbl->setObjectName(QStringLiteral("TimeDateSizeLbl"));
-    TimeDateSizeLbl->setFont(Theme::font(12.5));
+    TimeDateSizeLbl->setFont(Theme::font(12));
     TimeDateSizeLbl->setStyleSheet(QStringLiteral("color: #6B6E80;"));
+    for (QLabel* label : {formateLbl, TimeDateSizeLbl}) {
+        label->setMinimumWidth(0);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
     texts->addStretch(1);
     texts->addWidget(formateLbl);
     texts->addWidget(TimeDateSizeLbl);
@@ -434,11 +438,11 @@ MyDocumentCell::MyDocumentCell(QWidget* parent) : QWidget(parent) {
         b->setObjectName(QLatin1String(name));
         b->setIcon(
             Images::icon(QString::fromLatin1(symbol), QSize(20, 20), QColor(0x5B, 0x5F, 0xEF)));
-        b->setIconSize(QSize(20, 20));
-        b->setFixedSize(38, 38);
+        b->setIconSize(QSize(18, 18));
+        b->setFixedSize(34, 34);
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet(
-            QStringLiteral("QPushButton { background: #F0F0FD; border: none; border-radius: 19px; }"
+            QStringLiteral("QPushButton { background: #F0F0FD; border: none; border-radius: 17px; }"
                            "QPushButton:pressed { background: #DCDDFB; }"));
         return b;
     };
@@ -447,6 +451,7 @@ MyDocumentCell::MyDocumentCell(QWidget* parent) : QWidget(parent) {
     connect(EditBtn, &QPushButton::clicked, this, [this] { Q_EMIT editTapped(tag_); });
     connect(ShareBtn, &QPushButton::clicked, this, [this] { Q_EMIT shareTapped(tag_); });
     row->addWidget(FileFormateimg);
+    row->addSpacing(4);
     row->addLayout(texts, 1);
     row->addWidget(EditBtn);
     row->addWidget(ShareBtn);
@@ -484,6 +489,14 @@ void MyDocumentCell::placeContent() {
 void MyDocumentCell::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeContent();
+    elideName();
+}
+
+void MyDocumentCell::elideName() {
+    // The name gets the room the buttons leave; long names lose their middle.
+    const int room = qMax(40, width() - 12 - 44 - 10 - 2 * 34 - 2 * 6 - 8);
+    formateLbl->setText(
+        formateLbl->fontMetrics().elidedText(formateLbl->toolTip(), Qt::ElideMiddle, room));
 }
 
 void MyDocumentCell::mousePressEvent(QMouseEvent* event) {

@@ -121,6 +121,7 @@ protected:
 
 private:
     void placeContent();
+    void elideName();
 
     QWidget* content_ = nullptr;
     int tag_ = -1;

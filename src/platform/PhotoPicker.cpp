@@ -49,6 +49,41 @@ QImage thumbnailOf(const QString& path, int side) {
     return cover.copy((cover.width() - side) / 2, (cover.height() - side) / 2, side, side);
 }
 
+// A square photo that shows, once ticked, a blue ring and its place in the order.
+class PhotoTile : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    int order = -1;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRect box = rect();
+        p.fillRect(box, QColor(0xE8, 0xE9, 0xF1));
+        if (!icon().isNull())
+            p.drawPixmap(box, icon().pixmap(box.size()));
+        if (order < 0) {
+            p.setPen(QPen(QColor(255, 255, 255, 230), 1.5));
+            p.setBrush(QColor(0, 0, 0, 40));
+            p.drawEllipse(QRectF(box.width() - 30, 6, 24, 24));
+            return;
+        }
+        p.setPen(QPen(QColor(0x5B, 0x5F, 0xEF), 4));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(box).adjusted(2, 2, -2, -2));
+        p.setPen(QPen(Qt::white, 1.5));
+        p.setBrush(QColor(0x5B, 0x5F, 0xEF));
+        const QRectF badge(box.width() - 30, 6, 24, 24);
+        p.drawEllipse(badge);
+        QFont f = font();
+        f.setPixelSize(13);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(badge, Qt::AlignCenter, QString::number(order + 1));
+    }
+};
+
 const char* kStyle = R"(
 QPushButton#pickerBar { background: transparent; border: none; color: #5B5FEF;
                         font-size: 17px; padding: 8px 6px; }
@@ -157,7 +192,7 @@ void PhotoPicker::listFolder() {
         paths_ << info.absoluteFilePath();
 
     for (int i = 0; i < paths_.size(); ++i) {
-        auto* tile = new QToolButton(grid_);
+        auto* tile = new PhotoTile(grid_);
         tile->setCheckable(true);
         tile->setFixedSize(kTile, kTile);
         tile->setIconSize(QSize(kTile - 6, kTile - 6));
@@ -199,9 +234,8 @@ void PhotoPicker::refreshTiles() {
         const int order = int(selected_.indexOf(paths_[i]));
         tiles_[i]->setChecked(order >= 0);
         // The number says in which order the pages will come.
-        tiles_[i]->setText(order >= 0 ? QString::number(order + 1) : QString());
-        tiles_[i]->setToolButtonStyle(order >= 0 ? Qt::ToolButtonTextUnderIcon
-                                                 : Qt::ToolButtonIconOnly);
+        static_cast<PhotoTile*>(tiles_[i])->order = order;
+        tiles_[i]->update();
     }
     addBtn->setEnabled(!selected_.isEmpty());
     addBtn->setText(selected_.isEmpty() ? QStringLiteral("Add")

@@ -84,6 +84,7 @@ TEST_F(CaptureFlow, AScanBecomesOnePdfWhosePagesKeepTheScansOrder) {
             scan.pages << pagePicture(colours[i], QSize(200 + 20 * i, 300));
         camera->finishWithScan(scan);
         nav()->finishTransition();
+        flushDeletes(); // the home screen the camera closed over, as the event loop would
         ASSERT_NE(nav()->currentAlert(), nullptr);
         EXPECT_EQ(nav()->currentAlert()->message(), QStringLiteral("Processing Document..."));
         EXPECT_TRUE(nav()->currentAlert()->title().isEmpty());
@@ -219,6 +220,7 @@ TEST_F(PhotoFlow, PickedPhotosBecomeANamedPdfInThePickedOrder) {
     ASSERT_EQ(naming->textFields().size(), 1);
     EXPECT_EQ(naming->textFields()[0]->placeholderText(), QStringLiteral("PDF Name"));
     naming->textFields()[0]->setText(QStringLiteral("Invoice"));
+    flushDeletes();
     snapshot(window.get(), QStringLiteral("photo-naming"));
     naming->tapAction(QStringLiteral("Save"));
     ASSERT_NE(nav()->currentAlert(), nullptr);
