@@ -69,16 +69,12 @@ void registerPlaceholderScreens() {
          QStringLiteral("Sign with your finger and keep the signature for your documents."), true},
         {QStringLiteral("PDFEditVC"), QStringLiteral("Edit PDF"),
          QStringLiteral("Add filters, photos, text and signatures to the pages of a PDF."), true},
-        {QStringLiteral("MyDocument"), QStringLiteral("My Documents"),
-         QStringLiteral("Your scanned and saved PDF files."), true},
         {QStringLiteral("MySignatureVC"), QStringLiteral("My Signatures"),
          QStringLiteral("The signatures you have saved."), true},
         {QStringLiteral("SettingVC"), QStringLiteral("Settings"),
          QStringLiteral("Share the app and read the terms and the privacy policy."), true},
         {QStringLiteral("CategoryVC"), QStringLiteral("Templates"),
          QStringLiteral("Browse ready-made designs for your QR codes by category."), true},
-        {QStringLiteral("PhotoPicker"), QStringLiteral("Photos to PDF"),
-         QStringLiteral("Pick photos from your library and save them as one PDF."), true},
     };
     for (const Entry& e : entries)
         if (!Storyboard::hasScreen(e.id))

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "cli/CreateCommand.h"
+#include "cli/PdfCommand.h"
 #include "cli/TemplatesCommand.h"
 
 namespace CommandLine {
@@ -9,6 +10,7 @@ namespace CommandLine {
 void registerBuiltInCommands() {
     registerCommand(CreateCommand::command());
     registerCommand(TemplatesCommand::command());
+    registerCommand(PdfCommand::command());
 }
 
 } // namespace CommandLine

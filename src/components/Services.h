@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+class QUrl;
+
 class Navigator;
 class Storyboard;
 class Preferences;
@@ -20,6 +22,8 @@ struct Services {
     AdsComponent* ads = nullptr;
     PhotoLibrary* photoLibrary = nullptr;
     ShareSheet* shareSheet = nullptr;
+    // Opens a link in the desktop's handler; QDesktopServices when unset.
+    std::function<bool(const QUrl&)> openURL;
     // A new connectivity monitor; may answer nullptr when none can be made.
     std::function<std::unique_ptr<ConnectivityMonitor>()> makeConnectivityMonitor;
 };

@@ -3,10 +3,18 @@
 #include "platform/HeightConstraint.h"
 #include "platform/Screen.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QList>
 #include <QPointer>
 #include <functional>
+#include <optional>
+
+class AlertController;
+class Navigator;
+class PdfDocument;
+struct DocumentCameraScan;
+struct PhotoPickerResult;
 
 class QPushButton;
 class QScrollArea;
@@ -35,6 +43,19 @@ public:
     void DemoBtn();
     // Answers "pdfSaved".
     void showSuccessAlert();
+    // The store holds a newer version: "Update Required", whose button opens the store page.
+    void showUpdateAlert(const QString& displayName);
+    void openStorePage();
+
+    // The PDF names of the capture flows, stamped with `now` in the user's locale and zone.
+    static QString scanFileName(const QString& scanType, const QDateTime& now);
+    static QString galleryFileName(const QString& name, const QDateTime& now);
+    // Why a typed PDF name cannot be used, or none: a name must stay one file in the
+    // Documents folder.
+    static std::optional<QString> pdfNameProblem(const QString& name);
+
+    // The clock of the file names (tests set it).
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
     QString currentScanType = QStringLiteral("scan");
     QList<QImage> selectedImages;
@@ -75,6 +96,13 @@ private:
     void startDocumentCamera(const QString& scanType);
     void startPhotoPicker();
     void runRatingAndUpdateChecks();
+    void presentAlert(const QString& title, const QString& message);
+    static void askForName(QPointer<Navigator> nav, QPointer<HomeVC> home,
+                           std::function<QDateTime()> clock,
+                           const QList<PhotoPickerResult>& results);
+    static void saveGalleryPdf(QPointer<Navigator> nav, QPointer<HomeVC> home,
+                               const QList<PhotoPickerResult>& results, const QString& fileName);
+    void openLink(const QUrl& url);
     void layoutBanner();
 
     QWidget* header_ = nullptr;

@@ -1,5 +1,7 @@
 #include "Alert.h"
 
+#include "Dispatch.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,6 +45,7 @@ QLineEdit* AlertController::addTextField(const QString& placeholder, const QStri
     auto* field = new QLineEdit(this);
     field->setPlaceholderText(placeholder);
     field->setText(text);
+    field->setAccessibleName(placeholder);
     field->hide();
     fields_ << field;
     return field;
@@ -69,6 +72,19 @@ bool AlertController::tapAction(const QString& title) {
             return true;
         }
     return false;
+}
+
+void AlertController::dismiss(std::function<void()> completion) {
+    hide();
+    close();
+    if (completion)
+        Dispatch::onMain(std::move(completion));
+}
+
+void AlertController::addAccessoryView(QWidget* view, const QRect& frame) {
+    view->setParent(this);
+    view->hide();
+    accessories_.append({view, frame});
 }
 
 void AlertController::finish(int index) {
@@ -191,6 +207,12 @@ void AlertController::build() {
         card_->move(8, bottom - card_->height());
     } else {
         card_->move((this->width() - width) / 2, (height() - card_->height()) / 2);
+    }
+    for (const auto& [view, frame] : accessories_) {
+        view->setParent(card_);
+        view->setGeometry(frame);
+        view->show();
+        view->raise();
     }
     card_->show();
 }

@@ -35,6 +35,12 @@ public:
     // Presses the button titled `title`; false when there is none.
     bool tapAction(const QString& title);
 
+    // Closes the alert from code (a progress alert has no button); `completion` runs on
+    // the main queue once it is gone.
+    void dismiss(std::function<void()> completion = {});
+    // Lays `view` on the alert's card at `frame`, in the card's coordinates.
+    void addAccessoryView(QWidget* view, const QRect& frame);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -54,6 +60,7 @@ private:
     Style style_;
     QList<Action> actions_;
     QList<QLineEdit*> fields_;
+    QList<QPair<QWidget*, QRect>> accessories_;
     QFrame* card_ = nullptr;
     bool built_ = false;
 };

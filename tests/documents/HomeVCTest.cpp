@@ -105,8 +105,9 @@ TEST_P(HomeRoutes, ButtonOpensItsScreenWithItsConsoleLineAndBackReturns) {
     EXPECT_EQ(topId(), QStringLiteral("TabBarVC"));
 }
 
-// The tool tiles share one action by tag (0 scanner, 1 barcode, 2 signature,
-// 4 photos); the feature tiles share another (1 Create QR, 2 Edit PDF).
+// The tool tiles share one action by tag (0 scanner, 1 barcode, 2 signature;
+// the capture tags 3, 4 and 5 have flows of their own); the feature tiles share another (1 Create
+// QR, 2 Edit PDF).
 #define HOME_BUTTON(member) [](HomeVC* home) -> QPushButton* { return home->member; }
 INSTANTIATE_TEST_SUITE_P(
     Buttons, HomeRoutes,
@@ -117,7 +118,6 @@ INSTANTIATE_TEST_SUITE_P(
               "BarCodeScanner",
               {"button Bar code"}},
         Route{"tool2_drawSignature", HOME_BUTTON(drawSignatureBtn), "SignatureVC", {}},
-        Route{"tool4_photosToPdf", HOME_BUTTON(photosToPdfBtn), "PhotoPicker", {}},
         Route{
             "feature1_createQR", HOME_BUTTON(createQRBtn), "CategoryVC", {"button Create QR code"}},
         Route{"feature2_editPdf", HOME_BUTTON(editPdfBtn), "PDFEditVC", {"button PDF Edit"}},

@@ -24,6 +24,7 @@ public:
                     buffer_[socket] += socket->readAll();
                     if (!buffer_[socket].contains("\r\n\r\n"))
                         return;
+                    lastRequestLine_ = buffer_[socket].left(buffer_[socket].indexOf("\r\n"));
                     buffer_.remove(socket);
                     ++requests_;
                     answer(socket);
@@ -54,6 +55,8 @@ public:
         trickleMs_ = intervalMs;
     }
     int requests() const { return requests_; }
+    // "GET /path?query HTTP/1.1" of the latest request.
+    QByteArray lastRequestLine() const { return lastRequestLine_; }
     // Body bytes handed to the sockets so far.
     qint64 bodyBytesSent() const { return sent_; }
     qint64 bodySize() const { return size_; }
@@ -117,6 +120,7 @@ private:
     int trickleBytes_ = 0;
     int trickleMs_ = 0;
     int requests_ = 0;
+    QByteArray lastRequestLine_;
     qint64 sent_ = 0;
     QHash<QTcpSocket*, QByteArray> buffer_;
 };

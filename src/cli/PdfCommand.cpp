@@ -1,0 +1,103 @@
+#include "cli/PdfCommand.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/PdfDocument.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+#include <cstdio>
+#include <unistd.h>
+
+namespace PdfCommand {
+
+namespace {
+
+const QString kUsage = QStringLiteral("velunor pdf PICTURE... --out FILE.pdf");
+
+int usageError(const QString& message) {
+    QTextStream(stderr) << "velunor pdf: " << message << "\nusage: " << kUsage << '\n';
+    return CommandLine::Failed;
+}
+
+int failure(const QString& message) {
+    QTextStream(stderr) << "velunor pdf: " << message << '\n';
+    return CommandLine::Failed;
+}
+
+int run(const QStringList& args) {
+    QStringList pictures;
+    QString out;
+    bool haveOut = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        if (arg == QLatin1String("--out")) {
+            if (i + 1 >= args.size())
+                return usageError(QStringLiteral("--out needs a file name"));
+            if (haveOut)
+                return usageError(QStringLiteral("--out is given twice"));
+            out = args.at(++i);
+            haveOut = true;
+        } else if (arg == QLatin1String("--")) {
+            pictures += args.mid(i + 1);
+            break;
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            return usageError(QStringLiteral("unknown option %1").arg(arg));
+        } else {
+            pictures << arg;
+        }
+    }
+    if (!haveOut || out.isEmpty())
+        return usageError(QStringLiteral("--out FILE.pdf is required"));
+    if (pictures.isEmpty())
+        return usageError(QStringLiteral("name at least one picture"));
+    const bool toStandardOutput = out == QLatin1String("-");
+    if (!toStandardOutput) {
+        if (QFileInfo(out).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+            return failure(QStringLiteral("the output file must end in .pdf (not '%1'); "
+                                          "--out - writes it to standard output")
+                               .arg(out));
+        if (const QString problem = AtomicFile::problemWith(out); !problem.isEmpty())
+            return failure(QStringLiteral("cannot write %1: %2").arg(out, problem));
+    }
+
+    // One page per picture, in the order given; a picture that cannot be read stops
+    // the job rather than leave a page out unnoticed.
+    PdfDocument document;
+    for (const QString& picture : pictures) {
+        if (!QFileInfo(picture).isFile())
+            return failure(QStringLiteral("%1: no such picture file").arg(picture));
+        const PdfPagePtr page = PdfPage::fromPictureFile(picture);
+        if (!page)
+            return failure(QStringLiteral("%1: not a picture that can be read").arg(picture));
+        document.appendPage(page);
+    }
+    QString problem;
+    const QByteArray bytes = document.data(&problem);
+    if (bytes.isEmpty())
+        return failure(QStringLiteral("the PDF could not be made: ") + problem);
+    const QString kind = QStringLiteral("PDF, %1 page%2")
+                             .arg(document.pageCount())
+                             .arg(document.pageCount() == 1 ? "" : "s");
+    if (toStandardOutput) {
+        std::fflush(stdout);
+        if (const QString why = AtomicFile::writeAll(STDOUT_FILENO, bytes); !why.isEmpty())
+            return failure(QStringLiteral("cannot write to standard output: ") + why);
+        QTextStream(stderr) << "wrote standard output (" << kind << ")\n";
+        return CommandLine::Done;
+    }
+    if (const QString why = AtomicFile::write(out, bytes); !why.isEmpty())
+        return failure(why);
+    CommandLine::out() << "wrote " << out << " (" << kind << ")\n";
+    return CommandLine::Done;
+}
+
+} // namespace
+
+CommandLine::Command command() {
+    return {QStringLiteral("pdf"), kUsage,
+            QStringLiteral("make a PDF of the pictures, one page each in the order given, as the "
+                           "photo flow does (JPEG files kept as they are); - is standard output"),
+            run};
+}
+
+} // namespace PdfCommand

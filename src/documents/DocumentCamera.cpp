@@ -1,9 +1,0 @@
-#include "DocumentCamera.h"
-
-namespace DocumentCamera {
-
-bool isSupported() {
-    return false;
-}
-
-} // namespace DocumentCamera

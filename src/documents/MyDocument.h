@@ -1,0 +1,133 @@
+#pragma once
+
+#include "platform/HeightConstraint.h"
+#include "platform/Screen.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QUrl>
+#include <functional>
+
+class QFileSystemWatcher;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
+class MyDocumentCell;
+
+// One PDF of the Documents folder as the library lists it.
+struct DocumentFile {
+    QUrl url;
+    QDateTime date; // created
+    qint64 size = 0;
+};
+
+// The document library: the PDFs of the Documents folder, newest first, to preview,
+// share, edit or delete; or, with `pdfSelectionCallback` set, to pick one.
+class MyDocument : public Screen {
+    Q_OBJECT
+public:
+    MyDocument();
+    ~MyDocument() override;
+
+    void viewDidLoad() override;
+    void viewWillAppear() override;
+
+    // Set by a screen that wants a file picked: a row tap hands its URL back and closes.
+    std::function<void(const QUrl&)> pdfSelectionCallback;
+    QList<DocumentFile> pdfFiles;
+
+    QScrollArea* MyDocTableview = nullptr;
+    QLabel* NoData = nullptr;
+    QPointer<QWidget> vwBannerAds;
+    HeightConstraint vwBannerAdsHeight;
+    QPushButton* backBtn = nullptr;
+
+    // Reads the folder again and shows the result.
+    void reloadList();
+    QList<MyDocumentCell*> cells() const { return cells_; }
+
+    void ShareBtn(int tag);
+    void EditBtn(int tag);
+    void rowTapped(int row);
+    // Removes the file of `row`; nothing changes (and the error is logged) when that fails.
+    void deleteRow(int row);
+    void BackBtn();
+    void dismissPreview();
+
+    // The rows' texts and icons, from a file name.
+    static QString displayName(const QString& fileName);
+    static QString iconName(const QString& fileName);
+    static QString dateSizeLine(const QDateTime& date, qint64 size);
+    // Sizes as a file count in KB or MB.
+    static QString byteCount(qint64 bytes);
+    // The PDFs of `folder` in display order; none when the folder cannot be listed.
+    static std::optional<QList<DocumentFile>> listPdfFiles(const QString& folder,
+                                                           QString* error = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void rebuildRows();
+    void openPreview(const QUrl& url);
+    void layoutBanner();
+
+    QWidget* header_ = nullptr;
+    QWidget* rows_ = nullptr;
+    QVBoxLayout* rowsLayout_ = nullptr;
+    QList<MyDocumentCell*> cells_;
+    QFileSystemWatcher* watcher_ = nullptr;
+    QTimer* reloadSoon_ = nullptr;
+};
+
+// One row: icon, name, date and size, edit and share. Dragging it to the left uncovers
+// its delete button; so do the Delete key and its context menu.
+class MyDocumentCell : public QWidget {
+    Q_OBJECT
+public:
+    explicit MyDocumentCell(QWidget* parent = nullptr);
+
+    void configure(const DocumentFile& file, int row);
+    int tag() const { return tag_; }
+
+    QLabel* FileFormateimg = nullptr;
+    QLabel* formateLbl = nullptr;
+    QLabel* TimeDateSizeLbl = nullptr;
+    QPushButton* EditBtn = nullptr;
+    QPushButton* ShareBtn = nullptr;
+    QPushButton* deleteBtn = nullptr;
+
+    bool isDeleteShown() const { return revealed_; }
+    void showDelete(bool shown);
+
+Q_SIGNALS:
+    void tapped(int row);
+    void editTapped(int row);
+    void shareTapped(int row);
+    void deleteTapped(int row);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeContent();
+    void elideName();
+
+    QWidget* content_ = nullptr;
+    int tag_ = -1;
+    bool revealed_ = false;
+    bool pressed_ = false;
+    bool dragged_ = false;
+    QPointF pressAt_;
+    qreal offset_ = 0;
+};

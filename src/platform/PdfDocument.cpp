@@ -1,0 +1,422 @@
+#include "PdfDocument.h"
+
+#include "AtomicFile.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QPdfDocument>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <map>
+#include <set>
+
+// An opened PDF file: its bytes (copied page by page when written) and the Qt PDF
+// document that draws its pages. Qt PDF draws one page at a time, hence the lock.
+struct PdfSource {
+    QByteArray bytes;
+    QBuffer buffer;
+    QPdfDocument document;
+    QMutex mutex;
+};
+
+namespace {
+
+// The largest page side a PDF reader must accept (200 inches); bigger pictures get a
+// page of the same proportions at this size.
+constexpr qreal kMaxPageSide = 14400;
+
+QSizeF pageSizeFor(const QImage& picture) {
+    QSizeF size = picture.deviceIndependentSize();
+    const qreal longest = qMax(size.width(), size.height());
+    if (longest > kMaxPageSide)
+        size *= kMaxPageSide / longest;
+    return size;
+}
+
+QRectF fitted(QSizeF content, QSizeF box) {
+    if (content.isEmpty() || box.isEmpty())
+        return {};
+    const QSizeF size = content.scaled(box, Qt::KeepAspectRatio);
+    return QRectF(QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2),
+                  size);
+}
+
+std::string str(const QByteArray& bytes) {
+    return std::string(bytes.constData(), bytes.size());
+}
+
+QByteArray encodeJpeg(const QImage& picture, bool grey) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    const QImage flat = grey ? picture.convertToFormat(QImage::Format_Grayscale8)
+                             : picture.convertToFormat(QImage::Format_RGB888);
+    if (!flat.save(&buffer, "JPEG", PdfDocument::kJpegQuality))
+        return {};
+    return out;
+}
+
+QPDFObjectHandle imageStream(QPDF& pdf, int width, int height, const char* colourSpace,
+                             const std::string& data, QPDFObjectHandle filter) {
+    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf);
+    QPDFObjectHandle dict = stream.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(height));
+    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(colourSpace));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    stream.replaceStreamData(data, filter, QPDFObjectHandle::newNull());
+    return stream;
+}
+
+// The picture as an image XObject: its own JPEG bytes when it has them, JPEG for an
+// opaque picture, otherwise lossless colour with the alpha as a soft mask (the writer
+// compresses both with Flate).
+QPDFObjectHandle pictureObject(QPDF& pdf, const PdfPage& page, QString* problem) {
+    const QImage picture = page.picture();
+    const QByteArray original = page.originalJpeg();
+    if (!original.isEmpty()) {
+        if (const auto info = PdfPictures::jpegInfo(original))
+            return imageStream(pdf, info->width, info->height,
+                               info->components == 1 ? "/DeviceGray" : "/DeviceRGB", str(original),
+                               QPDFObjectHandle::newName("/DCTDecode"));
+    }
+    if (!PdfPictures::hasTransparency(picture)) {
+        const bool grey = picture.format() == QImage::Format_Grayscale8 ||
+                          picture.format() == QImage::Format_Grayscale16;
+        const QByteArray jpeg = encodeJpeg(picture, grey);
+        if (jpeg.isEmpty()) {
+            *problem = QStringLiteral("a picture could not be encoded as JPEG");
+            return QPDFObjectHandle::newNull();
+        }
+        return imageStream(pdf, picture.width(), picture.height(),
+                           grey ? "/DeviceGray" : "/DeviceRGB", str(jpeg),
+                           QPDFObjectHandle::newName("/DCTDecode"));
+    }
+    const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
+    const int w = rgba.width(), h = rgba.height();
+    std::string colour(size_t(w) * h * 3, '\0');
+    std::string alpha(size_t(w) * h, '\0');
+    size_t c = 0, a = 0;
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = rgba.constScanLine(y);
+        for (int x = 0; x < w; ++x, row += 4) {
+            colour[c++] = char(row[0]);
+            colour[c++] = char(row[1]);
+            colour[c++] = char(row[2]);
+            alpha[a++] = char(row[3]);
+        }
+    }
+    QPDFObjectHandle mask =
+        imageStream(pdf, w, h, "/DeviceGray", alpha, QPDFObjectHandle::newNull());
+    QPDFObjectHandle image =
+        imageStream(pdf, w, h, "/DeviceRGB", colour, QPDFObjectHandle::newNull());
+    image.getDict().replaceKey("/SMask", mask);
+    return image;
+}
+
+// PDF reals are plain decimals: no exponent, a few places are plenty for points.
+std::string formatPdfNumber(double value) {
+    QString text = QString::number(value, 'f', 3);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text.toStdString();
+}
+
+QPDFObjectHandle picturePage(QPDF& pdf, const PdfPage& page, QString* problem) {
+    QPDFObjectHandle image = pictureObject(pdf, page, problem);
+    if (image.isNull())
+        return image;
+    const QSizeF size = page.bounds().size();
+    const std::string w = formatPdfNumber(size.width()), h = formatPdfNumber(size.height());
+    QPDFObjectHandle contents =
+        QPDFObjectHandle::newStream(&pdf, "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q\n");
+    QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+    xobjects.replaceKey("/Im0", image);
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/XObject", xobjects);
+    QPDFObjectHandle pageDict = QPDFObjectHandle::newDictionary();
+    pageDict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    pageDict.replaceKey("/MediaBox",
+                        QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                            QPDFObjectHandle::newInteger(0), QPDFObjectHandle::newInteger(0),
+                            QPDFObjectHandle::newReal(size.width(), 3, true),
+                            QPDFObjectHandle::newReal(size.height(), 3, true)}));
+    pageDict.replaceKey("/Resources", resources);
+    pageDict.replaceKey("/Contents", contents);
+    return pdf.makeIndirectObject(pageDict);
+}
+
+} // namespace
+
+// ---- pages
+
+PdfPage::PdfPage(std::shared_ptr<PdfSource> source, int index, QSizeF size)
+    : source_(std::move(source)), sourceIndex_(index), size_(size) {}
+
+PdfPage::PdfPage(QImage picture, QByteArray jpeg)
+    : size_(pageSizeFor(picture)), picture_(std::move(picture)), jpeg_(std::move(jpeg)) {}
+
+std::shared_ptr<PdfPage> PdfPage::fromImage(const QImage& picture, const QByteArray& originalJpeg) {
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
+        return nullptr;
+    QByteArray kept;
+    // Bytes that do not describe these very pixels would show another picture.
+    if (const auto info = PdfPictures::jpegInfo(originalJpeg);
+        info && info->width == picture.width() && info->height == picture.height())
+        kept = originalJpeg;
+    return std::make_shared<PdfPage>(picture, kept);
+}
+
+std::shared_ptr<PdfPage> PdfPage::fromPictureFile(const QString& path) {
+    const auto loaded = PdfPictures::readPictureFile(path);
+    return loaded ? fromImage(loaded->picture, loaded->jpeg) : nullptr;
+}
+
+QRectF PdfPage::bounds() const {
+    return QRectF(QPointF(0, 0), size_);
+}
+
+QImage PdfPage::thumbnail(QSizeF points, qreal scale) const {
+    const QSize pixels = (points * scale).toSize();
+    if (pixels.isEmpty())
+        return {};
+    QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    const QRectF target = fitted(size_, QSizeF(pixels));
+    if (target.isEmpty())
+        return out;
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.fillRect(target, Qt::white);
+    if (source_) {
+        QImage drawn;
+        {
+            QMutexLocker lock(&source_->mutex);
+            drawn = source_->document.render(sourceIndex_, target.size().toSize());
+        }
+        painter.drawImage(target, drawn);
+    } else {
+        painter.drawImage(target, picture_);
+    }
+    painter.end();
+    out.setDevicePixelRatio(scale);
+    return out;
+}
+
+// ---- documents
+
+std::shared_ptr<PdfDocument> PdfDocument::open(const QString& path, QString* problem) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (problem)
+            *problem = file.errorString();
+        return nullptr;
+    }
+    return fromData(file.readAll(), problem);
+}
+
+std::shared_ptr<PdfDocument> PdfDocument::fromData(const QByteArray& bytes, QString* problem) {
+    auto source = std::make_shared<PdfSource>();
+    source->bytes = bytes;
+    source->buffer.setData(source->bytes);
+    source->buffer.open(QIODevice::ReadOnly);
+    source->document.load(&source->buffer);
+    if (source->document.status() != QPdfDocument::Status::Ready ||
+        source->document.error() != QPdfDocument::Error::None) {
+        if (problem)
+            *problem = QStringLiteral("not a readable PDF file");
+        return nullptr;
+    }
+    auto document = std::make_shared<PdfDocument>();
+    for (int i = 0; i < source->document.pageCount(); ++i)
+        document->pages_.append(
+            std::make_shared<PdfPage>(source, i, source->document.pagePointSize(i)));
+    return document;
+}
+
+PdfPagePtr PdfDocument::pageAt(int index) const {
+    return index >= 0 && index < pages_.size() ? pages_.at(index) : nullptr;
+}
+
+int PdfDocument::indexOf(const PdfPagePtr& page) const {
+    return int(pages_.indexOf(page));
+}
+
+void PdfDocument::insertPage(const PdfPagePtr& page, int index) {
+    if (page && index >= 0 && index <= pages_.size())
+        pages_.insert(index, page);
+}
+
+void PdfDocument::removePageAt(int index) {
+    if (index >= 0 && index < pages_.size())
+        pages_.removeAt(index);
+}
+
+QByteArray PdfDocument::data(QString* problem) const {
+    QString why;
+    try {
+        QPDF out;
+        out.setSuppressWarnings(true);
+        out.emptyPDF();
+        // Each source file is read once per write; a page that appears twice is
+        // copied again, as a PDF may not hold one page object twice.
+        std::map<PdfSource*, std::unique_ptr<QPDF>> opened;
+        std::map<std::pair<PdfSource*, int>, QPDFObjectHandle> added;
+        for (const PdfPagePtr& page : pages_) {
+            if (page->isPicture()) {
+                QPDFObjectHandle made = picturePage(out, *page, &why);
+                if (made.isNull())
+                    break;
+                out.addPage(made, false);
+                continue;
+            }
+            PdfSource* source = page->source().get();
+            auto& pdf = opened[source];
+            if (!pdf) {
+                pdf = std::make_unique<QPDF>();
+                pdf->setSuppressWarnings(true);
+                pdf->processMemoryFile("page source", source->bytes.constData(),
+                                       size_t(source->bytes.size()));
+                pdf->pushInheritedAttributesToPage();
+            }
+            const std::vector<QPDFObjectHandle>& sourcePages = pdf->getAllPages();
+            if (page->sourceIndex() >= int(sourcePages.size())) {
+                why = QStringLiteral("a page is missing from its file");
+                break;
+            }
+            const auto key = std::make_pair(source, page->sourceIndex());
+            if (auto seen = added.find(key); seen != added.end()) {
+                out.addPage(out.makeIndirectObject(seen->second.shallowCopy()), false);
+            } else {
+                out.addPage(sourcePages.at(size_t(page->sourceIndex())), false);
+                added.emplace(key, out.getAllPages().back());
+            }
+        }
+        if (why.isEmpty()) {
+            QPDFWriter writer(out);
+            writer.setOutputMemory();
+            writer.setCompressStreams(true);
+            writer.setObjectStreamMode(qpdf_o_generate);
+            writer.write();
+            std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+            return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
+                              qsizetype(buffer->getSize()));
+        }
+    } catch (const std::exception& error) {
+        why = QString::fromStdString(error.what());
+    }
+    if (problem)
+        *problem = why.isEmpty() ? QStringLiteral("the PDF could not be made") : why;
+    return {};
+}
+
+bool PdfDocument::write(const QString& path, QString* problem) const {
+    if (const QString target = AtomicFile::problemWith(path); !target.isEmpty()) {
+        if (problem)
+            *problem = target;
+        return false;
+    }
+    const QByteArray bytes = data(problem);
+    if (bytes.isEmpty())
+        return false;
+    const QString written = AtomicFile::write(path, bytes);
+    if (!written.isEmpty() && problem)
+        *problem = written;
+    return written.isEmpty();
+}
+
+// ---- pictures
+
+namespace PdfPictures {
+
+std::optional<JpegInfo> jpegInfo(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
+        return std::nullopt;
+    qsizetype i = 2;
+    while (i + 4 <= n) {
+        if (p[i] != 0xFF)
+            return std::nullopt;
+        const uchar marker = p[i + 1];
+        if (marker == 0xFF) { // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) // end of image or scan before a frame
+            return std::nullopt;
+        const int length = (p[i + 2] << 8) | p[i + 3];
+        if (length < 2 || i + 2 + length > n)
+            return std::nullopt;
+        // Baseline (C0), extended (C1) and progressive (C2) Huffman frames; arithmetic
+        // and lossless frames are not for PDF readers.
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+            if (length < 8)
+                return std::nullopt;
+            const uchar* f = p + i + 4;
+            JpegInfo info;
+            const int precision = f[0];
+            info.height = (f[1] << 8) | f[2];
+            info.width = (f[3] << 8) | f[4];
+            info.components = f[5];
+            if (precision != 8 || info.width <= 0 || info.height <= 0 ||
+                (info.components != 1 && info.components != 3))
+                return std::nullopt;
+            return info;
+        }
+        if ((marker >= 0xC3 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8 &&
+            marker != 0xCC)
+            return std::nullopt;
+        i += 2 + length;
+    }
+    return std::nullopt;
+}
+
+std::optional<Loaded> readPictureFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const bool jpeg = reader.format() == "jpeg";
+    const bool turned = reader.transformation() != QImageIOHandler::TransformationNone;
+    Loaded loaded;
+    loaded.picture = reader.read();
+    if (loaded.picture.isNull())
+        return std::nullopt;
+    if (jpeg && !turned)
+        loaded.jpeg = bytes;
+    return loaded;
+}
+
+bool hasTransparency(const QImage& picture) {
+    if (!picture.hasAlphaChannel())
+        return false;
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(row[x]) != 255)
+                return true;
+    }
+    return false;
+}
+
+} // namespace PdfPictures

@@ -1,0 +1,309 @@
+#include "PdfView.h"
+
+#include "Dispatch.h"
+#include "Images.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVariantAnimation>
+
+namespace {
+constexpr int kButtonSide = 36;
+// A drag this far across the view (as a share of its width) turns the page.
+constexpr qreal kTurnShare = 0.18;
+constexpr int kSettleMs = 180;
+} // namespace
+
+PdfView::PdfView(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Document pages"));
+    auto makeButton = [this](const char* symbol, const QString& name) {
+        auto* button = new QPushButton(this);
+        button->setIcon(Images::icon(QString::fromLatin1(symbol), QSize(18, 18)));
+        button->setIconSize(QSize(18, 18));
+        button->setFixedSize(kButtonSide, kButtonSide);
+        button->setAccessibleName(name);
+        button->setToolTip(name);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFocusPolicy(Qt::NoFocus); // the view itself takes the keys
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton { background: rgba(255,255,255,0.85); border: 1px solid #E8E9F1;"
+            " border-radius: 18px; }"
+            "QPushButton:pressed { background: #E9E9FD; }"));
+        return button;
+    };
+    previous_ = makeButton("chevron.left", QStringLiteral("Previous page"));
+    previous_->setObjectName(QStringLiteral("previousPageBtn"));
+    next_ = makeButton("chevron.right", QStringLiteral("Next page"));
+    next_->setObjectName(QStringLiteral("nextPageBtn"));
+    connect(previous_, &QPushButton::clicked, this, [this] { goToPreviousPage(); });
+    connect(next_, &QPushButton::clicked, this, [this] { goToNextPage(); });
+    updateButtons();
+}
+
+PdfView::~PdfView() = default;
+
+void PdfView::setDocument(std::shared_ptr<PdfDocument> document) {
+    document_ = std::move(document);
+    drawn_.clear();
+    drawing_.clear();
+    ++generation_;
+    current_ = -2; // so that setCurrent reports the new page even at the same index
+    setCurrent(document_ && document_->pageCount() > 0 ? 0 : -1);
+}
+
+PdfPagePtr PdfView::currentPage() const {
+    return document_ ? document_->pageAt(current_) : nullptr;
+}
+
+void PdfView::goToPage(int index) {
+    if (!document_ || index < 0 || index >= document_->pageCount() || index == current_)
+        return;
+    setCurrent(index);
+}
+
+void PdfView::goToNextPage() {
+    goToPage(current_ + 1);
+}
+
+void PdfView::goToPreviousPage() {
+    goToPage(current_ - 1);
+}
+
+void PdfView::setPageBreakMargins(QMargins margins) {
+    margins_ = margins;
+    drawn_.clear();
+    ++generation_;
+    update();
+}
+
+void PdfView::documentChanged() {
+    drawn_.clear();
+    drawing_.clear();
+    ++generation_;
+    const int count = document_ ? document_->pageCount() : 0;
+    const int clamped = count == 0 ? -1 : qBound(0, current_, count - 1);
+    if (clamped != current_)
+        setCurrent(clamped);
+    else {
+        updateButtons();
+        update();
+    }
+}
+
+void PdfView::setCurrent(int index) {
+    const bool changed = index != current_;
+    current_ = index;
+    dragOffset_ = 0;
+    updateButtons();
+    update();
+    prefetchAround(index);
+    if (changed)
+        Q_EMIT pageChanged(current_);
+}
+
+QRectF PdfView::pageRectFor(int index) const {
+    const PdfPagePtr page = document_ ? document_->pageAt(index) : nullptr;
+    if (!page)
+        return {};
+    const QRectF box = QRectF(rect()).marginsRemoved(margins_);
+    const QSizeF size = page->bounds().size();
+    if (box.isEmpty() || size.isEmpty())
+        return {};
+    const QSizeF fitted = size.scaled(box.size(), Qt::KeepAspectRatio);
+    return QRectF(box.left() + (box.width() - fitted.width()) / 2,
+                  box.top() + (box.height() - fitted.height()) / 2, fitted.width(),
+                  fitted.height());
+}
+
+QRectF PdfView::pageRect() const {
+    return pageRectFor(current_);
+}
+
+qreal PdfView::scaleFactor() const {
+    const PdfPagePtr page = currentPage();
+    const QRectF shown = pageRect();
+    if (!page || shown.isEmpty())
+        return 1.0;
+    return shown.width() / page->bounds().width();
+}
+
+QImage PdfView::renderedPage(int index) {
+    const PdfPagePtr page = document_ ? document_->pageAt(index) : nullptr;
+    if (!page)
+        return {};
+    if (auto found = drawn_.find(page.get()); found != drawn_.end())
+        return found->second;
+    // The page on screen is drawn at once; its neighbours are drawn ahead on the pool.
+    QImage image = page->thumbnail(pageRectFor(index).size(), devicePixelRatioF());
+    drawn_[page.get()] = image;
+    return image;
+}
+
+void PdfView::prefetchAround(int index) {
+    if (!document_ || index < 0)
+        return;
+    // Keep only the pages near the current one, so a long document stays light.
+    std::map<const PdfPage*, bool> nearby;
+    for (int i = index - 2; i <= index + 2; ++i)
+        if (const PdfPagePtr page = document_->pageAt(i))
+            nearby[page.get()] = true;
+    for (auto it = drawn_.begin(); it != drawn_.end();)
+        it = nearby.count(it->first) ? std::next(it) : drawn_.erase(it);
+    for (int near : {index + 1, index - 1}) {
+        const PdfPagePtr page = document_->pageAt(near);
+        if (!page || drawn_.count(page.get()) || drawing_.count(page.get()))
+            continue;
+        const QSizeF size = pageRectFor(near).size();
+        if (size.isEmpty())
+            continue;
+        drawing_[page.get()] = true;
+        const qreal scale = devicePixelRatioF();
+        const int generation = generation_;
+        QPointer<PdfView> weakSelf(this);
+        Dispatch::onGlobal([weakSelf, page, size, scale, generation] {
+            QImage image = page->thumbnail(size, scale);
+            Dispatch::onMain([weakSelf, page, image, generation] {
+                if (!weakSelf || weakSelf->generation_ != generation)
+                    return;
+                weakSelf->drawing_.erase(page.get());
+                if (weakSelf->document_ && weakSelf->document_->indexOf(page) >= 0 &&
+                    qAbs(weakSelf->document_->indexOf(page) - weakSelf->current_) <= 2)
+                    weakSelf->drawn_[page.get()] = image;
+            });
+        });
+    }
+}
+
+void PdfView::updateButtons() {
+    const int count = document_ ? document_->pageCount() : 0;
+    previous_->setVisible(count > 1);
+    next_->setVisible(count > 1);
+    previous_->setEnabled(current_ > 0);
+    next_->setEnabled(current_ >= 0 && current_ < count - 1);
+    const int middle = QRectF(rect()).marginsRemoved(margins_).center().y() - kButtonSide / 2;
+    previous_->move(6, middle);
+    next_->move(width() - kButtonSide - 6, middle);
+    previous_->raise();
+    next_->raise();
+}
+
+void PdfView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0xEE, 0xEF, 0xF4));
+    if (current_ < 0)
+        return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    auto drawPage = [&](int index, qreal shift) {
+        const QRectF target = pageRectFor(index).translated(shift, 0);
+        if (target.isEmpty())
+            return;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 28));
+        painter.drawRect(target.translated(0, 2)); // a light shadow lifts the page
+        painter.fillRect(target, Qt::white);
+        painter.drawImage(target, renderedPage(index));
+    };
+    drawPage(current_, dragOffset_);
+    if (dragOffset_ < 0)
+        drawPage(current_ + 1, dragOffset_ + width());
+    else if (dragOffset_ > 0)
+        drawPage(current_ - 1, dragOffset_ - width());
+}
+
+void PdfView::resizeEvent(QResizeEvent* event) {
+    drawn_.clear();
+    ++generation_;
+    drawing_.clear();
+    updateButtons();
+    prefetchAround(current_);
+    QWidget::resizeEvent(event);
+}
+
+void PdfView::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_PageDown:
+    case Qt::Key_Space:
+        goToNextPage();
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_PageUp:
+        goToPreviousPage();
+        break;
+    case Qt::Key_Home:
+        goToPage(0);
+        break;
+    case Qt::Key_End:
+        if (document_)
+            goToPage(document_->pageCount() - 1);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void PdfView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || current_ < 0) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    if (settle_)
+        settle_->stop();
+    setFocus(Qt::MouseFocusReason);
+    dragging_ = true;
+    dragStart_ = event->position() - QPointF(dragOffset_, 0);
+}
+
+void PdfView::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_)
+        return;
+    qreal offset = event->position().x() - dragStart_.x();
+    // No page beyond the ends: the page resists, as on a phone.
+    const int count = document_ ? document_->pageCount() : 0;
+    if ((offset > 0 && current_ <= 0) || (offset < 0 && current_ >= count - 1))
+        offset /= 3;
+    dragOffset_ = offset;
+    update();
+}
+
+void PdfView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!dragging_) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    dragging_ = false;
+    settleDrag();
+}
+
+void PdfView::settleDrag() {
+    const int count = document_ ? document_->pageCount() : 0;
+    int target = current_;
+    if (dragOffset_ < -width() * kTurnShare && current_ < count - 1)
+        target = current_ + 1;
+    else if (dragOffset_ > width() * kTurnShare && current_ > 0)
+        target = current_ - 1;
+    const qreal end = target == current_ ? 0 : (target > current_ ? -width() : width());
+    auto* animation = new QVariantAnimation(this);
+    settle_ = animation;
+    animation->setStartValue(dragOffset_);
+    animation->setEndValue(end);
+    animation->setDuration(kSettleMs);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        dragOffset_ = value.toReal();
+        update();
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, target] {
+        dragOffset_ = 0;
+        if (target != current_)
+            setCurrent(target);
+        else
+            update();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}

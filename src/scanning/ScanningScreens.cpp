@@ -1,0 +1,3 @@
+#include "ScanningScreens.h"
+
+void registerScanningScreens() {}

@@ -1,0 +1,305 @@
+#include "platform/PdfDocument.h"
+
+#include "support/FailingDisk.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+namespace {
+
+// Runs `qpdf --check`; empty when the file is sound, else what qpdf said.
+QString qpdfCheck(const QString& path) {
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    if (!qpdf.waitForFinished(30000))
+        return QStringLiteral("qpdf did not finish");
+    if (qpdf.exitStatus() == QProcess::NormalExit && qpdf.exitCode() == 0)
+        return {};
+    return QString::fromLocal8Bit(qpdf.readAllStandardOutput() + qpdf.readAllStandardError());
+}
+
+QImage filled(QSize size, QColor colour, QImage::Format format = QImage::Format_RGB32) {
+    QImage image(size, format);
+    image.fill(colour);
+    return image;
+}
+
+QByteArray jpegBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 80);
+    return bytes;
+}
+
+// The colour in the middle of `page` drawn at its own size.
+QColor middleOf(const PdfPagePtr& page) {
+    const QImage drawn = page->thumbnail(page->bounds().size());
+    return drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+}
+
+bool near(QColor a, QColor b, int tolerance = 12) {
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+class PdfDocumentTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.filePath(name); }
+};
+
+TEST_F(PdfDocumentTest, PicturePagesRoundTripThroughAFileQpdfAccepts) {
+    // A half-transparent picture: its left half clear, its right half solid blue.
+    QImage halfClear(200, 100, QImage::Format_ARGB32);
+    halfClear.fill(Qt::transparent);
+    {
+        QPainter p(&halfClear);
+        p.fillRect(100, 0, 100, 100, QColor(0, 0, 255));
+    }
+    QImage grey(120, 80, QImage::Format_Grayscale8);
+    grey.fill(90);
+    const struct Case {
+        const char* what;
+        QImage picture;
+        QColor middle;
+    } cases[] = {
+        {"opaque red", filled({300, 200}, QColor(220, 30, 30)), QColor(220, 30, 30)},
+        {"opaque with an alpha channel",
+         filled({64, 640}, QColor(20, 160, 60), QImage::Format_ARGB32), QColor(20, 160, 60)},
+        {"grey", grey, QColor(90, 90, 90)},
+        {"half transparent", halfClear, QColor(0, 0, 255)},
+    };
+    PdfDocument document;
+    for (const Case& c : cases) {
+        auto page = PdfPage::fromImage(c.picture);
+        ASSERT_TRUE(page) << c.what;
+        EXPECT_EQ(page->bounds(), QRectF(0, 0, c.picture.width(), c.picture.height())) << c.what;
+        document.appendPage(page);
+    }
+    QString problem;
+    ASSERT_TRUE(document.write(path("pictures.pdf"), &problem)) << problem.toStdString();
+    EXPECT_EQ(qpdfCheck(path("pictures.pdf")), QString());
+
+    const auto reopened = PdfDocument::open(path("pictures.pdf"));
+    ASSERT_TRUE(reopened);
+    ASSERT_EQ(reopened->pageCount(), int(std::size(cases)));
+    for (int i = 0; i < reopened->pageCount(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(reopened->pageAt(i)->bounds().size(), QSizeF(c.picture.size())) << c.what;
+        // Just right of the middle, so the half-transparent page shows its blue.
+        const PdfPagePtr page = reopened->pageAt(i);
+        const QImage drawn = page->thumbnail(page->bounds().size());
+        EXPECT_TRUE(near(drawn.pixelColor(drawn.width() * 3 / 4, drawn.height() / 2), c.middle))
+            << c.what << " "
+            << drawn.pixelColor(drawn.width() * 3 / 4, drawn.height() / 2).name().toStdString();
+    }
+    // The clear half shows the white page through it.
+    const QImage clearDrawn = reopened->pageAt(3)->thumbnail({200, 100});
+    EXPECT_TRUE(near(clearDrawn.pixelColor(40, 50), Qt::white));
+}
+
+TEST_F(PdfDocumentTest, TransparencyIsKeptAsASoftMaskAndOpaquePicturesAsJpeg) {
+    QImage clear(50, 50, QImage::Format_ARGB32);
+    clear.fill(QColor(255, 0, 0, 100));
+    PdfDocument document;
+    document.appendPage(PdfPage::fromImage(clear));
+    document.appendPage(PdfPage::fromImage(filled({50, 50}, Qt::green)));
+    const QByteArray bytes = document.data();
+    ASSERT_FALSE(bytes.isEmpty());
+
+    QPDF pdf;
+    pdf.processMemoryFile("written", bytes.constData(), size_t(bytes.size()));
+    const auto pages = pdf.getAllPages();
+    ASSERT_EQ(pages.size(), 2u);
+    auto imageOf = [](QPDFObjectHandle page) {
+        return QPDFPageObjectHelper(page).getImages().begin()->second;
+    };
+    QPDFObjectHandle masked = imageOf(pages[0]);
+    ASSERT_TRUE(masked.getDict().hasKey("/SMask"));
+    EXPECT_EQ(masked.getDict().getKey("/Filter").getName(), "/FlateDecode");
+    // The mask keeps the alpha exactly.
+    const auto alpha = masked.getDict().getKey("/SMask").getStreamData(qpdf_dl_all);
+    ASSERT_EQ(alpha->getSize(), 50u * 50u);
+    EXPECT_EQ(alpha->getBuffer()[0], 100);
+    QPDFObjectHandle opaque = imageOf(pages[1]);
+    EXPECT_FALSE(opaque.getDict().hasKey("/SMask"));
+    EXPECT_EQ(opaque.getDict().getKey("/Filter").getName(), "/DCTDecode");
+}
+
+TEST_F(PdfDocumentTest, AJpegFileKeepsItsBytesUnlessItsPixelsNeedTurning) {
+    QImage photo(160, 90, QImage::Format_RGB32);
+    QPainter(&photo).fillRect(photo.rect(), QColor(30, 90, 200));
+    const QByteArray jpeg = jpegBytes(photo);
+    QFile file(path("photo.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(jpeg);
+    file.close();
+
+    PdfDocument document;
+    const auto fromFile = PdfPage::fromPictureFile(path("photo.jpg"));
+    ASSERT_TRUE(fromFile);
+    EXPECT_EQ(fromFile->originalJpeg(), jpeg);
+    document.appendPage(fromFile);
+    // The same bytes offered with a picture of another size are not trusted.
+    const auto mismatched = PdfPage::fromImage(photo.scaled(80, 45), jpeg);
+    ASSERT_TRUE(mismatched);
+    EXPECT_TRUE(mismatched->originalJpeg().isEmpty());
+    ASSERT_TRUE(document.write(path("photo.pdf")));
+    QFile written(path("photo.pdf"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains(jpeg));
+    EXPECT_EQ(qpdfCheck(path("photo.pdf")), QString());
+
+    // Orientation 6 (turn a quarter clockwise) in an EXIF block: the page shows the
+    // turned picture, so the bytes cannot be kept.
+    const QByteArray exif = QByteArray::fromHex(
+        "FFE1002245786966000049492A0008000000010012010300010000000600000000000000");
+    QByteArray turned = jpeg;
+    turned.insert(2, exif);
+    QFile turnedFile(path("turned.jpg"));
+    ASSERT_TRUE(turnedFile.open(QIODevice::WriteOnly));
+    turnedFile.write(turned);
+    turnedFile.close();
+    const auto turnedPage = PdfPage::fromPictureFile(path("turned.jpg"));
+    ASSERT_TRUE(turnedPage);
+    EXPECT_EQ(turnedPage->bounds().size(), QSizeF(90, 160));
+    EXPECT_TRUE(turnedPage->originalJpeg().isEmpty());
+
+    EXPECT_FALSE(PdfPage::fromPictureFile(path("missing.jpg")));
+    EXPECT_FALSE(PdfPage::fromImage(QImage()));
+}
+
+TEST_F(PdfDocumentTest, PagesOfAFileAreCopiedWhenWrittenAgainInAnyOrder) {
+    PdfDocument first;
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+    for (const QColor& c : colours)
+        first.appendPage(PdfPage::fromImage(filled({100 + 10 * first.pageCount(), 100}, c)));
+    ASSERT_TRUE(first.write(path("three.pdf")));
+
+    auto opened = PdfDocument::open(path("three.pdf"));
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(opened->pageCount(), 3);
+    const PdfPagePtr blue = opened->pageAt(2);
+    // Blue first, the red page twice, the green page gone, a new picture at the end.
+    opened->removePageAt(1);
+    opened->insertPage(blue, 0);
+    opened->removePageAt(2);
+    opened->insertPage(opened->pageAt(1), 2);
+    opened->appendPage(PdfPage::fromImage(filled({40, 40}, Qt::yellow)));
+    EXPECT_EQ(opened->indexOf(blue), 0);
+    // Written over the file it was read from.
+    QString problem;
+    ASSERT_TRUE(opened->write(path("three.pdf"), &problem)) << problem.toStdString();
+    EXPECT_EQ(qpdfCheck(path("three.pdf")), QString());
+
+    const auto again = PdfDocument::open(path("three.pdf"));
+    ASSERT_TRUE(again);
+    const QColor expected[] = {Qt::blue, Qt::red, Qt::red, Qt::yellow};
+    const qreal widths[] = {120, 100, 100, 40};
+    ASSERT_EQ(again->pageCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(near(middleOf(again->pageAt(i)), expected[i])) << i;
+        EXPECT_EQ(again->pageAt(i)->bounds().width(), widths[i]) << i;
+    }
+}
+
+TEST_F(PdfDocumentTest, InsertAndRemoveKeepTheOtherPagesInOrder) {
+    PdfDocument document;
+    QList<PdfPagePtr> made;
+    for (int i = 0; i < 4; ++i)
+        made.append(PdfPage::fromImage(filled({10 + i, 10}, Qt::white)));
+    for (const auto& page : made)
+        document.insertPage(page, document.pageCount());
+    document.insertPage(made[0], 7);  // past the end: ignored
+    document.insertPage(made[0], -1); // ignored
+    document.insertPage(nullptr, 0);  // ignored
+    document.removePageAt(4);         // ignored
+    ASSERT_EQ(document.pageCount(), 4);
+    document.removePageAt(1);
+    document.insertPage(made[1], 3);
+    const QList<PdfPagePtr> expected = {made[0], made[2], made[3], made[1]};
+    EXPECT_EQ(document.pages(), expected);
+    EXPECT_EQ(document.indexOf(made[3]), 2);
+    EXPECT_EQ(document.indexOf(PdfPage::fromImage(filled({5, 5}, Qt::white))), -1);
+    EXPECT_EQ(document.pageAt(4), nullptr);
+    EXPECT_EQ(document.pageAt(-1), nullptr);
+}
+
+TEST_F(PdfDocumentTest, FilesThatAreNotPdfDoNotOpen) {
+    QFile text(path("notes.pdf"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("just some words, not a PDF\n");
+    text.close();
+    QString problem;
+    EXPECT_FALSE(PdfDocument::open(path("notes.pdf"), &problem));
+    EXPECT_FALSE(problem.isEmpty());
+    EXPECT_FALSE(PdfDocument::open(path("absent.pdf")));
+    EXPECT_FALSE(PdfDocument::fromData(QByteArray("%PDF-1.4\n%%EOF")));
+}
+
+TEST_F(PdfDocumentTest, AFailedWriteLeavesTheOldFileWhole) {
+    PdfDocument small;
+    small.appendPage(PdfPage::fromImage(filled({20, 20}, Qt::red)));
+    ASSERT_TRUE(small.write(path("keep.pdf")));
+    QFile before(path("keep.pdf"));
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray old = before.readAll();
+    before.close();
+
+    QImage noise(600, 600, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (y * 53) % 256));
+    PdfDocument large;
+    large.appendPage(PdfPage::fromImage(noise));
+    QString problem;
+    {
+        FileSizeLimit limit(old.size() + 1024);
+        EXPECT_FALSE(large.write(path("keep.pdf"), &problem));
+    }
+    EXPECT_FALSE(problem.isEmpty());
+    QFile after(path("keep.pdf"));
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    // A folder that does not exist is refused before any work.
+    EXPECT_FALSE(small.write(path("no/such/folder.pdf"), &problem));
+}
+
+TEST_F(PdfDocumentTest, ThumbnailsFitThePageIntoTheRequestedSize) {
+    const auto page = PdfPage::fromImage(filled({200, 100}, Qt::black));
+    const QImage thumb = page->thumbnail({100, 100}, 2.0);
+    EXPECT_EQ(thumb.size(), QSize(200, 200));
+    EXPECT_EQ(thumb.devicePixelRatio(), 2.0);
+    // The wide page fills the middle band, the rest stays clear.
+    EXPECT_EQ(thumb.pixelColor(100, 100), QColor(Qt::black));
+    EXPECT_EQ(thumb.pixelColor(100, 10).alpha(), 0);
+    EXPECT_TRUE(page->thumbnail({0, 10}).isNull());
+}
+
+TEST(PdfPictures, JpegHeadersAreReadOnlyWhenAPdfCanHoldThem) {
+    const QByteArray colour = jpegBytes(filled({33, 21}, Qt::red));
+    const auto info = PdfPictures::jpegInfo(colour);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->width, 33);
+    EXPECT_EQ(info->height, 21);
+    EXPECT_EQ(info->components, 3);
+    QImage grey(8, 8, QImage::Format_Grayscale8);
+    grey.fill(10);
+    ASSERT_TRUE(PdfPictures::jpegInfo(jpegBytes(grey)));
+    EXPECT_EQ(PdfPictures::jpegInfo(jpegBytes(grey))->components, 1);
+    EXPECT_FALSE(PdfPictures::jpegInfo(colour.left(20))); // cut before its frame header
+    EXPECT_FALSE(PdfPictures::jpegInfo(QByteArray("\xFF\xD8\xFF", 3)));
+    EXPECT_FALSE(PdfPictures::jpegInfo(QByteArray("PNG")));
+    EXPECT_FALSE(PdfPictures::jpegInfo({}));
+}
+
+} // namespace
