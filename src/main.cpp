@@ -6,11 +6,13 @@
 #include "components/RemoteConfigClient.h"
 #include "components/Services.h"
 #include "documents/DocumentScreens.h"
+#include "idphoto/IdPhotoScreens.h"
 #include "platform/Log.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/Preferences.h"
 #include "platform/ShareSheet.h"
 #include "qrcreate/QRCreateScreens.h"
+#include "signatures/SignatureScreens.h"
 #include "templates/TemplateScreens.h"
 
 #include <QApplication>
@@ -63,6 +65,8 @@ int runApp(int argc, char** argv) {
     registerDocumentScreens();
     registerTemplateScreens();
     registerQRCreateScreens();
+    registerSignatureScreens();
+    registerIdPhotoScreens();
     AppDelegate appDelegate;
     appDelegate.didFinishLaunching();
     SceneDelegate scene(&services);

@@ -59,18 +59,12 @@ void registerPlaceholderScreens() {
         bool closable;
     };
     const Entry entries[] = {
-        {QStringLiteral("photoReSize"), QStringLiteral("ID Photo"),
-         QStringLiteral("Fit photos to passport and ID card sizes."), false},
         {QStringLiteral("QRScanner"), QStringLiteral("Scan QR"),
          QStringLiteral("Point the camera at a QR code."), true},
         {QStringLiteral("BarCodeScanner"), QStringLiteral("Scan Barcode"),
          QStringLiteral("Read the number of a product barcode."), true},
-        {QStringLiteral("SignatureVC"), QStringLiteral("Draw Signature"),
-         QStringLiteral("Sign with your finger and keep the signature for your documents."), true},
         {QStringLiteral("PDFEditVC"), QStringLiteral("Edit PDF"),
          QStringLiteral("Add filters, photos, text and signatures to the pages of a PDF."), true},
-        {QStringLiteral("MySignatureVC"), QStringLiteral("My Signatures"),
-         QStringLiteral("The signatures you have saved."), true},
         {QStringLiteral("SettingVC"), QStringLiteral("Settings"),
          QStringLiteral("Share the app and read the terms and the privacy policy."), true},
         {QStringLiteral("CategoryVC"), QStringLiteral("Templates"),

@@ -2,6 +2,7 @@
 
 #include "cli/CreateCommand.h"
 #include "cli/PdfCommand.h"
+#include "cli/IdPhotoCommand.h"
 #include "cli/TemplatesCommand.h"
 
 namespace CommandLine {
@@ -11,6 +12,7 @@ void registerBuiltInCommands() {
     registerCommand(CreateCommand::command());
     registerCommand(TemplatesCommand::command());
     registerCommand(PdfCommand::command());
+    registerCommand(IdPhotoCommand::command());
 }
 
 } // namespace CommandLine

@@ -13,6 +13,7 @@ class RemoteConfigClient;
 class AdsComponent;
 class PhotoLibrary;
 class ShareSheet;
+class ImagePicker;
 
 // What screens reach of the outside world. The storyboard hands this to every
 // screen it creates; tests fill it with fakes for the network and hardware.
@@ -24,6 +25,7 @@ struct Services {
     ShareSheet* shareSheet = nullptr;
     // Opens a link in the desktop's handler; QDesktopServices when unset.
     std::function<bool(const QUrl&)> openURL;
+    ImagePicker* imagePicker = nullptr; // none: the desktop's file dialog
     // A new connectivity monitor; may answer nullptr when none can be made.
     std::function<std::unique_ptr<ConnectivityMonitor>()> makeConnectivityMonitor;
 };

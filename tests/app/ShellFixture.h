@@ -12,6 +12,9 @@
 #include "components/RemoteConfigClient.h"
 #include "components/Services.h"
 #include "documents/DocumentScreens.h"
+#include "idphoto/IdPhotoScreens.h"
+#include "signatures/SignatureScreens.h"
+#include "platform/ImagePicker.h"
 #include "platform/Navigator.h"
 #include "platform/PhoneWindow.h"
 #include "platform/Preferences.h"
@@ -75,6 +78,13 @@ public:
     }
 };
 
+// A photo picker whose user always cancels (the desktop's opens a file dialog).
+class CancellingImagePicker : public ImagePicker {
+public:
+    bool isSourceAvailable(Source) const override { return true; }
+    void present(Navigator*, Source, Completion done) override { done(std::nullopt); }
+};
+
 // Starts the app as the process does (shell and home screens), with fakes for the network.
 class ShellFixture : public ::testing::Test {
 protected:
@@ -89,6 +99,8 @@ protected:
         preferences = std::make_unique<Preferences>(prefsPath);
         registerShellScreens();
         registerDocumentScreens();
+        registerSignatureScreens();
+        registerIdPhotoScreens();
     }
     void TearDown() override {
         scene.reset();
@@ -102,6 +114,7 @@ protected:
         services.preferences = preferences.get();
         services.remoteConfig = config.get();
         services.makeConnectivityMonitor = [this] { return connectivity.make(); };
+        services.imagePicker = &imagePicker;
         scene = std::make_unique<SceneDelegate>(&services);
         AppDelegate().didFinishLaunching();
         scene->sceneWillConnect();
@@ -141,6 +154,7 @@ protected:
     std::unique_ptr<Preferences> preferences;
     std::unique_ptr<RemoteConfigClient> config;
     std::optional<RemoteRead::Limits> configLimits; // the client's own when none
+    CancellingImagePicker imagePicker;
     Services services;
     std::unique_ptr<SceneDelegate> scene;
 };

@@ -7,6 +7,8 @@
 #include "documents/ToolTile.h"
 #include "platform/Alert.h"
 #include "platform/Storyboard.h"
+#include "idphoto/IdPhotoScreens.h"
+#include "signatures/SignatureScreens.h"
 
 #include <QPushButton>
 #include <QScrollArea>
@@ -27,6 +29,8 @@ protected:
         setAdsComponent(&ads);
         registerShellScreens();
         registerDocumentScreens();
+        registerSignatureScreens();
+        registerIdPhotoScreens();
         preferences = std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.json")));
         services.preferences = preferences.get();
         services.makeConnectivityMonitor = [this] { return connectivity.make(); };

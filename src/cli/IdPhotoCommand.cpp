@@ -1,0 +1,235 @@
+#include "IdPhotoCommand.h"
+
+#include "idphoto/DocumentType.h"
+#include "idphoto/FaceFinder.h"
+#include "idphoto/PrintSheet.h"
+#include "platform/AtomicFile.h"
+#include "platform/ImagePicker.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <unistd.h>
+
+namespace IdPhotoCommand {
+namespace {
+
+const QString kUsage = QStringLiteral(
+    "velunor idphoto --type passport|pan|aadhaar|driving|square PICTURE --out FILE.png"
+    " [--crop x,y,side | --face] [--sheet 10x15|a4]");
+
+struct Request {
+    DocumentType type = DocumentType::passport;
+    QString picture;
+    QString out;
+    std::optional<QRect> crop;
+    bool face = false;
+    std::optional<PrintSheet::Paper> sheet;
+};
+
+int usageError(const QString& message) {
+    QTextStream(stderr) << "velunor idphoto: " << message << "\nusage: " << kUsage << '\n';
+    return CommandLine::Failed;
+}
+
+int failure(const QString& message) {
+    QTextStream(stderr) << "velunor idphoto: " << message << '\n';
+    return CommandLine::Failed;
+}
+
+std::optional<QRect> parseCrop(const QString& text) {
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,9}),(\\d{1,9}),(\\d{1,9})$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int side = m.captured(3).toInt();
+    if (side < 1)
+        return std::nullopt;
+    return QRect(m.captured(1).toInt(), m.captured(2).toInt(), side, side);
+}
+
+std::optional<QString> parse(const QStringList& args, Request& request) {
+    std::map<QString, QString> values;
+    QStringList positional;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (!arg.startsWith(QLatin1String("--")) || arg == QLatin1String("--")) {
+            positional << arg;
+            continue;
+        }
+        QString name = arg.mid(2);
+        if (name == QLatin1String("face")) {
+            request.face = true;
+            continue;
+        }
+        QString value;
+        if (const qsizetype eq = name.indexOf(QLatin1Char('=')); eq >= 0) {
+            value = name.mid(eq + 1);
+            name.truncate(eq);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return QStringLiteral("--%1 needs a value").arg(name);
+        }
+        static const QStringList known{QStringLiteral("type"), QStringLiteral("out"),
+                                       QStringLiteral("crop"), QStringLiteral("sheet")};
+        if (!known.contains(name))
+            return QStringLiteral("unknown option --%1").arg(name);
+        if (values.count(name))
+            return QStringLiteral("--%1 is given twice").arg(name);
+        values[name] = value;
+    }
+    if (positional.size() != 1)
+        return positional.isEmpty()
+                   ? QStringLiteral("no picture given")
+                   : QStringLiteral("one picture at a time, not %1").arg(positional.size());
+    request.picture = positional.first();
+    if (!values.count(QStringLiteral("type")))
+        return QStringLiteral("--type is required");
+    const std::optional<DocumentType> type = IdPhoto::fromOption(values[QStringLiteral("type")]);
+    if (!type)
+        return QStringLiteral("unknown type '%1' (use passport, pan, aadhaar, driving or square)")
+            .arg(values[QStringLiteral("type")]);
+    request.type = *type;
+    if (!values.count(QStringLiteral("out")))
+        return QStringLiteral("--out FILE.png is required");
+    request.out = values[QStringLiteral("out")];
+    if (request.out != QLatin1String("-") &&
+        !request.out.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        return QStringLiteral("the file name must end in .png (not '%1'); --out - writes it to "
+                              "standard output")
+            .arg(request.out);
+    if (values.count(QStringLiteral("crop"))) {
+        if (request.face)
+            return QStringLiteral("--crop and --face cannot be used together");
+        request.crop = parseCrop(values[QStringLiteral("crop")]);
+        if (!request.crop)
+            return QStringLiteral("--crop needs x,y,side in pixels (such as 120,40,800), not '%1'")
+                .arg(values[QStringLiteral("crop")]);
+    }
+    if (values.count(QStringLiteral("sheet"))) {
+        request.sheet = PrintSheet::paperFromOption(values[QStringLiteral("sheet")]);
+        if (!request.sheet)
+            return QStringLiteral("--sheet takes 10x15 or a4, not '%1'")
+                .arg(values[QStringLiteral("sheet")]);
+    }
+    return std::nullopt;
+}
+
+// PNG with its physical resolution (pHYs), so it prints at the document's size.
+std::optional<QByteArray> pngWithResolution(const QImage& picture) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(picture))
+        return std::nullopt;
+    return bytes;
+}
+
+QString millimetres(int pixels) {
+    return QString::number(std::lround(pixels * 25.4 / IdPhoto::kDotsPerInch));
+}
+
+int run(const QStringList& args) {
+    Request request;
+    if (const auto problem = parse(args, request))
+        return usageError(*problem);
+    const bool toStandardOutput = request.out == QLatin1String("-");
+    if (!toStandardOutput)
+        if (const QString problem = AtomicFile::problemWith(request.out); !problem.isEmpty())
+            return failure(problem);
+
+    QString readProblem;
+    const std::optional<QImage> picture =
+        DesktopImagePicker::readPicture(request.picture, &readProblem);
+    if (!picture)
+        return failure(
+            QStringLiteral("cannot read the picture %1: %2").arg(request.picture, readProblem));
+
+    QRect square;
+    if (request.crop) {
+        square = *request.crop;
+        if (!picture->rect().contains(square))
+            return failure(
+                QStringLiteral("the square %1,%2,%3 does not lie inside the %4 × %5 picture")
+                    .arg(square.x())
+                    .arg(square.y())
+                    .arg(square.width())
+                    .arg(picture->width())
+                    .arg(picture->height()));
+    } else {
+        std::optional<QRect> face;
+        if (request.face) {
+            face = FaceFinder::largestFace(*picture);
+            QTextStream err(stderr);
+            if (face)
+                err << "face at " << face->x() << ',' << face->y() << ' ' << face->width() << 'x'
+                    << face->height() << '\n';
+            else
+                err << (FaceFinder::isAvailable() ? "no face found" : "no face detector installed")
+                    << "; using the centre\n";
+        }
+        square = IdPhoto::initialSquare(picture->size(), face);
+        if (request.face)
+            QTextStream(stderr) << "crop " << square.x() << ',' << square.y() << ','
+                                << square.width() << '\n';
+    }
+    const std::optional<QImage> cropped =
+        IdPhoto::squareCrop(*picture, square.x(), square.y(), square.width());
+    if (!cropped)
+        return failure(QStringLiteral("the picture is empty"));
+    std::optional<QImage> result = IdPhoto::fitOnCanvas(*cropped, request.type);
+    if (!result)
+        return failure(QStringLiteral("the photo could not be fitted"));
+    const QSize photo = result->size();
+    QString report = QStringLiteral("PNG %1x%2, %3 x %4 mm at 300 dpi")
+                         .arg(photo.width())
+                         .arg(photo.height())
+                         .arg(millimetres(photo.width()), millimetres(photo.height()));
+    if (request.sheet) {
+        const PrintSheet::Layout layout = PrintSheet::layout(photo, *request.sheet);
+        result = PrintSheet::compose(*result, *request.sheet);
+        if (!result)
+            return failure(QStringLiteral("not one copy fits on %1")
+                               .arg(PrintSheet::paperName(*request.sheet)));
+        report = QStringLiteral("PNG %1x%2 at 300 dpi, %3 copies of %4x%5 on %6")
+                     .arg(result->width())
+                     .arg(result->height())
+                     .arg(layout.copies())
+                     .arg(photo.width())
+                     .arg(photo.height())
+                     .arg(PrintSheet::paperName(*request.sheet));
+    }
+    const std::optional<QByteArray> bytes = pngWithResolution(*result);
+    if (!bytes)
+        return failure(QStringLiteral("the PNG could not be encoded"));
+    if (toStandardOutput) {
+        std::fflush(stdout);
+        if (const QString problem = AtomicFile::writeAll(STDOUT_FILENO, *bytes); !problem.isEmpty())
+            return failure(QStringLiteral("cannot write to standard output: ") + problem);
+        QTextStream(stderr) << "wrote standard output (" << report << ")\n";
+        return CommandLine::Done;
+    }
+    if (const QString problem = AtomicFile::write(request.out, *bytes); !problem.isEmpty())
+        return failure(problem);
+    CommandLine::out() << "wrote " << request.out << " (" << report << ")\n";
+    return CommandLine::Done;
+}
+
+} // namespace
+
+CommandLine::Command command() {
+    return {QStringLiteral("idphoto"), kUsage,
+            QStringLiteral("fit a square of PICTURE (the centre, --crop x,y,side in pixels, or "
+                           "--face around the largest face) onto a white canvas of the document's "
+                           "size at 300 dpi and write it as PNG; --sheet lays as many copies as "
+                           "fit on a 10 × 15 cm or A4 page with cut marks"),
+            run};
+}
+
+} // namespace IdPhotoCommand

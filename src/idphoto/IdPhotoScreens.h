@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the ID-photo screens with the storyboard.
+void registerIdPhotoScreens();

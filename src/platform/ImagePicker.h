@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class Navigator;
+
+// The system photo picker: a picture from the camera or from the photo library.
+class ImagePicker {
+public:
+    enum class Source { Camera, PhotoLibrary };
+    using Completion = std::function<void(std::optional<QImage>)>;
+
+    virtual ~ImagePicker() = default;
+    virtual bool isSourceAvailable(Source source) const = 0;
+    // Shows the picker; `done` runs on the main queue with the picture, or none when the
+    // user cancelled or the picture could not be read.
+    virtual void present(Navigator* navigator, Source source, Completion done) = 0;
+};
+
+// The desktop's picker: a file dialog over the user's pictures. It has no camera.
+class DesktopImagePicker : public ImagePicker {
+public:
+    // Asks for a picture file; empty when the user cancels. A file dialog by default.
+    using ChooseFile = std::function<QString(QWidget* parent)>;
+    explicit DesktopImagePicker(ChooseFile choose = {});
+
+    bool isSourceAvailable(Source source) const override;
+    void present(Navigator* navigator, Source source, Completion done) override;
+
+    // Reads a picture file the way the picker does: turned upright by its orientation
+    // tag, refused past kMaxPixels; `problem` gets why not.
+    static std::optional<QImage> readPicture(const QString& path, QString* problem = nullptr);
+    static constexpr qint64 kMaxPixels = 64LL * 1024 * 1024;
+
+private:
+    ChooseFile choose_;
+};

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the signature pad and the signature library with the storyboard.
+void registerSignatureScreens();

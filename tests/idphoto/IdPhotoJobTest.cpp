@@ -1,0 +1,167 @@
+#include "support/OversizedPictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct JobRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+class IdPhotoJob : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(work.isValid());
+        QImage photo(900, 600, QImage::Format_RGB32);
+        photo.fill(Qt::red);
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 150; ++x)
+                photo.setPixelColor(x, y, Qt::blue); // only the --crop at x 0 shows blue
+        ASSERT_TRUE(photo.save(path("photo.jpg"), "JPEG", 95));
+    }
+    QString path(const QString& name) const { return work.filePath(name); }
+
+    JobRun velunor(const QStringList& args) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELUNOR_HOME"), work.path());
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(VELUNOR_BINARY), args);
+        JobRun run;
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return run;
+        }
+        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    // The resolution as an independent reader (ImageMagick) sees it: "300x300 PixelsPerInch".
+    static QString identifyResolution(const QString& file) {
+        QProcess identify;
+        identify.start(
+            QStringLiteral("identify"),
+            {QStringLiteral("-units"), QStringLiteral("PixelsPerInch"), QStringLiteral("-format"),
+             QStringLiteral("%[fx:round(resolution.x)]x%[fx:round(resolution.y)] %U %wx%h"), file});
+        identify.waitForFinished(60000);
+        return QString::fromUtf8(identify.readAllStandardOutput()).trimmed();
+    }
+
+    QTemporaryDir work;
+};
+
+TEST_F(IdPhotoJob, WritesEachTypeAtItsPixelSizeWith300DpiInTheFile) {
+    // An independent reader of the written resolution (scripts/setup installs it).
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("identify")).isEmpty())
+        << "ImageMagick's identify is not installed";
+    struct Case {
+        const char* type;
+        const char* size;
+    };
+    for (const Case& c :
+         {Case{"passport", "413x531"}, Case{"pan", "1016x638"}, Case{"aadhaar", "1016x638"},
+          Case{"driving", "413x531"}, Case{"square", "602x602"}}) {
+        const QString out = path(QStringLiteral("%1.png").arg(QLatin1String(c.type)));
+        const JobRun run =
+            velunor({QStringLiteral("idphoto"), QStringLiteral("--type"), QLatin1String(c.type),
+                     path(QStringLiteral("photo.jpg")), QStringLiteral("--out"), out});
+        ASSERT_EQ(run.status, 0) << c.type << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.out.startsWith(QStringLiteral("wrote ") + out + QStringLiteral(" (PNG ") +
+                                       QLatin1String(c.size)))
+            << run.out.toStdString();
+        EXPECT_EQ(identifyResolution(out),
+                  QStringLiteral("300x300 PixelsPerInch %1").arg(QLatin1String(c.size)))
+            << c.type;
+    }
+    // The centre square holds none of the blue strip at the picture's left.
+    const QImage centred(path(QStringLiteral("passport.png")));
+    for (int x : {2, 206, 410})
+        EXPECT_LT(centred.pixelColor(x, 265).blue(), 40) << x;
+
+    const QString sheet = path(QStringLiteral("sheet.png"));
+    const JobRun run = velunor({QStringLiteral("idphoto"), QStringLiteral("--type=passport"),
+                                path(QStringLiteral("photo.jpg")), QStringLiteral("--sheet"),
+                                QStringLiteral("a4"), QStringLiteral("--out"), sheet});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("30 copies of 413x531 on A4")))
+        << run.out.toStdString();
+    EXPECT_EQ(identifyResolution(sheet), QStringLiteral("300x300 PixelsPerInch 2480x3508"));
+}
+
+TEST_F(IdPhotoJob, CropPicksTheSquareAndBadInputFailsWithAMessage) {
+    const QString out = path(QStringLiteral("crop.png"));
+    JobRun run =
+        velunor({QStringLiteral("idphoto"), QStringLiteral("--type"), QStringLiteral("square"),
+                 path(QStringLiteral("photo.jpg")), QStringLiteral("--crop"),
+                 QStringLiteral("0,100,300"), QStringLiteral("--out"), out});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QImage cropped(out);
+    EXPECT_EQ(cropped.size(), QSize(602, 602));
+    EXPECT_GT(cropped.pixelColor(100, 300).blue(), 200); // the strip, at the square's left
+    EXPECT_LT(cropped.pixelColor(100, 300).red(), 40);
+    EXPECT_GT(cropped.pixelColor(500, 300).red(), 200);
+
+    QFile precious(path(QStringLiteral("keep.png")));
+    ASSERT_TRUE(precious.open(QIODevice::WriteOnly));
+    precious.write("precious");
+    precious.close();
+    struct Case {
+        const char* what;
+        QStringList args;
+        const char* message;
+    };
+    const QString photo = path(QStringLiteral("photo.jpg"));
+    const QString keep = path(QStringLiteral("keep.png"));
+    // A small file declaring 72 million pixels is refused before it is decoded.
+    QFile huge(path(QStringLiteral("huge.png")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    huge.write(pngOfSize(QSize(9000, 8000)));
+    huge.close();
+    const Case cases[] = {
+        {"unknown type", {"--type", "visa", photo, "--out", keep}, "unknown type 'visa'"},
+        {"no type", {photo, "--out", keep}, "--type is required"},
+        {"no picture", {"--type", "pan", "--out", keep}, "no picture given"},
+        {"not a picture",
+         {"--type", "pan", path("keep.png"), "--out", path("x.png")},
+         "cannot read the picture"},
+        {"missing picture",
+         {"--type", "pan", path("none.jpg"), "--out", keep},
+         "cannot read the picture"},
+        {"huge picture",
+         {"--type", "pan", path("huge.png"), "--out", keep},
+         "too large (9000 × 8000 pixels)"},
+        {"crop outside",
+         {"--type", "pan", photo, "--crop", "700,0,300", "--out", keep},
+         "does not lie inside"},
+        {"crop malformed",
+         {"--type", "pan", photo, "--crop", "1,2", "--out", keep},
+         "--crop needs x,y,side"},
+        {"not png", {"--type", "pan", photo, "--out", path("x.jpg")}, "must end in .png"},
+        {"bad paper",
+         {"--type", "pan", photo, "--sheet", "a5", "--out", keep},
+         "--sheet takes 10x15 or a4"},
+        {"missing folder", {"--type", "pan", photo, "--out", path("no/such/x.png")}, "no/such"},
+    };
+    for (const Case& c : cases) {
+        run = velunor(QStringList{QStringLiteral("idphoto")} + c.args);
+        EXPECT_EQ(run.status, 2) << c.what;
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message)))
+            << c.what << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << c.what;
+    }
+    ASSERT_TRUE(precious.open(QIODevice::ReadOnly));
+    EXPECT_EQ(precious.readAll(), QByteArray("precious"));
+}
+
+} // namespace
