@@ -2,11 +2,13 @@
 
 #include "HomeVC.h"
 #include "MyDocument.h"
+#include "TextInputVC.h"
 #include "platform/PhotoPicker.h"
 #include "platform/Storyboard.h"
 
 void registerDocumentScreens() {
     registerScreenClass<HomeVC>(QStringLiteral("HomeVC"));
+    registerScreenClass<TextInputVC>(QStringLiteral("TextInputVC"));
     registerScreenClass<PhotoPicker>(QStringLiteral("PhotoPicker"));
     registerScreenClass<MyDocument>(QStringLiteral("MyDocument"));
 }
