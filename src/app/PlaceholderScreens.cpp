@@ -63,8 +63,6 @@ void registerPlaceholderScreens() {
          QStringLiteral("Point the camera at a QR code."), true},
         {QStringLiteral("BarCodeScanner"), QStringLiteral("Scan Barcode"),
          QStringLiteral("Read the number of a product barcode."), true},
-        {QStringLiteral("PDFEditVC"), QStringLiteral("Edit PDF"),
-         QStringLiteral("Add filters, photos, text and signatures to the pages of a PDF."), true},
         {QStringLiteral("SettingVC"), QStringLiteral("Settings"),
          QStringLiteral("Share the app and read the terms and the privacy policy."), true},
         {QStringLiteral("CategoryVC"), QStringLiteral("Templates"),

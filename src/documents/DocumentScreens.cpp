@@ -2,6 +2,7 @@
 
 #include "HomeVC.h"
 #include "MyDocument.h"
+#include "PDFEditVC.h"
 #include "TextInputVC.h"
 #include "platform/PhotoPicker.h"
 #include "platform/Storyboard.h"
@@ -9,6 +10,7 @@
 void registerDocumentScreens() {
     registerScreenClass<HomeVC>(QStringLiteral("HomeVC"));
     registerScreenClass<TextInputVC>(QStringLiteral("TextInputVC"));
+    registerScreenClass<PDFEditVC>(QStringLiteral("PDFEditVC"));
     registerScreenClass<PhotoPicker>(QStringLiteral("PhotoPicker"));
     registerScreenClass<MyDocument>(QStringLiteral("MyDocument"));
 }
