@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "cli/CreateCommand.h"
+#include "cli/FilterCommand.h"
 #include "cli/PdfCommand.h"
 #include "cli/IdPhotoCommand.h"
 #include "cli/TemplatesCommand.h"
@@ -10,6 +11,7 @@ namespace CommandLine {
 // Each job adds its registration here.
 void registerBuiltInCommands() {
     registerCommand(CreateCommand::command());
+    registerCommand(FilterCommand::command());
     registerCommand(TemplatesCommand::command());
     registerCommand(PdfCommand::command());
     registerCommand(IdPhotoCommand::command());
