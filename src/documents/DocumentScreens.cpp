@@ -2,6 +2,7 @@
 
 #include "HomeVC.h"
 #include "MyDocument.h"
+#include "platform/DocumentCameraVC.h"
 #include "platform/PhotoPicker.h"
 #include "platform/Storyboard.h"
 
@@ -9,4 +10,5 @@ void registerDocumentScreens() {
     registerScreenClass<HomeVC>(QStringLiteral("HomeVC"));
     registerScreenClass<PhotoPicker>(QStringLiteral("PhotoPicker"));
     registerScreenClass<MyDocument>(QStringLiteral("MyDocument"));
+    registerScreenClass<DocumentCameraVC>(documentCameraIdentifier);
 }
