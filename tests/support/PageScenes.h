@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPolygonF>
 #include <QTransform>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -57,21 +58,31 @@ inline Scene make(unsigned seed, Kind kind, QSize size = {1920, 1080}) {
         p.drawLine(QPointF(0, y), QPointF(size.width(), y + uniform(-40, 40)));
     }
 
-    // The page: A4 proportions, turned and tilted.
-    const double height = size.height() * uniform(0.55, 0.8);
-    const double width = height * 210.0 / 297.0;
-    const QPointF centre(size.width() * uniform(0.35, 0.65), size.height() * uniform(0.45, 0.55));
-    const double angle = kind == Kind::Tilted ? uniform(-30, 30) : uniform(-8, 8);
-    const double tilt = kind == Kind::Tilted ? 0.12 : 0.05;
-    QTransform turn;
-    turn.translate(centre.x(), centre.y());
-    turn.rotate(angle);
-    const QPointF half(width / 2, height / 2);
-    std::array<QPointF, 4> corners = {
-        turn.map(QPointF(-half.x(), -half.y())), turn.map(QPointF(half.x(), -half.y())),
-        turn.map(QPointF(half.x(), half.y())), turn.map(QPointF(-half.x(), half.y()))};
-    for (QPointF& c : corners)
-        c += QPointF(uniform(-tilt, tilt) * width, uniform(-tilt, tilt) * height);
+    // The page: A4 proportions, turned and tilted, wholly in the picture (as a person
+    // frames a page to scan it).
+    std::array<QPointF, 4> corners;
+    for (;;) {
+        const double height = size.height() * uniform(0.55, 0.8);
+        const double width = height * 210.0 / 297.0;
+        const QPointF centre(size.width() * uniform(0.35, 0.65),
+                             size.height() * uniform(0.45, 0.55));
+        const double angle = kind == Kind::Tilted ? uniform(-30, 30) : uniform(-8, 8);
+        const double tilt = kind == Kind::Tilted ? 0.12 : 0.05;
+        QTransform turn;
+        turn.translate(centre.x(), centre.y());
+        turn.rotate(angle);
+        const QPointF half(width / 2, height / 2);
+        corners = {turn.map(QPointF(-half.x(), -half.y())), turn.map(QPointF(half.x(), -half.y())),
+                   turn.map(QPointF(half.x(), half.y())), turn.map(QPointF(-half.x(), half.y()))};
+        for (QPointF& c : corners)
+            c += QPointF(uniform(-tilt, tilt) * width, uniform(-tilt, tilt) * height);
+        const QRectF inside = QRectF(QPointF(0, 0), QSizeF(size))
+                                  .adjusted(size.width() * 0.02, size.height() * 0.02,
+                                            -size.width() * 0.02, -size.height() * 0.02);
+        if (std::all_of(corners.begin(), corners.end(),
+                        [&](const QPointF& c) { return inside.contains(c); }))
+            break;
+    }
     scene.corners = corners;
     const QPolygonF quad({corners[0], corners[1], corners[2], corners[3]});
     QTransform onPage;
