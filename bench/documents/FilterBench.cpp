@@ -2,7 +2,7 @@
 // the nearest operation on the same page in the same run. ImageMagick reads the page from
 // its own memory-mapped cache (.mpc) and writes nowhere (null:), so what it spends is
 // mostly the operation; its bare read (no operation) is timed too, to subtract.
-//   build/release/bench/documents/documents_bench
+//   build/release/bench/documents/filters_bench
 #include "documents/PageFlattening.h"
 #include "platform/ImageFilters.h"
 #include "platform/PdfDocument.h"

@@ -4,6 +4,7 @@
 #include "MyDocument.h"
 #include "PDFEditVC.h"
 #include "TextInputVC.h"
+#include "platform/DocumentCameraVC.h"
 #include "platform/PhotoPicker.h"
 #include "platform/Storyboard.h"
 
@@ -13,4 +14,5 @@ void registerDocumentScreens() {
     registerScreenClass<PDFEditVC>(QStringLiteral("PDFEditVC"));
     registerScreenClass<PhotoPicker>(QStringLiteral("PhotoPicker"));
     registerScreenClass<MyDocument>(QStringLiteral("MyDocument"));
+    registerScreenClass<DocumentCameraVC>(documentCameraIdentifier);
 }
