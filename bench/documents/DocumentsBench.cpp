@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -129,6 +130,7 @@ void BM_OpenLongPdfToFirstPage(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenLongPdfToFirstPage)->Unit(benchmark::kMillisecond);
 
+// One page on: the neighbour was drawn ahead while the reader looked at the page.
 void BM_TurnPageOfLongPdf(benchmark::State& state) {
     auto document = PdfDocument::open(longPdf());
     PdfView view;
@@ -137,12 +139,38 @@ void BM_TurnPageOfLongPdf(benchmark::State& state) {
     view.grab();
     int page = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        QCoreApplication::processEvents(); // starts drawing the neighbours ahead
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents(); // and takes them in
+        state.ResumeTiming();
         page = (page + 1) % document->pageCount();
         view.goToPage(page);
         benchmark::DoNotOptimize(view.grab());
     }
 }
 BENCHMARK(BM_TurnPageOfLongPdf)->Unit(benchmark::kMillisecond);
+
+// A jump far ahead (End, or a page picked): nothing was drawn ahead.
+void BM_JumpInLongPdf(benchmark::State& state) {
+    auto document = PdfDocument::open(longPdf());
+    PdfView view;
+    view.resize(390, 760);
+    view.setDocument(document);
+    view.grab();
+    int page = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QCoreApplication::processEvents(); // starts drawing the neighbours ahead
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents(); // and takes them in
+        state.ResumeTiming();
+        page = (page + 37) % document->pageCount();
+        view.goToPage(page);
+        benchmark::DoNotOptimize(view.grab());
+    }
+}
+BENCHMARK(BM_JumpInLongPdf)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

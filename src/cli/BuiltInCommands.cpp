@@ -4,6 +4,7 @@
 #include "cli/FilterCommand.h"
 #include "cli/PdfCommand.h"
 #include "cli/IdPhotoCommand.h"
+#include "cli/PdfCommand.h"
 #include "cli/TemplatesCommand.h"
 
 namespace CommandLine {
@@ -15,6 +16,7 @@ void registerBuiltInCommands() {
     registerCommand(TemplatesCommand::command());
     registerCommand(PdfCommand::command());
     registerCommand(IdPhotoCommand::command());
+    registerCommand(PdfCommand::command());
 }
 
 } // namespace CommandLine

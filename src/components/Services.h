@@ -26,6 +26,8 @@ struct Services {
     // Opens a link in the desktop's handler; QDesktopServices when unset.
     std::function<bool(const QUrl&)> openURL;
     ImagePicker* imagePicker = nullptr; // none: the desktop's file dialog
+    // Opens a link in the desktop's handler; QDesktopServices when unset.
+    std::function<bool(const QUrl&)> openURL;
     // A new connectivity monitor; may answer nullptr when none can be made.
     std::function<std::unique_ptr<ConnectivityMonitor>()> makeConnectivityMonitor;
 };

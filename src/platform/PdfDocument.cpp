@@ -34,8 +34,7 @@ namespace {
 // page of the same proportions at this size.
 constexpr qreal kMaxPageSide = 14400;
 
-QSizeF pageSizeFor(const QImage& picture) {
-    QSizeF size = picture.deviceIndependentSize();
+QSizeF pageSizeFor(QSizeF size) {
     const qreal longest = qMax(size.width(), size.height());
     if (longest > kMaxPageSide)
         size *= kMaxPageSide / longest;
@@ -83,13 +82,17 @@ QPDFObjectHandle imageStream(QPDF& pdf, int width, int height, const char* colou
 // opaque picture, otherwise lossless colour with the alpha as a soft mask (the writer
 // compresses both with Flate).
 QPDFObjectHandle pictureObject(QPDF& pdf, const PdfPage& page, QString* problem) {
-    const QImage picture = page.picture();
     const QByteArray original = page.originalJpeg();
     if (!original.isEmpty()) {
         if (const auto info = PdfPictures::jpegInfo(original))
             return imageStream(pdf, info->width, info->height,
                                info->components == 1 ? "/DeviceGray" : "/DeviceRGB", str(original),
                                QPDFObjectHandle::newName("/DCTDecode"));
+    }
+    const QImage picture = page.picture();
+    if (picture.isNull()) {
+        *problem = QStringLiteral("a picture could not be decoded");
+        return QPDFObjectHandle::newNull();
     }
     if (!PdfPictures::hasTransparency(picture)) {
         const bool grey = picture.format() == QImage::Format_Grayscale8 ||
@@ -167,7 +170,24 @@ PdfPage::PdfPage(std::shared_ptr<PdfSource> source, int index, QSizeF size)
     : source_(std::move(source)), sourceIndex_(index), size_(size) {}
 
 PdfPage::PdfPage(QImage picture, QByteArray jpeg)
-    : size_(pageSizeFor(picture)), picture_(std::move(picture)), jpeg_(std::move(jpeg)) {}
+    : size_(pageSizeFor(picture.deviceIndependentSize())), picture_(std::move(picture)),
+      jpeg_(std::move(jpeg)) {}
+
+PdfPage::PdfPage(QByteArray jpeg, QSize pixels)
+    : size_(pageSizeFor(QSizeF(pixels))), jpeg_(std::move(jpeg)) {}
+
+QImage PdfPage::picture() const {
+    if (!picture_.isNull() || jpeg_.isEmpty())
+        return picture_;
+    return QImage::fromData(jpeg_, "JPEG");
+}
+
+std::shared_ptr<PdfPage> PdfPage::fromJpegData(const QByteArray& jpeg) {
+    const auto info = PdfPictures::jpegInfo(jpeg);
+    if (!info)
+        return nullptr;
+    return std::make_shared<PdfPage>(jpeg, QSize(info->width, info->height));
+}
 
 std::shared_ptr<PdfPage> PdfPage::fromImage(const QImage& picture, const QByteArray& originalJpeg) {
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
@@ -181,6 +201,23 @@ std::shared_ptr<PdfPage> PdfPage::fromImage(const QImage& picture, const QByteAr
 }
 
 std::shared_ptr<PdfPage> PdfPage::fromPictureFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QByteArray bytes = file.readAll();
+    {
+        // A JPEG that needs no turning goes in as it is: only its header is read.
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        const auto info = PdfPictures::jpegInfo(bytes);
+        if (reader.format() == "jpeg" &&
+            reader.transformation() == QImageIOHandler::TransformationNone && info &&
+            reader.size() == QSize(info->width, info->height))
+            return fromJpegData(bytes);
+    }
     const auto loaded = PdfPictures::readPictureFile(path);
     return loaded ? fromImage(loaded->picture, loaded->jpeg) : nullptr;
 }
@@ -208,8 +245,16 @@ QImage PdfPage::thumbnail(QSizeF points, qreal scale) const {
             drawn = source_->document.render(sourceIndex_, target.size().toSize());
         }
         painter.drawImage(target, drawn);
-    } else {
+    } else if (!picture_.isNull()) {
         painter.drawImage(target, picture_);
+    } else {
+        // JPEG bytes alone: decoded straight to the size drawn.
+        QBuffer buffer;
+        buffer.setData(jpeg_);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "JPEG");
+        reader.setScaledSize(target.size().toSize());
+        painter.drawImage(target, reader.read());
     }
     painter.end();
     out.setDevicePixelRatio(scale);

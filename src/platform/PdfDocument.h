@@ -22,8 +22,11 @@ public:
     static std::shared_ptr<PdfPage> fromImage(const QImage& picture,
                                               const QByteArray& originalJpeg = {});
     // A page from a picture file (orientation applied); a JPEG whose pixels need no
-    // turning keeps its bytes. None when the file is not a readable picture.
+    // turning keeps its bytes and is decoded only when drawn. None when the file is not
+    // a readable picture.
     static std::shared_ptr<PdfPage> fromPictureFile(const QString& path);
+    // A page of JPEG bytes that a PDF can hold as they are; none otherwise.
+    static std::shared_ptr<PdfPage> fromJpegData(const QByteArray& jpeg);
 
     // The media box in points, origin at the top left.
     QRectF bounds() const;
@@ -32,8 +35,9 @@ public:
     QImage thumbnail(QSizeF points, qreal scale = 1.0) const;
 
     bool isPicture() const { return !source_; }
-    // The picture of a picture page (null for a page of a file).
-    QImage picture() const { return picture_; }
+    // The picture of a picture page (null for a page of a file); a page made from JPEG
+    // bytes decodes them on each call.
+    QImage picture() const;
     // The JPEG bytes kept from the picture's file, empty when there are none.
     QByteArray originalJpeg() const { return jpeg_; }
 
@@ -43,6 +47,7 @@ public:
 
     PdfPage(std::shared_ptr<PdfSource> source, int index, QSizeF size);
     PdfPage(QImage picture, QByteArray jpeg);
+    PdfPage(QByteArray jpeg, QSize pixels);
 
 private:
     std::shared_ptr<PdfSource> source_;

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QVariantAnimation>
 
 namespace {
@@ -99,7 +101,13 @@ void PdfView::setCurrent(int index) {
     dragOffset_ = 0;
     updateButtons();
     update();
-    prefetchAround(index);
+    // The neighbours are drawn ahead only after this page is on screen, so they never
+    // hold up its drawing.
+    const int generation = generation_;
+    QTimer::singleShot(0, this, [this, index, generation] {
+        if (generation == generation_ && index == current_)
+            prefetchAround(index);
+    });
     if (changed)
         Q_EMIT pageChanged(current_);
 }
@@ -214,11 +222,16 @@ void PdfView::paintEvent(QPaintEvent*) {
 }
 
 void PdfView::resizeEvent(QResizeEvent* event) {
-    drawn_.clear();
-    ++generation_;
-    drawing_.clear();
     updateButtons();
-    prefetchAround(current_);
+    // Qt repeats resize events of the same size (grabbing a hidden view does); the
+    // pages drawn for this size still fit.
+    if (size() != drawnFor_) {
+        drawnFor_ = size();
+        drawn_.clear();
+        ++generation_;
+        drawing_.clear();
+        prefetchAround(current_);
+    }
     QWidget::resizeEvent(event);
 }
 

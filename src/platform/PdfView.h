@@ -74,6 +74,7 @@ private:
     std::map<const PdfPage*, QImage> drawn_;
     std::map<const PdfPage*, bool> drawing_;
     int generation_ = 0;
+    QSize drawnFor_;
     QPushButton* previous_ = nullptr;
     QPushButton* next_ = nullptr;
     bool dragging_ = false;

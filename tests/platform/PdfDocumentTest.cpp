@@ -147,6 +147,10 @@ TEST_F(PdfDocumentTest, AJpegFileKeepsItsBytesUnlessItsPixelsNeedTurning) {
     const auto fromFile = PdfPage::fromPictureFile(path("photo.jpg"));
     ASSERT_TRUE(fromFile);
     EXPECT_EQ(fromFile->originalJpeg(), jpeg);
+    EXPECT_EQ(fromFile->bounds().size(), QSizeF(160, 90));
+    // Its pixels are decoded when drawn.
+    EXPECT_TRUE(near(middleOf(fromFile), QColor(30, 90, 200)));
+    EXPECT_EQ(fromFile->picture().size(), QSize(160, 90));
     document.appendPage(fromFile);
     // The same bytes offered with a picture of another size are not trusted.
     const auto mismatched = PdfPage::fromImage(photo.scaled(80, 45), jpeg);
