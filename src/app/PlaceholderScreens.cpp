@@ -59,8 +59,6 @@ void registerPlaceholderScreens() {
         bool closable;
     };
     const Entry entries[] = {
-        {QStringLiteral("PDFEditVC"), QStringLiteral("Edit PDF"),
-         QStringLiteral("Add filters, photos, text and signatures to the pages of a PDF."), true},
         {QStringLiteral("CategoryVC"), QStringLiteral("Templates"),
          QStringLiteral("Browse ready-made designs for your QR codes by category."), true},
     };

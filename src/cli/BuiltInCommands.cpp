@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 
 #include "cli/CreateCommand.h"
+#include "cli/FilterCommand.h"
+#include "cli/PdfCommand.h"
 #include "cli/IdPhotoCommand.h"
 #include "cli/PdfCommand.h"
 #include "cli/ScanCommand.h"
@@ -11,7 +13,9 @@ namespace CommandLine {
 // Each job adds its registration here.
 void registerBuiltInCommands() {
     registerCommand(CreateCommand::command());
+    registerCommand(FilterCommand::command());
     registerCommand(TemplatesCommand::command());
+    registerCommand(PdfCommand::command());
     registerCommand(IdPhotoCommand::command());
     registerCommand(PdfCommand::command());
     registerCommand(ScanCommand::command());

@@ -6,6 +6,13 @@
 
 // Every test binary runs with a QApplication on the offscreen platform and a
 // private VELUNOR_HOME, so no test touches the user's files or another test's.
+// The leak checker stays off for the toolkit's allocations at exit (Qt PDF's loaders, the
+// sound server's client): CTest's PRE_TEST discovery passes only the first entry of the
+// ENVIRONMENT list in tests/CMakeLists.txt, so ASAN_OPTIONS never arrived from there. An
+// ASAN_OPTIONS in the environment still overrides this.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1"; }
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;

@@ -1,0 +1,161 @@
+#include "cli/FilterCommand.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/DisplayScale.h"
+#include "platform/ImageFilters.h"
+#include "platform/PdfDocument.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+#include <QtConcurrent/QtConcurrentMap>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <unistd.h>
+
+namespace FilterCommand {
+
+namespace {
+
+const QString kUsage = QStringLiteral("velunor filter NAME IN.pdf --out OUT.pdf");
+
+int usageError(const QString& message) {
+    QTextStream(stderr) << "velunor filter: " << message << "\nusage: " << kUsage
+                        << "\n  NAME is one of: " << ImageFilters::commandNames().join(QStringLiteral(", "))
+                        << '\n';
+    return CommandLine::Failed;
+}
+
+int failure(const QString& message) {
+    QTextStream(stderr) << "velunor filter: " << message << '\n';
+    return CommandLine::Failed;
+}
+
+// A bar redrawn in place on a terminal; elsewhere (a log, a pipe) one line per tenth.
+class Progress {
+public:
+    explicit Progress(int total) : total_(total), terminal_(isatty(STDERR_FILENO)) {}
+    void step() {
+        std::lock_guard lock(mutex_);
+        ++done_;
+        const int tenth = done_ * 10 / total_;
+        if (terminal_) {
+            const int width = 30, filled = done_ * width / total_;
+            std::fprintf(stderr, "\r[%s%s] %d/%d pages", QByteArray(filled, '#').constData(),
+                         QByteArray(width - filled, ' ').constData(), done_, total_);
+            if (done_ == total_)
+                std::fputc('\n', stderr);
+        } else if (tenth != lastTenth_) {
+            std::fprintf(stderr, "filtered %d/%d pages\n", done_, total_);
+            lastTenth_ = tenth;
+        }
+        std::fflush(stderr);
+    }
+
+private:
+    std::mutex mutex_;
+    int total_;
+    int done_ = 0;
+    int lastTenth_ = 0;
+    bool terminal_;
+};
+
+// Documents shorter than this finish before a bar would be read.
+constexpr int kPagesForProgress = 4;
+
+int run(const QStringList& args) {
+    QStringList positional;
+    QString out;
+    bool haveOut = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        if (arg == QLatin1String("--out")) {
+            if (i + 1 >= args.size())
+                return usageError(QStringLiteral("--out needs a file name"));
+            if (haveOut)
+                return usageError(QStringLiteral("--out is given twice"));
+            out = args.at(++i);
+            haveOut = true;
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            return usageError(QStringLiteral("unknown option %1").arg(arg));
+        } else {
+            positional << arg;
+        }
+    }
+    if (positional.size() != 2)
+        return usageError(QStringLiteral("name a filter and one PDF"));
+    const auto kind = ImageFilters::fromCommandName(positional[0]);
+    if (!kind)
+        return usageError(QStringLiteral("unknown filter '%1'").arg(positional[0]));
+    const QString in = positional[1];
+    if (!haveOut || out.isEmpty())
+        return usageError(QStringLiteral("--out OUT.pdf is required"));
+    const bool toStandardOutput = out == QLatin1String("-");
+    if (!toStandardOutput) {
+        if (QFileInfo(out).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+            return failure(QStringLiteral("the output file must end in .pdf (not '%1'); "
+                                          "--out - writes it to standard output")
+                               .arg(out));
+        if (const QString problem = AtomicFile::problemWith(out); !problem.isEmpty())
+            return failure(QStringLiteral("cannot write %1: %2").arg(out, problem));
+    }
+    if (!QFileInfo(in).isFile())
+        return failure(QStringLiteral("%1: no such file").arg(in));
+    QString problem;
+    const auto source = PdfDocument::open(in, &problem);
+    if (!source)
+        return failure(QStringLiteral("%1: not a PDF that can be read (%2)").arg(in, problem));
+    if (source->pageCount() == 0)
+        return failure(QStringLiteral("%1 has no pages").arg(in));
+
+    // Each page as the editor re-tones it: its picture at the media box size and the display's
+    // scale, filtered, made a page of its own. Pages go through the pool side by side; the
+    // filter splits each page across the cores too.
+    const double scale = DisplayScale::scale();
+    const QList<PdfPagePtr> pages = source->pages();
+    std::unique_ptr<Progress> progress;
+    if (pages.size() >= kPagesForProgress)
+        progress = std::make_unique<Progress>(int(pages.size()));
+    const QList<PdfPagePtr> filtered = QtConcurrent::blockingMapped(pages, [&](const PdfPagePtr& page) {
+        const QImage picture = page->thumbnail(page->bounds().size(), scale);
+        PdfPagePtr made = PdfPage::fromImage(ImageFilters::apply(*kind, picture));
+        if (progress)
+            progress->step();
+        return made;
+    });
+    PdfDocument document;
+    for (int i = 0; i < filtered.size(); ++i) {
+        if (!filtered[i])
+            return failure(QStringLiteral("page %1 could not be filtered").arg(i + 1));
+        document.appendPage(filtered[i]);
+    }
+    const QByteArray bytes = document.data(&problem);
+    if (bytes.isEmpty())
+        return failure(QStringLiteral("the PDF could not be made: ") + problem);
+    const QString kind_ = QStringLiteral("PDF, %1 page%2, %3")
+                              .arg(document.pageCount())
+                              .arg(document.pageCount() == 1 ? "" : "s")
+                              .arg(ImageFilters::commandName(*kind));
+    if (toStandardOutput) {
+        std::fflush(stdout);
+        if (const QString why = AtomicFile::writeAll(STDOUT_FILENO, bytes); !why.isEmpty())
+            return failure(QStringLiteral("cannot write to standard output: ") + why);
+        QTextStream(stderr) << "wrote standard output (" << kind_ << ")\n";
+        return CommandLine::Done;
+    }
+    if (const QString why = AtomicFile::write(out, bytes); !why.isEmpty())
+        return failure(why);
+    CommandLine::out() << "wrote " << out << " (" << kind_ << ")\n";
+    return CommandLine::Done;
+}
+
+} // namespace
+
+CommandLine::Command command() {
+    return {QStringLiteral("filter"), kUsage,
+            QStringLiteral("re-tone every page of a PDF as the editor does (grayscale, sepia, "
+                           "chrome, noir, clean); - is standard output"),
+            run};
+}
+
+} // namespace FilterCommand

@@ -1,0 +1,883 @@
+#include "PDFEditVC.h"
+
+#include "MyDocument.h"
+#include "PageFlattening.h"
+#include "PageOverlay.h"
+#include "TextFormatting.h"
+#include "ads/AdHooks.h"
+#include "app/Theme.h"
+#include "components/CropView.h"
+#include "platform/ActivityIndicatorView.h"
+#include "platform/Alert.h"
+#include "platform/Dispatch.h"
+#include "platform/DisplayScale.h"
+#include "platform/Images.h"
+#include "platform/Locations.h"
+#include "platform/Log.h"
+#include "platform/Navigator.h"
+#include "platform/PdfView.h"
+#include "platform/PhotoPicker.h"
+#include "platform/Storyboard.h"
+#include "signatures/SignatureModel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentMap>
+#include <cmath>
+
+namespace {
+constexpr int kUndoTag = 101;
+constexpr int kRedoTag = 102;
+const char* kTag = "tag";
+const QColor kCanvas(0x1C, 0x1C, 0x1E);
+
+// Swallows presses while work runs on a worker, as a view with interaction off does.
+class InteractionBlocker : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+    void wheelEvent(QWheelEvent* e) override { e->accept(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, 60));
+    }
+};
+} // namespace
+
+// ---- filter cell
+
+FilterCollectionViewCell::FilterCollectionViewCell(QWidget* parent) : QAbstractButton(parent) {
+    setFixedSize(80, 100);
+    setCursor(Qt::PointingHandCursor);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->setSpacing(4);
+    filterImageView = new QLabel(this);
+    filterImageView->setAlignment(Qt::AlignCenter);
+    filterImageView->setFixedSize(72, 70);
+    filterLabel = new QLabel(this);
+    filterLabel->setAlignment(Qt::AlignCenter);
+    filterLabel->setFont(Theme::font(12));
+    filterLabel->setStyleSheet(QStringLiteral("color: white;"));
+    column->addWidget(filterImageView, 0, Qt::AlignHCenter);
+    column->addWidget(filterLabel);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void FilterCollectionViewCell::setChosen(bool chosen) {
+    chosen_ = chosen;
+    setAccessibleDescription(chosen ? QStringLiteral("Selected") : QString());
+    update();
+}
+
+void FilterCollectionViewCell::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    if (chosen_) {
+        // White ring with a soft white glow.
+        for (int i = 3; i > 0; --i) {
+            p.setPen(QPen(QColor(255, 255, 255, 40), 2 + 2 * i));
+            p.drawRoundedRect(box, 8, 8);
+        }
+        p.setPen(QPen(Qt::white, 2));
+    } else {
+        p.setPen(QPen(QColor(0xD3, 0xD3, 0xD3), 1));
+    }
+    p.drawRoundedRect(box, 8, 8);
+}
+
+// ---- editor
+
+PDFEditVC::PDFEditVC() { buildViews(); }
+
+PDFEditVC::~PDFEditVC() = default;
+
+QPushButton* PDFEditVC::toolButton(const QString& symbol, const QString& caption,
+                                   void (PDFEditVC::*action)()) {
+    auto* button = new QPushButton(toolbar_);
+    button->setAccessibleName(caption);
+    button->setToolTip(caption);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(50, 58);
+    auto* column = new QVBoxLayout(button);
+    column->setContentsMargins(0, 6, 0, 4);
+    column->setSpacing(3);
+    auto* icon = new QLabel(button);
+    if (auto image = Images::tinted(symbol, QSize(24, 24), Qt::white))
+        icon->setPixmap(QPixmap::fromImage(*image));
+    icon->setAlignment(Qt::AlignCenter);
+    auto* text = new QLabel(caption, button);
+    text->setFont(Theme::font(10));
+    text->setAlignment(Qt::AlignCenter);
+    text->setStyleSheet(QStringLiteral("color: white;"));
+    for (QLabel* l : {icon, text})
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->addWidget(icon);
+    column->addWidget(text);
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { background: transparent; border: none; border-radius: 10px; }"
+        "QPushButton:pressed { background: rgba(255,255,255,0.15); }"));
+    connect(button, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
+    return button;
+}
+
+void PDFEditVC::buildViews() {
+    backButton_ = Theme::iconButton(QStringLiteral("chevron.left"), QStringLiteral("Back"), this);
+    backButton_->setObjectName(QStringLiteral("BackBtn"));
+    connect(backButton_, &QPushButton::clicked, this, [this] { BackBtn(); });
+    saveButton_ = Theme::iconButton(QStringLiteral("square.and.arrow.down"), QStringLiteral("Save PDF"), this);
+    saveButton_->setObjectName(QStringLiteral("SaveBtn"));
+    connect(saveButton_, &QPushButton::clicked, this, [this] { SaveBtn(); });
+    title_ = new QLabel(QStringLiteral("Edit PDF"), this);
+    title_->setFont(Theme::font(20, QFont::Bold));
+    title_->setAlignment(Qt::AlignCenter);
+    title_->setStyleSheet(QStringLiteral("color: white;"));
+
+    pageNum = new QLabel(QStringLiteral("--/--"), this);
+    pageNum->setObjectName(QStringLiteral("pageNum"));
+    pageNum->setAlignment(Qt::AlignCenter);
+    pageNum->setFont(Theme::font(13, QFont::DemiBold));
+    pageNum->setStyleSheet(QStringLiteral(
+        "color: white; background: rgba(255,255,255,0.14); border-radius: 11px;"));
+
+    openPDFView = new QWidget(this);
+    openPDFView->setObjectName(QStringLiteral("openPDFView"));
+    emptyHint_ = new QLabel(QStringLiteral("Open a PDF to edit its pages"), openPDFView);
+    emptyHint_->setAlignment(Qt::AlignCenter);
+    emptyHint_->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 15px;"));
+
+    OpenPDF = new QPushButton(QStringLiteral("Open PDF"), this);
+    OpenPDF->setObjectName(QStringLiteral("OpenPDF"));
+    OpenPDF->setAccessibleName(QStringLiteral("Open PDF"));
+    OpenPDF->setIcon(Images::icon(QStringLiteral("folder"), QSize(20, 20), Qt::white));
+    OpenPDF->setStyleSheet(Theme::primaryButtonStyle());
+    OpenPDF->setCursor(Qt::PointingHandCursor);
+    connect(OpenPDF, &QPushButton::clicked, this, [this] { OpenPDFTapped(); });
+
+    FilterCollectionView = new QScrollArea(this);
+    FilterCollectionView->setObjectName(QStringLiteral("FilterCollectionView"));
+    FilterCollectionView->setAccessibleName(QStringLiteral("Filters"));
+    FilterCollectionView->setFrameShape(QFrame::NoFrame);
+    FilterCollectionView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FilterCollectionView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FilterCollectionView->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* strip = new QWidget();
+    strip->setStyleSheet(QStringLiteral("background: transparent;"));
+    stripRow_ = new QHBoxLayout(strip);
+    FilterCollectionView->setWidget(strip);
+    FilterCollectionView->setWidgetResizable(true);
+
+    toolbar_ = new QWidget(this);
+    toolbar_->setObjectName(QStringLiteral("toolbar"));
+    auto* row = new QHBoxLayout(toolbar_);
+    row->setContentsMargins(4, 0, 4, 0);
+    row->setSpacing(0);
+    struct Tool {
+        const char* symbol;
+        const char* caption;
+        void (PDFEditVC::*action)();
+        int tag;
+        const char* objectName;
+    };
+    const Tool tools[] = {
+        {"arrow.uturn.backward", "Undo", &PDFEditVC::UndoBtn, kUndoTag, "UndoBtn"},
+        {"arrow.uturn.forward", "Redo", &PDFEditVC::redoBtn, kRedoTag, "redoBtn"},
+        {"camera.filters", "Filters", &PDFEditVC::FilterBtn, 0, "FilterBtn"},
+        {"crop", "Crop", &PDFEditVC::CropBtn, 0, "CropBtn"},
+        {"doc.badge.plus", "Add Page", &PDFEditVC::AddPageBtn, 0, "AddPageBtn"},
+        {"textformat", "Text", &PDFEditVC::AddTxtBtn, 0, "AddTxtBtn"},
+        {"signature", "Sign", &PDFEditVC::AddsignatureBtn, 0, "AddsignatureBtn"},
+    };
+    for (const Tool& t : tools) {
+        QPushButton* b = toolButton(QString::fromLatin1(t.symbol), QString::fromLatin1(t.caption), t.action);
+        b->setObjectName(QString::fromLatin1(t.objectName));
+        if (t.tag)
+            b->setProperty(kTag, t.tag);
+        row->addWidget(b, 1, Qt::AlignCenter);
+    }
+
+    blocker_ = new InteractionBlocker(this);
+    blocker_->hide();
+    activityIndicator = new ActivityIndicatorView(this, Qt::white);
+    activityIndicator->setObjectName(QStringLiteral("activityIndicator"));
+    activityIndicator->setFixedSize(56, 56);
+    activityIndicator->hide();
+}
+
+void PDFEditVC::viewDidLoad() {
+    loadPDF();
+    setupFilterStrip();
+    updateUndoRedoButtons();
+    layoutViews();
+}
+
+void PDFEditVC::layoutViews() {
+    const int top = safeAreaInsets().top();
+    const int bottom = safeAreaInsets().bottom();
+    const int w = width(), h = height();
+    backButton_->move(16, top + 4);
+    saveButton_->move(w - 16 - 44, top + 4);
+    title_->setGeometry(70, top + 4, w - 140, 44);
+    pageNum->setGeometry((w - 76) / 2, top + 54, 76, 22);
+    const int toolbarTop = h - bottom - 62;
+    toolbar_->setGeometry(0, toolbarTop, w, 60);
+    const int stripTop = toolbarTop - 112;
+    FilterCollectionView->setGeometry(0, stripTop, w, 110);
+    OpenPDF->setGeometry(60, stripTop + 30, w - 120, 50);
+    openPDFView->setGeometry(0, top + 84, w, stripTop - 6 - (top + 84));
+    emptyHint_->setGeometry(openPDFView->rect());
+    if (pdfView)
+        pdfView->setGeometry(openPDFView->rect());
+    blocker_->setGeometry(rect());
+    activityIndicator->move((w - activityIndicator->width()) / 2, (h - activityIndicator->height()) / 2);
+}
+
+void PDFEditVC::resizeEvent(QResizeEvent* event) {
+    Screen::resizeEvent(event);
+    layoutViews();
+}
+
+void PDFEditVC::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), kCanvas);
+}
+
+// ---- loading and the page label
+
+void PDFEditVC::loadPDF() {
+    // A new view: overlays of the previous one go with it.
+    if (pdfView)
+        pdfView->deleteLater();
+    pdfView = new PdfView(openPDFView);
+    pdfView->setObjectName(QStringLiteral("pdfView"));
+    pdfView->setGeometry(openPDFView->rect());
+    pdfView->setPageBreakMargins(QMargins(4, 4, 4, 4));
+    pdfView->show();
+    std::shared_ptr<PdfDocument> opened;
+    if (pdfURL)
+        opened = PdfDocument::open(pdfURL->toLocalFile());
+    emptyHint_->setVisible(!opened);
+    if (!opened) {
+        pageNum->setText(QStringLiteral("--/--"));
+        return;
+    }
+    originalPages.clear();
+    pdfView->setDocument(opened);
+    for (int i = 0; i < opened->pageCount(); ++i)
+        originalPages[i] = opened->pageAt(i);
+    connect(pdfView, &PdfView::pageChanged, this, [this] { handlePageChange(); });
+    updatePageLabel();
+}
+
+std::shared_ptr<PdfDocument> PDFEditVC::document() const {
+    return pdfView ? pdfView->document() : nullptr;
+}
+
+int PDFEditVC::currentPageIndex() const {
+    return pdfView && pdfView->document() ? pdfView->currentPageIndex() : -1;
+}
+
+void PDFEditVC::updatePageLabel() {
+    const auto doc = document();
+    const int index = currentPageIndex();
+    if (!doc || index < 0) {
+        pageNum->setText(QStringLiteral("--/--"));
+        return;
+    }
+    pageNum->setText(QStringLiteral("%1/%2").arg(index + 1).arg(doc->pageCount()));
+}
+
+void PDFEditVC::handlePageChange() { updatePageLabel(); }
+
+void PDFEditVC::BackBtn() {
+    if (navigator())
+        navigator()->pop(true);
+}
+
+// ---- filters
+
+void PDFEditVC::setupFilterStrip() {
+    stripRow_->setContentsMargins(5, 5, 5, 5);
+    stripRow_->setSpacing(10);
+    for (size_t k = 0; k < filters.size(); ++k) {
+        auto* cell = new FilterCollectionViewCell(FilterCollectionView->widget());
+        cell->setObjectName(QStringLiteral("filter_") + QString::number(k));
+        cell->filterLabel->setText(filters[k].name);
+        cell->setAccessibleName(filters[k].name);
+        connect(cell, &QAbstractButton::clicked, this, [this, k] { didSelectFilter(int(k)); });
+        stripRow_->addWidget(cell);
+        cells_.push_back(cell);
+    }
+    stripRow_->addStretch(1);
+    FilterCollectionView->hide();
+    currentFilterIndex = 0;
+    selectFilterCell(0);
+    FilterCollectionView->horizontalScrollBar()->setValue(0);
+}
+
+void PDFEditVC::selectFilterCell(int k) {
+    for (size_t i = 0; i < cells_.size(); ++i)
+        cells_[i]->setChosen(int(i) == k);
+}
+
+void PDFEditVC::reloadFilterStrip() {
+    const auto doc = document();
+    const int index = currentPageIndex();
+    if (!doc || index < 0)
+        return;
+    const auto original = originalPages.find(index);
+    const PdfPagePtr source = original != originalPages.end() ? original->second : doc->pageAt(index);
+    if (!source)
+        return;
+    const QImage thumb = source->thumbnail(QSizeF(100, 100), DisplayScale::scale());
+    for (size_t k = 0; k < filters.size(); ++k) {
+        QImage preview = filters[k].filter ? ImageFilters::apply(*filters[k].filter, thumb) : thumb;
+        if (preview.isNull())
+            continue;
+        preview = preview.scaled(QSize(72, 70) * DisplayScale::scale(), Qt::KeepAspectRatio,
+                                 Qt::SmoothTransformation);
+        preview.setDevicePixelRatio(DisplayScale::scale());
+        cells_[k]->filterImageView->setPixmap(QPixmap::fromImage(preview));
+    }
+}
+
+void PDFEditVC::FilterBtn() {
+    isFilterViewVisible = !isFilterViewVisible;
+    OpenPDF->setVisible(!isFilterViewVisible);
+    FilterCollectionView->setVisible(isFilterViewVisible);
+    if (isFilterViewVisible)
+        reloadFilterStrip();
+}
+
+QImage PDFEditVC::pageImage(const PdfPagePtr& page) {
+    if (!page)
+        return {};
+    return page->thumbnail(page->bounds().size(), DisplayScale::scale());
+}
+
+void PDFEditVC::didSelectFilter(int k) {
+    if (k < 0 || k >= int(filters.size()) || isBusy())
+        return;
+    selectFilterCell(k);
+    recordState();
+    const auto doc = document();
+    const int i = currentPageIndex();
+    if (!doc || i < 0)
+        return;
+    const PdfPagePtr current = doc->pageAt(i);
+    const auto found = originalPages.find(i);
+    const PdfPagePtr original = found != originalPages.end() ? found->second : nullptr;
+    const std::optional<ImageFilters::Kind> kind = filters[size_t(k)].filter;
+    startBusy();
+    QPointer<PDFEditVC> self(this);
+    Dispatch::onGlobal([self, current, original, kind, i, k] {
+        QImage result;
+        if (!kind) {
+            // The original drawn at the present page's size (after a crop, the cropped size).
+            result = original ? original->thumbnail(current->bounds().size(), DisplayScale::scale())
+                              : pageImage(current);
+        } else {
+            result = ImageFilters::apply(*kind, pageImage(current));
+        }
+        const PdfPagePtr page = PdfPage::fromImage(result);
+        Dispatch::onMain([self, current, page, i, k] {
+            if (!self)
+                return;
+            self->stopBusy();
+            const auto doc = self->document();
+            if (page && doc && doc->pageAt(i) == current) {
+                if (!self->originalPages.count(i))
+                    self->originalPages[i] = current;
+                self->replacePage(i, page);
+                self->currentFilterIndex = k;
+            }
+            if (self->onWorkFinished)
+                self->onWorkFinished();
+        });
+    });
+}
+
+void PDFEditVC::replacePage(int index, const PdfPagePtr& page) {
+    const auto doc = document();
+    if (!doc)
+        return;
+    doc->removePageAt(index);
+    doc->insertPage(page, index);
+    pdfView->documentChanged();
+    pdfView->goToPage(index);
+    updatePageLabel();
+    if (isFilterViewVisible)
+        reloadFilterStrip();
+}
+
+// ---- history
+
+PDFState PDFEditVC::presentState() const {
+    return PDFState{document(), currentPageIndex(), originalPages};
+}
+
+void PDFEditVC::recordState() {
+    const auto doc = document();
+    if (!doc || currentPageIndex() < 0)
+        return;
+    undoStack.push_back(PDFState{std::make_shared<PdfDocument>(*doc), currentPageIndex(), originalPages});
+    redoStack.clear();
+    while (int(undoStack.size()) > maxUndoStates)
+        undoStack.erase(undoStack.begin());
+    updateUndoRedoButtons();
+}
+
+void PDFEditVC::show(const PDFState& state) {
+    pdfView->setDocument(state.document);
+    originalPages = state.originalPages;
+    if (state.document && state.currentPage >= 0 && state.currentPage < state.document->pageCount())
+        pdfView->goToPage(state.currentPage);
+    updatePageLabel();
+    if (isFilterViewVisible)
+        reloadFilterStrip();
+}
+
+void PDFEditVC::UndoBtn() {
+    if (!pdfView || undoStack.empty() || isBusy())
+        return;
+    redoStack.push_back(presentState());
+    const PDFState previous = undoStack.back();
+    undoStack.pop_back();
+    show(previous);
+    updateUndoRedoButtons();
+}
+
+void PDFEditVC::redoBtn() {
+    if (!pdfView || redoStack.empty() || isBusy())
+        return;
+    if (const auto doc = document()) {
+        undoStack.push_back(PDFState{std::make_shared<PdfDocument>(*doc), currentPageIndex(), originalPages});
+        while (int(undoStack.size()) > maxUndoStates)
+            undoStack.erase(undoStack.begin());
+    }
+    const PDFState next = redoStack.back();
+    redoStack.pop_back();
+    show(next);
+    updateUndoRedoButtons();
+}
+
+void PDFEditVC::updateUndoRedoButtons() {
+    // The views tagged 101 and 102, when they are buttons: enabled with their stack, and
+    // half transparent when not.
+    for (auto* button : findChildren<QPushButton*>()) {
+        const int tag = button->property(kTag).toInt();
+        if (tag != kUndoTag && tag != kRedoTag)
+            continue;
+        const bool enabled = tag == kUndoTag ? !undoStack.empty() : !redoStack.empty();
+        const double alpha = enabled ? 1.0 : 0.5;
+        button->setEnabled(enabled);
+        button->setProperty("alpha", alpha);
+        const QList<QLabel*> parts = button->findChildren<QLabel*>();
+        if (parts.size() < 2)
+            continue;
+        QColor tint = Qt::white;
+        tint.setAlphaF(float(alpha));
+        const QString symbol = tag == kUndoTag ? QStringLiteral("arrow.uturn.backward")
+                                               : QStringLiteral("arrow.uturn.forward");
+        if (auto image = Images::tinted(symbol, QSize(24, 24), tint))
+            parts[0]->setPixmap(QPixmap::fromImage(*image));
+        parts[1]->setStyleSheet(QStringLiteral("color: %1;").arg(tint.name(QColor::HexArgb)));
+    }
+}
+
+// ---- pages: photos and crops
+
+void PDFEditVC::AddPageBtn() {
+    if (!document() || !navigator() || !storyboard() || isBusy())
+        return;
+    auto* picker = qobject_cast<PhotoPicker*>(storyboard()->instantiate(QStringLiteral("PhotoPicker")));
+    if (!picker)
+        return;
+    picker->selectionLimit = 1;
+    QPointer<PDFEditVC> self(this);
+    picker->didFinishPicking = [self](QList<PhotoPickerResult> results) {
+        if (!self || !self->navigator())
+            return;
+        self->navigator()->dismiss(true);
+        if (results.isEmpty())
+            return;
+        // The picture loads on a worker; the page is made from it there too.
+        results.first().loadImage([self](std::optional<PhotoPickerResult::Image> image) {
+            if (!image)
+                return;
+            Dispatch::onMain([self, picture = image->picture] {
+                if (self)
+                    self->imagePickerDidPick(picture);
+            });
+        });
+    };
+    navigator()->present(picker, PresentationStyle::Modal, true);
+}
+
+void PDFEditVC::imagePickerDidPick(const QImage& photo) {
+    QPointer<PDFEditVC> self(this);
+    Dispatch::onGlobal([self, photo] {
+        if (photo.isNull())
+            return;
+        const QSizeF size = photo.deviceIndependentSize();
+        const double f = std::min(2048.0 / size.width(), 2048.0 / size.height());
+        const QSize scaled(int(std::lround(size.width() * f)), int(std::lround(size.height() * f)));
+        QImage page(scaled, QImage::Format_ARGB32_Premultiplied);
+        page.fill(Qt::transparent);
+        {
+            QPainter p(&page);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRectF(QPointF(0, 0), QSizeF(scaled)), photo);
+        }
+        if (!PdfPictures::hasTransparency(page))
+            page = page.convertToFormat(QImage::Format_RGB32);
+        Dispatch::onMain([self, page] {
+            if (!self)
+                return;
+            const auto doc = self->document();
+            const PdfPagePtr made = PdfPage::fromImage(page);
+            if (doc && made) {
+                doc->appendPage(made);
+                self->originalPages[doc->pageCount() - 1] = made;
+                self->pdfView->documentChanged();
+                self->updatePageLabel();
+            }
+            if (self->onWorkFinished)
+                self->onWorkFinished();
+        });
+    });
+}
+
+void PDFEditVC::CropBtn() {
+    const auto doc = document();
+    const int index = currentPageIndex();
+    if (!doc || index < 0 || !navigator() || isBusy())
+        return;
+    auto* crop = new CropViewController(pageImage(doc->pageAt(index)));
+    crop->tag = index;
+    QPointer<PDFEditVC> self(this);
+    crop->didCropToImage = [self](CropViewController* c, const QImage& image) {
+        if (self)
+            self->cropViewDidCrop(c, image);
+    };
+    crop->didCancel = [self](CropViewController* c) {
+        if (self)
+            self->cropViewDidCancel(c);
+    };
+    navigator()->present(crop, PresentationStyle::FullScreen, true);
+}
+
+void PDFEditVC::cropViewDidCancel(CropViewController*) {
+    if (navigator())
+        navigator()->dismiss(true);
+}
+
+void PDFEditVC::cropViewDidCrop(CropViewController* crop, const QImage& image) {
+    const int index = crop ? crop->tag : -1;
+    if (navigator())
+        navigator()->dismiss(true);
+    const auto doc = document();
+    if (!doc || index < 0 || index >= doc->pageCount())
+        return;
+    recordState();
+    const PdfPagePtr current = doc->pageAt(index);
+    startBusy();
+    QPointer<PDFEditVC> self(this);
+    Dispatch::onGlobal([self, image, index, current] {
+        const PdfPagePtr page = PdfPage::fromImage(image);
+        Dispatch::onMain([self, page, index, current] {
+            if (!self)
+                return;
+            self->stopBusy();
+            const auto doc = self->document();
+            if (page && doc && doc->pageAt(index) == current) {
+                if (!self->originalPages.count(index))
+                    self->originalPages[index] = current;
+                self->replacePage(index, page);
+            }
+            if (self->onWorkFinished)
+                self->onWorkFinished();
+        });
+    });
+}
+
+// ---- overlays
+
+void PDFEditVC::attachGestures(PageOverlay* overlay) {
+    QPointer<PDFEditVC> self(this);
+    overlay->panRecognizer = [self](PageOverlay* o, QPointF t) {
+        if (self)
+            self->handlePan(o, t);
+    };
+    overlay->pinchRecognizer = [self](PageOverlay* o, double s) {
+        if (self)
+            self->handlePinch(o, s);
+    };
+}
+
+void PDFEditVC::handlePan(PageOverlay* overlay, QPointF translation) {
+    overlay->setCenter(overlay->center() + translation);
+}
+
+void PDFEditVC::handlePinch(PageOverlay* overlay, double scale) {
+    overlay->setTransform(QTransform::fromScale(scale, scale) * overlay->transform());
+}
+
+void PDFEditVC::AddTxtBtn() {
+    if (!storyboard() || !navigator())
+        return;
+    Screen* input = storyboard()->instantiate(QStringLiteral("TextInputVC"));
+    if (!input)
+        return;
+    QPointer<PDFEditVC> self(this);
+    input->setProperty("textCallback", QVariant::fromValue(TextCallback([self](const TextFormatting& f) {
+                           if (self)
+                               self->addText(f);
+                       })));
+    navigator()->push(input, true);
+}
+
+void PDFEditVC::addText(const TextFormatting& formatting) {
+    if (!pdfView)
+        return;
+    recordState();
+    const QRectF b = pdfView->rect();
+    auto* label = new DraggableTextLabel(QRectF(b.center().x() - 100, b.center().y() - 25, 200, 50), pdfView);
+    label->applyFormatting(formatting);
+    QPointer<PDFEditVC> self(this);
+    QPointer<DraggableTextLabel> weakLabel(label);
+    label->onEditTapped = [self, weakLabel] {
+        if (!self || !weakLabel || !self->storyboard() || !self->navigator())
+            return;
+        Screen* input = self->storyboard()->instantiate(QStringLiteral("TextInputVC"));
+        if (!input)
+            return;
+        input->setProperty("initialFormatting", QVariant::fromValue(weakLabel->formatting()));
+        input->setProperty("textCallback", QVariant::fromValue(TextCallback([self, weakLabel](const TextFormatting& f) {
+                               if (self && weakLabel)
+                                   weakLabel->applyFormatting(f);
+                           })));
+        self->navigator()->push(input, true);
+    };
+    attachGestures(label);
+    label->show();
+}
+
+void PDFEditVC::AddsignatureBtn() {
+    if (!storyboard() || !navigator())
+        return;
+    Screen* library = storyboard()->instantiate(QStringLiteral("MySignatureVC"));
+    if (!library)
+        return;
+    QPointer<PDFEditVC> self(this);
+    library->setProperty("signatureCallback", QVariant::fromValue(SignatureCallback([self](const QImage& image) {
+                             if (self)
+                                 self->addSignature(image);
+                         })));
+    navigator()->push(library, true);
+}
+
+void PDFEditVC::addSignature(const QImage& signature) {
+    if (!pdfView)
+        return;
+    recordState();
+    const QRectF b = pdfView->rect();
+    auto* view = new DraggableImageView(signature, pdfView);
+    view->setFrame(QRectF(b.center().x() - 100, b.center().y() - 50, 200, 100));
+    attachGestures(view);
+    view->show();
+}
+
+// ---- opening a file
+
+void PDFEditVC::OpenPDFTapped() {
+    QPointer<PDFEditVC> self(this);
+    runPacedAction([self] {
+        if (!self || !self->storyboard() || !self->navigator())
+            return;
+        // The library offers its pick callback as a plain field, so the one screen it hands a
+        // file to is reached by its type.
+        auto* library = qobject_cast<MyDocument*>(self->storyboard()->instantiate(QStringLiteral("MyDocument")));
+        if (!library)
+            return;
+        library->pdfSelectionCallback = [self](const QUrl& url) {
+            if (self)
+                self->documentPicked(url);
+        };
+        self->navigator()->push(library, true);
+    });
+}
+
+void PDFEditVC::documentPicked(const QUrl& url) {
+    pdfURL = url;
+    loadPDF();
+    layoutViews();
+}
+
+// ---- saving
+
+void PDFEditVC::startBusy() {
+    ++busy_;
+    blocker_->setGeometry(rect());
+    blocker_->show();
+    blocker_->raise();
+    activityIndicator->show();
+    activityIndicator->raise();
+    activityIndicator->startAnimating();
+}
+
+void PDFEditVC::stopBusy() {
+    if (busy_ > 0)
+        --busy_;
+    if (busy_ > 0)
+        return;
+    activityIndicator->stopAnimating();
+    activityIndicator->hide();
+    blocker_->hide();
+}
+
+void PDFEditVC::alert(const QString& title, const QString& message) {
+    if (!navigator())
+        return;
+    auto* a = new AlertController(title, message);
+    a->addAction(QStringLiteral("OK"));
+    navigator()->presentAlert(a);
+}
+
+QString PDFEditVC::proposedName() const {
+    if (!pdfURL)
+        return {};
+    return QStringLiteral("Modified_") + QFileInfo(pdfURL->toLocalFile()).completeBaseName();
+}
+
+void PDFEditVC::SaveBtn() {
+    QPointer<PDFEditVC> self(this);
+    runPacedAction([self] {
+        if (!self || !self->pdfView || !self->document() || self->isBusy())
+            return;
+        const QList<PdfPagePtr> pages = self->document()->pages();
+        const std::vector<OverlaySnapshot> overlays = snapshotOverlays(self->pdfView);
+        const QSizeF viewSize = self->pdfView->size();
+        const double scale = DisplayScale::scale();
+        self->startBusy();
+        Dispatch::onGlobal([self, pages, overlays, viewSize, scale] {
+            // Pages are flattened side by side; they keep their order in the new document.
+            const QList<PdfPagePtr> made = QtConcurrent::blockingMapped(pages, [&](const PdfPagePtr& page) {
+                const QSizeF size = page->bounds().size();
+                const QImage picture = page->thumbnail(size, scale);
+                return PdfPage::fromImage(flattenPage(picture, size, viewSize, overlays, scale));
+            });
+            auto flattened = std::make_shared<PdfDocument>();
+            for (const PdfPagePtr& page : made)
+                if (page) // a page that cannot be flattened is left out
+                    flattened->appendPage(page);
+            Dispatch::onMain([self, flattened] {
+                if (!self)
+                    return;
+                self->stopBusy();
+                self->askName(flattened);
+            });
+        });
+    });
+}
+
+void PDFEditVC::askName(std::shared_ptr<PdfDocument> flattened) {
+    if (!navigator())
+        return;
+    auto* a = new AlertController(QStringLiteral("Save PDF"), QStringLiteral("Enter a name for your PDF"));
+    QLineEdit* field = a->addTextField(QStringLiteral("PDF Name"), proposedName());
+    field->setAccessibleName(QStringLiteral("PDF Name"));
+    a->addAction(QStringLiteral("Cancel"), AlertController::ActionStyle::Cancel);
+    QPointer<PDFEditVC> self(this);
+    QPointer<QLineEdit> weakField(field);
+    a->addAction(QStringLiteral("Save"), AlertController::ActionStyle::Default, [self, weakField, flattened] {
+        if (self)
+            self->saveNamed(weakField ? weakField->text() : QString(), flattened);
+    });
+    navigator()->presentAlert(a);
+    if (onWorkFinished)
+        onWorkFinished();
+}
+
+void PDFEditVC::saveNamed(const QString& name, std::shared_ptr<PdfDocument> flattened) {
+    if (name.isEmpty()) {
+        alert(QStringLiteral("Error"), QStringLiteral("Please enter a valid name"));
+        return;
+    }
+    // The name becomes a file in the Documents folder and nowhere else.
+    if (name.contains(QLatin1Char('/')) || name.contains(QStringLiteral(".."))) {
+        alert(QStringLiteral("Error"),
+              QStringLiteral("A PDF name cannot contain \"/\" or \"..\". Please choose another name."));
+        return;
+    }
+    const QString folder = Locations::documentsFolder();
+    if (folder.isEmpty() || !QDir(folder).exists()) {
+        alert(QStringLiteral("Error"), QStringLiteral("Failed to save PDF"));
+        return;
+    }
+    const QString target = QDir(folder).filePath(name + QStringLiteral(".pdf"));
+    QPointer<PDFEditVC> self(this);
+    Dispatch::onGlobal([self, target, flattened] {
+        const bool exists = QFileInfo::exists(target);
+        Dispatch::onMain([self, target, flattened, exists] {
+            if (!self || !self->navigator())
+                return;
+            if (!exists) {
+                self->write(target, flattened);
+                return;
+            }
+            auto* ask = new AlertController(
+                QStringLiteral("File Exists"),
+                QStringLiteral("A file with this name already exists. Do you want to replace it?"));
+            ask->addAction(QStringLiteral("Cancel"), AlertController::ActionStyle::Cancel);
+            ask->addAction(QStringLiteral("Replace"), AlertController::ActionStyle::Destructive,
+                           [self, target, flattened] {
+                               if (self)
+                                   self->write(target, flattened);
+                           });
+            self->navigator()->presentAlert(ask);
+        });
+    });
+}
+
+void PDFEditVC::write(const QString& target, std::shared_ptr<PdfDocument> flattened) {
+    startBusy();
+    QPointer<PDFEditVC> self(this);
+    Dispatch::onGlobal([self, target, flattened] {
+        QString problem;
+        const bool written = flattened->write(target, &problem);
+        if (!written)
+            Log::line(QStringLiteral("❌ Failed to save PDF:"), problem);
+        Dispatch::onMain([self, written] {
+            if (!self)
+                return;
+            self->stopBusy();
+            if (!written) {
+                self->alert(QStringLiteral("Error"), QStringLiteral("Failed to save PDF"));
+            } else if (self->navigator()) {
+                auto* done = new AlertController(QStringLiteral("Success"), QStringLiteral("PDF saved successfully"));
+                done->addAction(QStringLiteral("OK"), AlertController::ActionStyle::Default, [self] {
+                    if (self && self->navigator())
+                        self->navigator()->pop(true);
+                });
+                self->navigator()->presentAlert(done);
+            }
+            if (self->onWorkFinished)
+                self->onWorkFinished();
+        });
+    });
+}

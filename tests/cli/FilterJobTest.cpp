@@ -1,0 +1,112 @@
+#include "platform/ImageFilters.h"
+#include "platform/PdfDocument.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FilterJob : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        // Five pages of two sizes, coloured, so a re-toned page shows.
+        PdfDocument doc;
+        for (int i = 0; i < 5; ++i) {
+            QImage page(i % 2 ? QSize(200, 300) : QSize(300, 200), QImage::Format_RGB32);
+            page.fill(QColor(200, 100 + 20 * i, 50));
+            doc.appendPage(PdfPage::fromImage(page));
+        }
+        ASSERT_TRUE(doc.write(path("in.pdf")));
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QByteArray read(const QString& name) const {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    struct Run {
+        int status;
+        QString out, err;
+    };
+    Run velunor(const QStringList& args) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELUNOR_HOME", path("home"));
+        env.remove("VELUNOR_SCALE");
+        // Qt PDF keeps a few hundred bytes of a file it failed to load until exit.
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(dir.path());
+        process.start(VELUNOR_BINARY, QStringList{QStringLiteral("filter")} + args);
+        process.waitForFinished(120000);
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+    QTemporaryDir dir;
+};
+
+// Every filter re-tones every page as the editor does: the page's picture at its own size
+// run through the same filter; the result is a sound PDF of the same pages.
+TEST_F(FilterJob, EveryFilterReTonesEveryPage) {
+    const auto input = PdfDocument::open(path("in.pdf"));
+    ASSERT_TRUE(input);
+    for (const QString& name : ImageFilters::commandNames()) {
+        SCOPED_TRACE(name.toStdString());
+        const QString out = name + QStringLiteral(".pdf");
+        const Run run = velunor({name, "in.pdf", "--out", out});
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, QStringLiteral("wrote %1 (PDF, 5 pages, %2)\n").arg(out, name));
+        // Five pages are many enough for progress, which goes to standard error.
+        EXPECT_TRUE(run.err.contains(QStringLiteral("5/5"))) << run.err.toStdString();
+        EXPECT_EQ(QProcess::execute(QStringLiteral("qpdf"), {QStringLiteral("--check"), path(out)}), 0);
+        const auto result = PdfDocument::open(path(out));
+        ASSERT_TRUE(result);
+        ASSERT_EQ(result->pageCount(), 5);
+        const auto kind = ImageFilters::fromCommandName(name);
+        for (int i = 0; i < 5; ++i) {
+            const QSizeF size = input->pageAt(i)->bounds().size();
+            EXPECT_EQ(result->pageAt(i)->bounds().size(), size);
+            const QColor expected =
+                ImageFilters::apply(*kind, input->pageAt(i)->thumbnail(size, 1.0)).pixelColor(50, 50);
+            const QColor got = result->pageAt(i)->thumbnail(size, 1.0).pixelColor(50, 50);
+            // JPEG in between: close, not exact.
+            EXPECT_NEAR(got.red(), expected.red(), 6) << i;
+            EXPECT_NEAR(got.green(), expected.green(), 6) << i;
+            EXPECT_NEAR(got.blue(), expected.blue(), 6) << i;
+        }
+    }
+}
+
+TEST_F(FilterJob, BadRequestsFailWithAMessageAndWriteNothing) {
+    QFile bogus(path("notes.pdf"));
+    ASSERT_TRUE(bogus.open(QIODevice::WriteOnly));
+    bogus.write("just some notes");
+    bogus.close();
+    QFile keep(path("keep.pdf"));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.write("earlier result");
+    keep.close();
+    struct Case {
+        QStringList args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"sparkle", "in.pdf", "--out", "keep.pdf"}, "unknown filter"},
+        {{"sepia", "missing.pdf", "--out", "keep.pdf"}, "no such file"},
+        {{"sepia", "notes.pdf", "--out", "keep.pdf"}, "not a PDF"},
+        {{"sepia", "in.pdf"}, "--out"},
+        {{"sepia", "in.pdf", "--out", "keep.png"}, "must end in .pdf"},
+        {{"sepia", "in.pdf", "--out", "no-such-folder/out.pdf"}, "cannot write"},
+    };
+    for (const Case& c : cases) {
+        const Run run = velunor(c.args);
+        EXPECT_EQ(run.status, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.says))) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_EQ(read("keep.pdf"), QByteArray("earlier result"));
+    }
+}
+
+} // namespace
