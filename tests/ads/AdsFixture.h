@@ -58,7 +58,7 @@ protected:
             return true;
         };
         setAdsComponent(component.get());
-        services.openLink = component->openLink;
+        services.openURL = component->openLink;
         registerShellScreens();
         storyboard = std::make_unique<Storyboard>(QStringLiteral("Main"), &services);
         window = std::make_unique<PhoneWindow>(storyboard.get());

@@ -47,7 +47,7 @@ protected:
         setAdsComponent(nullptr);
         settingsPath = Locations::ensure(Locations::configFolder()) + "/settings.json";
         services.shareSheet = &sheet;
-        services.openLink = [this](const QUrl& url) {
+        services.openURL = [this](const QUrl& url) {
             opened << url.toString();
             return true;
         };
