@@ -3,7 +3,11 @@
 #include "platform/AtomicFile.h"
 #include "platform/PdfDocument.h"
 
+#include "cli/Progress.h"
+
 #include <QFileInfo>
+#include <QJsonObject>
+#include <optional>
 #include <QTextStream>
 #include <cstdio>
 #include <unistd.h>
@@ -12,7 +16,9 @@ namespace PdfCommand {
 
 namespace {
 
-const QString kUsage = QStringLiteral("velunor pdf PICTURE... --out FILE.pdf");
+const QString kUsage = QStringLiteral("velunor pdf PICTURE... --out FILE.pdf [--json]");
+// Fewer pictures than this are done before a bar could be read.
+constexpr int kPicturesForProgress = 4;
 
 int usageError(const QString& message) {
     QTextStream(stderr) << "velunor pdf: " << message << "\nusage: " << kUsage << '\n';
@@ -28,6 +34,7 @@ int run(const QStringList& args) {
     QStringList pictures;
     QString out;
     bool haveOut = false;
+    bool json = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
         if (arg == QLatin1String("--out")) {
@@ -37,6 +44,8 @@ int run(const QStringList& args) {
                 return usageError(QStringLiteral("--out is given twice"));
             out = args.at(++i);
             haveOut = true;
+        } else if (arg == QLatin1String("--json")) {
+            json = true;
         } else if (arg == QLatin1String("--")) {
             pictures += args.mid(i + 1);
             break;
@@ -51,6 +60,9 @@ int run(const QStringList& args) {
     if (pictures.isEmpty())
         return usageError(QStringLiteral("name at least one picture"));
     const bool toStandardOutput = out == QLatin1String("-");
+    if (json && toStandardOutput)
+        return usageError(QStringLiteral("--json reports a written file; with --out - the PDF "
+                                         "itself is the result"));
     if (!toStandardOutput) {
         if (QFileInfo(out).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
             return failure(QStringLiteral("the output file must end in .pdf (not '%1'); "
@@ -63,6 +75,9 @@ int run(const QStringList& args) {
     // One page per picture, in the order given; a picture that cannot be read stops
     // the job rather than leave a page out unnoticed.
     PdfDocument document;
+    std::optional<CommandLine::Progress> progress;
+    if (pictures.size() >= kPicturesForProgress)
+        progress.emplace(QStringLiteral("pictures"), int(pictures.size()));
     for (const QString& picture : pictures) {
         if (!QFileInfo(picture).isFile())
             return failure(QStringLiteral("%1: no such picture file").arg(picture));
@@ -70,6 +85,8 @@ int run(const QStringList& args) {
         if (!page)
             return failure(QStringLiteral("%1: not a picture that can be read").arg(picture));
         document.appendPage(page);
+        if (progress)
+            progress->step();
     }
     QString problem;
     const QByteArray bytes = document.data(&problem);
@@ -87,7 +104,13 @@ int run(const QStringList& args) {
     }
     if (const QString why = AtomicFile::write(out, bytes); !why.isEmpty())
         return failure(why);
-    CommandLine::out() << "wrote " << out << " (" << kind << ")\n";
+    if (json)
+        CommandLine::outJson(QJsonObject{{QStringLiteral("file"), out},
+                                         {QStringLiteral("format"), QStringLiteral("PDF")},
+                                         {QStringLiteral("pages"), document.pageCount()},
+                                         {QStringLiteral("bytes"), bytes.size()}});
+    else
+        CommandLine::out() << "wrote " << out << " (" << kind << ")\n";
     return CommandLine::Done;
 }
 
@@ -97,7 +120,14 @@ CommandLine::Command command() {
     return {QStringLiteral("pdf"), kUsage,
             QStringLiteral("make a PDF of the pictures, one page each in the order given, as the "
                            "photo flow does (JPEG files kept as they are); - is standard output"),
-            run};
+            run,
+            {{QStringLiteral("out"), QStringLiteral("FILE.pdf"),
+              QStringLiteral("the PDF to write; - is standard output"), {}, true},
+             {QStringLiteral("json"), {},
+              QStringLiteral("report the written file as JSON (file, format, pages, bytes)")}},
+            {QStringLiteral("velunor pdf portrait.jpg hello.png --out letter.pdf")},
+            {},
+            true};
 }
 
 } // namespace PdfCommand

@@ -285,6 +285,39 @@ TEST(JobTools, ProgressDrawsOnATerminalAndStaysSilentElsewhere) {
     EXPECT_EQ(QFileInfo(folder.filePath("log")).size(), 0);
 }
 
+TEST(JobTools, ManyPicturesDrawABarOnATerminalAndNothingInAPipe) {
+    QTemporaryDir work;
+    QStringList pictures;
+    for (int i = 0; i < 4; ++i) {
+        pictures << QStringLiteral("p%1.png").arg(i);
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(i * 80, 200, 220));
+        ASSERT_TRUE(picture.save(work.filePath(pictures.last())));
+    }
+    const JobRun piped = velunor(QStringList{"pdf"} + pictures + QStringList{"--out", "a.pdf"},
+                                 work.path());
+    ASSERT_EQ(piped.status, 0) << piped.err.toStdString();
+    EXPECT_EQ(piped.err.toStdString(), "");
+
+    // script(1) gives the job a terminal and copies what it draws there.
+    QTemporaryDir home;
+    QProcess terminal;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELUNOR_HOME", home.path());
+    terminal.setProcessEnvironment(env);
+    terminal.setWorkingDirectory(work.path());
+    terminal.start("script", {"-qec",
+                              QStringLiteral(VELUNOR_BINARY " pdf ") + pictures.join(' ') +
+                                  " --out b.pdf",
+                              "/dev/null"});
+    ASSERT_TRUE(terminal.waitForFinished(120000));
+    EXPECT_EQ(terminal.exitCode(), 0);
+    const QString drawn = QString::fromUtf8(terminal.readAllStandardOutput());
+    EXPECT_TRUE(drawn.contains("[####################] 4/4 pictures, done in 0:0"))
+        << drawn.toStdString();
+    EXPECT_TRUE(drawn.contains("wrote b.pdf (PDF, 4 pages)"));
+}
+
 // Completes `line` (the cursor at its end) with the script the binary prints.
 QStringList complete(const QString& script, const QString& line, const QString& folder) {
     QFile file(QDir(folder).filePath("velunor.bash"));
