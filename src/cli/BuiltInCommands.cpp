@@ -2,7 +2,6 @@
 
 #include "cli/CreateCommand.h"
 #include "cli/FilterCommand.h"
-#include "cli/PdfCommand.h"
 #include "cli/IdPhotoCommand.h"
 #include "cli/PdfCommand.h"
 #include "cli/ScanCommand.h"
@@ -15,7 +14,6 @@ void registerBuiltInCommands() {
     registerCommand(CreateCommand::command());
     registerCommand(FilterCommand::command());
     registerCommand(TemplatesCommand::command());
-    registerCommand(PdfCommand::command());
     registerCommand(IdPhotoCommand::command());
     registerCommand(PdfCommand::command());
     registerCommand(ScanCommand::command());

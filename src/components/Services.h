@@ -28,8 +28,6 @@ struct Services {
     AdsComponent* ads = nullptr;
     PhotoLibrary* photoLibrary = nullptr;
     ShareSheet* shareSheet = nullptr;
-    // Opens a link in the desktop's handler; QDesktopServices when unset.
-    std::function<bool(const QUrl&)> openURL;
     ImagePicker* imagePicker = nullptr; // none: the desktop's file dialog
     // Opens a link in the desktop's handler; QDesktopServices when unset.
     std::function<bool(const QUrl&)> openURL;
