@@ -155,7 +155,13 @@ CommandLine::Command command() {
     return {QStringLiteral("filter"), kUsage,
             QStringLiteral("re-tone every page of a PDF as the editor does (grayscale, sepia, "
                            "chrome, noir, clean); - is standard output"),
-            run};
+            run,
+            {{QStringLiteral("out"), QStringLiteral("OUT.pdf"),
+              QStringLiteral("the PDF to write; - is standard output"), {}, true}},
+            {QStringLiteral("velunor filter sepia letter.pdf --out letter-sepia.pdf")},
+            {QStringLiteral("grayscale"), QStringLiteral("sepia"), QStringLiteral("chrome"),
+             QStringLiteral("noir"), QStringLiteral("clean")},
+            true};
 }
 
 } // namespace FilterCommand

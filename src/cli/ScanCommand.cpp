@@ -75,7 +75,13 @@ CommandLine::Command command() {
     return {QStringLiteral("scan"), kUsage,
             QStringLiteral("print the text of every QR code and barcode in picture files "
                            "(--json: one object a code with file, kind, text and corners)"),
-            run};
+            run,
+            {{QStringLiteral("json"), {},
+              QStringLiteral("one JSON object a code: file, kind, text and corners")}},
+            {QStringLiteral("velunor scan hello.png"),
+             QStringLiteral("velunor scan --json hello.png")},
+            {},
+            true};
 }
 
 } // namespace ScanCommand
