@@ -32,7 +32,7 @@ TEST(CodeDetector, ReadsEachFixtureWhateverReaderItNeeds) {
         {"qr_two_codes.png", {"QR: first code", "QR: second code"}},
         {"qr_inverted.png", {"QR: light on dark"}},                   // ZXing misses light on dark
         {"qr_low_contrast.png", {"QR: faint code"}},                  // and is weak on faint codes
-        {"pdf417_perspective.png", {"PDF417: PDF417 boarding pass"}}, // zbar has no PDF417
+        {"pdf417_tilted.png", {"PDF417: PDF417 boarding pass"}}, // zbar has no PDF417
         {"ean13.png", {"EAN-13: 4006381333931"}},
         {"code93.png", {"Code 93: HELLO-93"}},
         {"ean8_scene_zxing_abort.png", {"EAN-8: 55123457"}},
