@@ -130,8 +130,11 @@ void BM_OpenLongPdfToFirstPage(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenLongPdfToFirstPage)->Unit(benchmark::kMillisecond);
 
-// One page on: the neighbour was drawn ahead while the reader looked at the page.
-void BM_TurnPageOfLongPdf(benchmark::State& state) {
+// Moving through the document after the neighbours of the shown page were drawn ahead while
+// the reader looked at it. A step of 1 turns one page; a step of 37 jumps far ahead (End, or a
+// page picked), where nothing was drawn ahead.
+void BM_MoveInLongPdf(benchmark::State& state) {
+    const int step = int(state.range(0));
     auto document = PdfDocument::open(longPdf());
     PdfView view;
     view.resize(390, 760);
@@ -144,33 +147,13 @@ void BM_TurnPageOfLongPdf(benchmark::State& state) {
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents(); // and takes them in
         state.ResumeTiming();
-        page = (page + 1) % document->pageCount();
+        page = (page + step) % document->pageCount();
         view.goToPage(page);
         benchmark::DoNotOptimize(view.grab());
     }
+    state.SetLabel(step == 1 ? "turn" : "jump");
 }
-BENCHMARK(BM_TurnPageOfLongPdf)->Unit(benchmark::kMillisecond);
-
-// A jump far ahead (End, or a page picked): nothing was drawn ahead.
-void BM_JumpInLongPdf(benchmark::State& state) {
-    auto document = PdfDocument::open(longPdf());
-    PdfView view;
-    view.resize(390, 760);
-    view.setDocument(document);
-    view.grab();
-    int page = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QCoreApplication::processEvents(); // starts drawing the neighbours ahead
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents(); // and takes them in
-        state.ResumeTiming();
-        page = (page + 37) % document->pageCount();
-        view.goToPage(page);
-        benchmark::DoNotOptimize(view.grab());
-    }
-}
-BENCHMARK(BM_JumpInLongPdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveInLongPdf)->Arg(1)->Arg(37)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
