@@ -1,6 +1,7 @@
 #include "HomeVC.h"
 
 #include "NotificationCenter.h"
+#include "PhotoPdfFlow.h"
 #include "ToolTile.h"
 #include "ads/AdHooks.h"
 #include "app/AppUpdate.h"
@@ -424,95 +425,24 @@ void HomeVC::DemoBtn() {
 
 // ---- file names
 
-namespace {
-QString stamp(const QDateTime& now) {
-    // The pattern alone, in the user's locale, calendar and time zone.
-    return QLocale().toString(now, QStringLiteral("yyyyMMdd_HHmmss"));
-}
-} // namespace
-
 QString HomeVC::scanFileName(const QString& scanType, const QDateTime& now) {
-    const QString prefix =
-        scanType == QLatin1String("ID") ? QStringLiteral("ID") : QStringLiteral("scan");
-    return prefix + QLatin1Char('_') + stamp(now) + QStringLiteral(".pdf");
+    return PhotoPdfFlow::scanFileName(scanType, now);
 }
 
 QString HomeVC::galleryFileName(const QString& name, const QDateTime& now) {
-    return QStringLiteral("gallery_") + name + QLatin1Char('_') + stamp(now) +
-           QStringLiteral(".pdf");
+    return PhotoPdfFlow::galleryFileName(name, now);
 }
 
 std::optional<QString> HomeVC::pdfNameProblem(const QString& name) {
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1String("..")))
-        return QStringLiteral("A PDF name cannot contain \"/\" or \"..\". Choose another name.");
-    if (name.contains(QChar(0)))
-        return QStringLiteral("A PDF name cannot contain that character. Choose another name.");
-    // Most file systems hold 255 bytes a name.
-    if (QFile::encodeName(galleryFileName(name, QDateTime::currentDateTime())).size() > 255)
-        return QStringLiteral("That name is too long for a file. Choose a shorter name.");
-    return std::nullopt;
+    return PhotoPdfFlow::pdfNameProblem(name);
 }
 
 // ---- alerts
 
-// The capture flows outlive the screen that starts them: the tab bar makes its home
-// screen anew whenever it shows again, as it does when the camera or the picker closes.
-// So everything after the camera or the picker speaks to the window's navigator, and
-// "pdfSaved" reaches whichever home screen is showing by then.
 namespace {
-
-void presentOkAlert(Navigator* nav, const QString& title, const QString& message) {
-    if (!nav)
-        return;
-    auto* alert = new AlertController(title, message);
-    alert->addAction(QStringLiteral("OK"));
-    nav->presentAlert(alert);
-}
-
-QPointer<AlertController> presentProgressAlert(Navigator* nav, const QString& message) {
-    if (!nav)
-        return nullptr;
-    auto* alert = new AlertController(QString(), message);
-    alert->setObjectName(QStringLiteral("progressAlert"));
-    auto* spinner = new ActivityIndicatorView(nullptr, QColor(0x6B, 0x6E, 0x80));
-    spinner->startAnimating();
-    alert->addAccessoryView(spinner, QRect(10, 5, 50, 50));
-    nav->presentAlert(alert);
-    return alert;
-}
-
-// Writes `document` as `fileName` in the Documents folder on the pool, then closes the
-// progress alert; once it is gone, posts "pdfSaved" on success and runs `done(problem)`
-// (an empty problem when written) on the main queue.
-void writePdf(std::shared_ptr<PdfDocument> document, const QString& fileName,
-              QPointer<AlertController> progress, std::function<void(QString)> done) {
-    const QString folder = Locations::documentsFolder();
-    Dispatch::onGlobal([document, fileName, folder, progress, done] {
-        QString problem;
-        if (!QDir().mkpath(folder)) {
-            problem = QStringLiteral("the Documents folder cannot be made");
-        } else {
-            const QString path = QDir(folder).filePath(fileName);
-            if (document->write(path, &problem))
-                Log::line(QStringLiteral("PDF saved successfully at: ") +
-                          QUrl::fromLocalFile(path).toString());
-            else if (problem.isEmpty())
-                problem = QStringLiteral("the PDF could not be written");
-        }
-        Dispatch::onMain([progress, problem, done] {
-            auto finished = [problem, done] {
-                if (problem.isEmpty())
-                    NotificationCenter::defaultCenter().post(pdfSavedNotification);
-                if (done)
-                    done(problem);
-            };
-            if (progress)
-                progress->dismiss(finished);
-            else
-                finished();
-        });
-    });
-}
+using PhotoPdfFlow::presentOkAlert;
+using PhotoPdfFlow::presentProgressAlert;
+using PhotoPdfFlow::writePdf;
 
 void saveScan(QPointer<Navigator> nav, const DocumentCameraScan& scan, const QString& fileName) {
     QPointer<AlertController> progress =
@@ -599,86 +529,15 @@ void HomeVC::startPhotoPicker() {
         if (!nav)
             return;
         nav->dismiss(true, [nav, weakSelf, clock, results] {
-            if (!results.isEmpty())
-                askForName(nav, weakSelf, clock, results);
+            if (results.isEmpty())
+                return;
+            PhotoPdfFlow::askForName(nav, clock, results, [weakSelf](const QList<QImage>& images) {
+                if (weakSelf)
+                    weakSelf->selectedImages = images;
+            });
         });
     };
     nav->present(picker, PresentationStyle::Modal, true);
-}
-
-void HomeVC::askForName(QPointer<Navigator> nav, QPointer<HomeVC> home,
-                        std::function<QDateTime()> clock, const QList<PhotoPickerResult>& results) {
-    if (!nav)
-        return;
-    auto* alert = new AlertController(QStringLiteral("Save PDF"),
-                                      QStringLiteral("Enter a name for your PDF"));
-    alert->setObjectName(QStringLiteral("namingAlert"));
-    QPointer<QLineEdit> field = alert->addTextField(QStringLiteral("PDF Name"));
-    alert->addAction(QStringLiteral("Save"), AlertController::ActionStyle::Default,
-                     [nav, home, clock, field, results] {
-                         if (!nav || !field)
-                             return;
-                         const QString name = field->text();
-                         if (name.isEmpty())
-                             return;
-                         if (const auto problem = pdfNameProblem(name)) {
-                             presentOkAlert(nav, QStringLiteral("Error"), *problem);
-                             return;
-                         }
-                         saveGalleryPdf(nav, home, results, galleryFileName(name, clock()));
-                     });
-    alert->addAction(QStringLiteral("Cancel"), AlertController::ActionStyle::Cancel);
-    nav->presentAlert(alert);
-}
-
-void HomeVC::saveGalleryPdf(QPointer<Navigator> nav, QPointer<HomeVC> home,
-                            const QList<PhotoPickerResult>& results, const QString& fileName) {
-    QPointer<AlertController> progress =
-        presentProgressAlert(nav, QStringLiteral("Processing Images..."));
-    if (home)
-        home->selectedImages.clear();
-    // Loads finish in any order on the pool; each lands in its own slot, so the pages
-    // keep the order in which the photos were picked.
-    struct Loads {
-        QMutex mutex;
-        QList<std::optional<PhotoPickerResult::Image>> images;
-    };
-    auto loads = std::make_shared<Loads>();
-    loads->images.resize(results.size());
-    DispatchGroup group;
-    for (int i = 0; i < results.size(); ++i) {
-        group.enter();
-        results[i].loadImage(
-            [loads, group, i](std::optional<PhotoPickerResult::Image> image) mutable {
-                {
-                    QMutexLocker lock(&loads->mutex);
-                    loads->images[i] = std::move(image);
-                }
-                group.leave();
-            });
-    }
-    group.notify([home, loads, progress, fileName] {
-        QList<PhotoPickerResult::Image> images;
-        for (const auto& loaded : loads->images)
-            if (loaded)
-                images.append(*loaded);
-        if (home)
-            for (const auto& image : images)
-                home->selectedImages.append(image.picture);
-        if (images.isEmpty()) {
-            if (progress)
-                progress->dismiss();
-            return;
-        }
-        auto document = std::make_shared<PdfDocument>();
-        Dispatch::onGlobal([images, document, fileName, progress] {
-            for (const auto& image : images)
-                if (PdfPagePtr page = PdfPage::fromImage(image.picture, image.jpeg))
-                    document->appendPage(page);
-            Dispatch::onMain(
-                [document, fileName, progress] { writePdf(document, fileName, progress, {}); });
-        });
-    });
 }
 
 void HomeVC::showSuccessAlert() {

@@ -97,11 +97,6 @@ private:
     void startPhotoPicker();
     void runRatingAndUpdateChecks();
     void presentAlert(const QString& title, const QString& message);
-    static void askForName(QPointer<Navigator> nav, QPointer<HomeVC> home,
-                           std::function<QDateTime()> clock,
-                           const QList<PhotoPickerResult>& results);
-    static void saveGalleryPdf(QPointer<Navigator> nav, QPointer<HomeVC> home,
-                               const QList<PhotoPickerResult>& results, const QString& fileName);
     void openLink(const QUrl& url);
     void layoutBanner();
 

@@ -1,5 +1,8 @@
 #include "MyDocument.h"
 
+#include "NotificationCenter.h"
+#include "PhotoPdfFlow.h"
+
 #include "ads/AdHooks.h"
 #include "app/Theme.h"
 #include "components/Services.h"
@@ -9,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/Navigator.h"
 #include "platform/PdfView.h"
+#include "platform/PhotoPicker.h"
 #include "platform/ShareSheet.h"
 #include "platform/Storyboard.h"
 
@@ -252,6 +256,9 @@ void MyDocument::viewDidLoad() {
     const QString folder = Locations::documentsFolder();
     if (QFileInfo(folder).isDir())
         watcher_->addPath(folder);
+    // A save can make the Documents folder itself, which no watch was set on yet.
+    NotificationCenter::defaultCenter().addObserver(this, pdfSavedNotification,
+                                                    [this] { reloadList(); });
 }
 
 void MyDocument::viewWillAppear() {
@@ -310,17 +317,45 @@ void MyDocument::rowTapped(int row) {
 }
 
 void MyDocument::openPreview(const QUrl& url) {
+    if (const auto document = PdfDocument::open(url.toLocalFile()))
+        presentPreview(QFileInfo(url.toLocalFile()).fileName(), document);
+}
+
+void MyDocument::presentPreview(const QString& title, std::shared_ptr<PdfDocument> document) {
     Navigator* nav = navigator();
-    const auto document = PdfDocument::open(url.toLocalFile());
-    if (!nav || !document)
+    if (!nav)
         return;
     QPointer<MyDocument> weakSelf(this);
-    auto* preview =
-        new DocumentPreview(QFileInfo(url.toLocalFile()).fileName(), document, [weakSelf] {
-            if (weakSelf)
-                weakSelf->dismissPreview();
-        });
+    auto* preview = new DocumentPreview(title, std::move(document), [weakSelf] {
+        if (weakSelf)
+            weakSelf->dismissPreview();
+    });
     nav->present(preview, PresentationStyle::Modal, true);
+}
+
+void MyDocument::openFile(const QString& path) {
+    QString problem;
+    const auto document = PdfDocument::open(path, &problem);
+    if (!document) {
+        PhotoPdfFlow::presentOkAlert(
+            navigator(), QStringLiteral("Error"),
+            QStringLiteral("%1 could not be opened: %2").arg(QFileInfo(path).fileName(), problem));
+        return;
+    }
+    presentPreview(QFileInfo(path).fileName(), document);
+}
+
+void MyDocument::makePdfFromPictures(const QStringList& paths) {
+    QList<PhotoPickerResult> pictures;
+    for (const QString& path : paths)
+        pictures.append(PhotoPickerResult{path});
+    if (pictures.isEmpty())
+        return;
+    // The name is stamped when "Save" is pressed, by this screen's clock while it lives.
+    QPointer<MyDocument> weakSelf(this);
+    PhotoPdfFlow::askForName(
+        navigator(),
+        [weakSelf] { return weakSelf ? weakSelf->now() : QDateTime::currentDateTime(); }, pictures);
 }
 
 void MyDocument::dismissPreview() {

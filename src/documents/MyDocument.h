@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
 class QFileSystemWatcher;
 class QLabel;
@@ -16,6 +17,7 @@ class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 class MyDocumentCell;
+class PdfDocument;
 
 // One PDF of the Documents folder as the library lists it.
 struct DocumentFile {
@@ -57,6 +59,16 @@ public:
     void BackBtn();
     void dismissPreview();
 
+    // A PDF handed to the app from outside (its command line, a drop on the window) is
+    // previewed where it lies: opening a file to look at it must not copy it into the
+    // Documents folder. One that cannot be read says why.
+    Q_INVOKABLE void openFile(const QString& path);
+    // Pictures handed to the app become one PDF in the library, as picked photos do:
+    // the naming dialog, then one page a picture in the order given.
+    Q_INVOKABLE void makePdfFromPictures(const QStringList& paths);
+    // The clock of the PDF names (tests set it).
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+
     // The rows' texts and icons, from a file name.
     static QString displayName(const QString& fileName);
     static QString iconName(const QString& fileName);
@@ -74,6 +86,7 @@ protected:
 private:
     void rebuildRows();
     void openPreview(const QUrl& url);
+    void presentPreview(const QString& title, std::shared_ptr<PdfDocument> document);
     void layoutBanner();
 
     QWidget* header_ = nullptr;

@@ -129,6 +129,10 @@ void QRScanner::buildCaptureSession() {
 
 void QRScanner::showNotSupported() {
     captureSession_.reset();
+    // Opened to read a picture file, the screen has no use for a camera, so a missing
+    // one is not worth an alert in front of the picture's result.
+    if (property("openFile").isValid())
+        return;
     QPointer<QRScanner> self(this);
     // Shown once the screen is on the stack, so the alert has a window to sit in.
     auto present = [self] {

@@ -32,6 +32,8 @@ public:
     void didOutputCodes(const QList<DetectedCode>& codes);
     // Reads a picture file and sends what it finds down the same path as the camera.
     void openPicture(const QString& path);
+    // A picture handed to the app from outside (its command line, a drop on the window).
+    Q_INVOKABLE void openFile(const QString& path) { openPicture(path); }
 
     // The interpreter.
     void handleScannedContent(const QString& text);
