@@ -1,5 +1,7 @@
 #include "cli/FilterCommand.h"
 
+#include "cli/Progress.h"
+
 #include "platform/AtomicFile.h"
 #include "platform/DisplayScale.h"
 #include "platform/ImageFilters.h"
@@ -8,9 +10,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <QtConcurrent/QtConcurrentMap>
-#include <atomic>
-#include <cstdio>
-#include <mutex>
+#include <optional>
 #include <unistd.h>
 
 namespace FilterCommand {
@@ -30,35 +30,6 @@ int failure(const QString& message) {
     QTextStream(stderr) << "velunor filter: " << message << '\n';
     return CommandLine::Failed;
 }
-
-// A bar redrawn in place on a terminal; elsewhere (a log, a pipe) one line per tenth.
-class Progress {
-public:
-    explicit Progress(int total) : total_(total), terminal_(isatty(STDERR_FILENO)) {}
-    void step() {
-        std::lock_guard lock(mutex_);
-        ++done_;
-        const int tenth = done_ * 10 / total_;
-        if (terminal_) {
-            const int width = 30, filled = done_ * width / total_;
-            std::fprintf(stderr, "\r[%s%s] %d/%d pages", QByteArray(filled, '#').constData(),
-                         QByteArray(width - filled, ' ').constData(), done_, total_);
-            if (done_ == total_)
-                std::fputc('\n', stderr);
-        } else if (tenth != lastTenth_) {
-            std::fprintf(stderr, "filtered %d/%d pages\n", done_, total_);
-            lastTenth_ = tenth;
-        }
-        std::fflush(stderr);
-    }
-
-private:
-    std::mutex mutex_;
-    int total_;
-    int done_ = 0;
-    int lastTenth_ = 0;
-    bool terminal_;
-};
 
 // Documents shorter than this finish before a bar would be read.
 constexpr int kPagesForProgress = 4;
@@ -113,9 +84,9 @@ int run(const QStringList& args) {
     // filter splits each page across the cores too.
     const double scale = DisplayScale::scale();
     const QList<PdfPagePtr> pages = source->pages();
-    std::unique_ptr<Progress> progress;
+    std::optional<CommandLine::Progress> progress;
     if (pages.size() >= kPagesForProgress)
-        progress = std::make_unique<Progress>(int(pages.size()));
+        progress.emplace(QStringLiteral("pages"), int(pages.size()));
     const QList<PdfPagePtr> filtered = QtConcurrent::blockingMapped(pages, [&](const PdfPagePtr& page) {
         const QImage picture = page->thumbnail(page->bounds().size(), scale);
         PdfPagePtr made = PdfPage::fromImage(ImageFilters::apply(*kind, picture));

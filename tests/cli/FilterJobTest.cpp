@@ -58,8 +58,8 @@ TEST_F(FilterJob, EveryFilterReTonesEveryPage) {
         const Run run = velunor({name, "in.pdf", "--out", out});
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_EQ(run.out, QStringLiteral("wrote %1 (PDF, 5 pages, %2)\n").arg(out, name));
-        // Five pages are many enough for progress, which goes to standard error.
-        EXPECT_TRUE(run.err.contains(QStringLiteral("5/5"))) << run.err.toStdString();
+        // Progress is for a person at a terminal: a pipe gets none of it.
+        EXPECT_FALSE(run.err.contains(QStringLiteral("5/5"))) << run.err.toStdString();
         EXPECT_EQ(QProcess::execute(QStringLiteral("qpdf"), {QStringLiteral("--check"), path(out)}), 0);
         const auto result = PdfDocument::open(path(out));
         ASSERT_TRUE(result);
@@ -77,6 +77,28 @@ TEST_F(FilterJob, EveryFilterReTonesEveryPage) {
             EXPECT_NEAR(got.blue(), expected.blue(), 6) << i;
         }
     }
+}
+
+// Five pages are many enough for the bar on a terminal's standard error, drawn in place
+// and finished on a line of its own, while the result line stays on standard output.
+TEST_F(FilterJob, ManyPagesDrawABarOnATerminal) {
+    // script(1) gives the job a terminal and copies what it draws there.
+    QProcess terminal;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELUNOR_HOME", path("home"));
+    env.remove("VELUNOR_SCALE");
+    terminal.setProcessEnvironment(env);
+    terminal.setWorkingDirectory(dir.path());
+    terminal.start("script",
+                   {"-qec", QStringLiteral(VELUNOR_BINARY " filter noir in.pdf --out b.pdf"),
+                    "/dev/null"});
+    ASSERT_TRUE(terminal.waitForFinished(120000));
+    EXPECT_EQ(terminal.exitCode(), 0);
+    const QString drawn = QString::fromUtf8(terminal.readAllStandardOutput());
+    EXPECT_TRUE(drawn.contains("\r[####################] 5/5 pages, done in 0:"))
+        << drawn.toStdString();
+    EXPECT_TRUE(drawn.contains("wrote b.pdf (PDF, 5 pages, noir)"));
+    EXPECT_FALSE(drawn.contains("filtered")) << drawn.toStdString();
 }
 
 TEST_F(FilterJob, BadRequestsFailWithAMessageAndWriteNothing) {
