@@ -310,6 +310,32 @@ void outJson(const QJsonValue& value) {
     out() << QString::fromUtf8(document.toJson(QJsonDocument::Compact)) << '\n';
 }
 
+int deliverResult(const QString& job, const QString& path, const QByteArray& bytes,
+                  const QString& kind, const std::optional<QJsonObject>& json) {
+    const QString prefix = QStringLiteral("velunor ") + job + QStringLiteral(": ");
+    if (path == QLatin1String("-")) {
+        // The file is the result; the report goes beside it, to standard error. Whatever
+        // waits in the C stream goes out first, not into the middle of the bytes.
+        std::fflush(stdout);
+        if (const QString problem = AtomicFile::writeAll(STDOUT_FILENO, bytes);
+            !problem.isEmpty()) {
+            QTextStream(stderr) << prefix << "cannot write to standard output: " << problem << '\n';
+            return Failed;
+        }
+        QTextStream(stderr) << "wrote standard output (" << kind << ")\n";
+        return Done;
+    }
+    if (const QString problem = AtomicFile::write(path, bytes); !problem.isEmpty()) {
+        QTextStream(stderr) << prefix << problem << '\n';
+        return Failed;
+    }
+    if (json)
+        outJson(*json);
+    else
+        out() << "wrote " << path << " (" << kind << ")\n";
+    return Done;
+}
+
 int run(const QStringList& args) {
     return writeResult(dispatch(args));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QStringList>
@@ -44,6 +45,14 @@ enum Status { Done = 0, NothingFound = 1, Failed = 2 };
 QTextStream& out();
 // Writes `value` to the result as one line of compact JSON.
 void outJson(const QJsonValue& value);
+
+// Delivers a job's finished file and answers the job's status. With `path` "-" the bytes
+// are the result on standard output and "wrote standard output (KIND)" goes to standard
+// error; otherwise the file is written through AtomicFile and the result is `json` when
+// given, else the line "wrote PATH (KIND)". A write that fails is said on standard error
+// after "velunor JOB: ", and nothing is reported as written.
+int deliverResult(const QString& job, const QString& path, const QByteArray& bytes,
+                  const QString& kind, const std::optional<QJsonObject>& json = std::nullopt);
 
 void registerCommand(Command command);
 // Registers every built-in job.

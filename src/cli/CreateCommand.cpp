@@ -263,28 +263,15 @@ int run(const QStringList& args) {
     }
     }
 
-    if (toStandardOutput) {
-        // The picture is the result; the report goes beside it, to standard error.
-        std::fflush(stdout);
-        if (const QString problem = AtomicFile::writeAll(STDOUT_FILENO, bytes); !problem.isEmpty())
-            return failure(
-                QStringLiteral("velunor create: cannot write to standard output: ") + problem,
-                Failed);
-        QTextStream(stderr) << "wrote standard output (" << kind << ")\n";
-        return CommandLine::Done;
-    }
-    if (const QString problem = AtomicFile::write(request.out, bytes); !problem.isEmpty())
-        return failure(QStringLiteral("velunor create: ") + problem, Failed);
-    if (request.json)
-        CommandLine::outJson(QJsonObject{{QStringLiteral("file"), request.out},
-                                         {QStringLiteral("format"), format},
-                                         {QStringLiteral("width"), size.width()},
-                                         {QStringLiteral("height"), size.height()},
-                                         {QStringLiteral("template"), request.templateId},
-                                         {QStringLiteral("bytes"), bytes.size()}});
-    else
-        CommandLine::out() << "wrote " << request.out << " (" << kind << ")\n";
-    return CommandLine::Done;
+    return CommandLine::deliverResult(
+        QStringLiteral("create"), request.out, bytes, kind,
+        request.json ? std::optional(QJsonObject{{QStringLiteral("file"), request.out},
+                                                 {QStringLiteral("format"), format},
+                                                 {QStringLiteral("width"), size.width()},
+                                                 {QStringLiteral("height"), size.height()},
+                                                 {QStringLiteral("template"), request.templateId},
+                                                 {QStringLiteral("bytes"), bytes.size()}})
+                     : std::nullopt);
 }
 
 } // namespace

@@ -107,17 +107,7 @@ int run(const QStringList& args) {
                               .arg(document.pageCount())
                               .arg(document.pageCount() == 1 ? "" : "s")
                               .arg(ImageFilters::commandName(*kind));
-    if (toStandardOutput) {
-        std::fflush(stdout);
-        if (const QString why = AtomicFile::writeAll(STDOUT_FILENO, bytes); !why.isEmpty())
-            return failure(QStringLiteral("cannot write to standard output: ") + why);
-        QTextStream(stderr) << "wrote standard output (" << kind_ << ")\n";
-        return CommandLine::Done;
-    }
-    if (const QString why = AtomicFile::write(out, bytes); !why.isEmpty())
-        return failure(why);
-    CommandLine::out() << "wrote " << out << " (" << kind_ << ")\n";
-    return CommandLine::Done;
+    return CommandLine::deliverResult(QStringLiteral("filter"), out, bytes, kind_);
 }
 
 } // namespace

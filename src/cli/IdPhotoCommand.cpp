@@ -227,22 +227,10 @@ int run(const QStringList& args) {
     const std::optional<QByteArray> bytes = pngWithResolution(*result);
     if (!bytes)
         return failure(QStringLiteral("the PNG could not be encoded"));
-    if (toStandardOutput) {
-        std::fflush(stdout);
-        if (const QString problem = AtomicFile::writeAll(STDOUT_FILENO, *bytes); !problem.isEmpty())
-            return failure(QStringLiteral("cannot write to standard output: ") + problem);
-        QTextStream(stderr) << "wrote standard output (" << report << ")\n";
-        return CommandLine::Done;
-    }
-    if (const QString problem = AtomicFile::write(request.out, *bytes); !problem.isEmpty())
-        return failure(problem);
     json[QStringLiteral("width")] = result->width();
     json[QStringLiteral("height")] = result->height();
-    if (request.json)
-        CommandLine::outJson(json);
-    else
-        CommandLine::out() << "wrote " << request.out << " (" << report << ")\n";
-    return CommandLine::Done;
+    return CommandLine::deliverResult(QStringLiteral("idphoto"), request.out, *bytes, report,
+                                      request.json ? std::optional(json) : std::nullopt);
 }
 
 } // namespace

@@ -95,23 +95,13 @@ int run(const QStringList& args) {
     const QString kind = QStringLiteral("PDF, %1 page%2")
                              .arg(document.pageCount())
                              .arg(document.pageCount() == 1 ? "" : "s");
-    if (toStandardOutput) {
-        std::fflush(stdout);
-        if (const QString why = AtomicFile::writeAll(STDOUT_FILENO, bytes); !why.isEmpty())
-            return failure(QStringLiteral("cannot write to standard output: ") + why);
-        QTextStream(stderr) << "wrote standard output (" << kind << ")\n";
-        return CommandLine::Done;
-    }
-    if (const QString why = AtomicFile::write(out, bytes); !why.isEmpty())
-        return failure(why);
-    if (json)
-        CommandLine::outJson(QJsonObject{{QStringLiteral("file"), out},
+    return CommandLine::deliverResult(
+        QStringLiteral("pdf"), out, bytes, kind,
+        json ? std::optional(QJsonObject{{QStringLiteral("file"), out},
                                          {QStringLiteral("format"), QStringLiteral("PDF")},
                                          {QStringLiteral("pages"), document.pageCount()},
-                                         {QStringLiteral("bytes"), bytes.size()}});
-    else
-        CommandLine::out() << "wrote " << out << " (" << kind << ")\n";
-    return CommandLine::Done;
+                                         {QStringLiteral("bytes"), bytes.size()}})
+             : std::nullopt);
 }
 
 } // namespace
