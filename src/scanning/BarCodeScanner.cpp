@@ -1,7 +1,7 @@
 #include "BarCodeScanner.h"
 
 #include "CameraPreviewView.h"
-#include "PictureScan.h"
+#include "PictureOpener.h"
 #include "ScannerChrome.h"
 #include "ScannerServices.h"
 #include "components/Services.h"
@@ -13,16 +13,15 @@
 #include "platform/Log.h"
 #include "platform/Navigator.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 
 BarCodeScanner::BarCodeScanner() {
     setObjectName(QStringLiteral("BarCodeScanner"));
-    setAcceptDrops(true);
+    picture_ = new PictureOpener(
+        this, scannedKinds(), QStringLiteral("No barcode was found in this picture."),
+        [this](const QList<DetectedCode>& codes) { didOutputCodes(codes); });
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::black);
@@ -71,10 +70,9 @@ void BarCodeScanner::buildViews() {
                                               QStringLiteral("Close scanner"), this);
     // Named as every screen's way back is, so walks through the app find it.
     closeButton_->setObjectName(QStringLiteral("BackBtn"));
-    pictureButton_ = ScannerChrome::pictureButton(this);
+    pictureButton_ = picture_->makeButton(this);
     connect(flashButton_, &QPushButton::clicked, this, &BarCodeScanner::flashButtonTapped);
     connect(closeButton_, &QPushButton::clicked, this, &BarCodeScanner::closeButtonTapped);
-    connect(pictureButton_, &QPushButton::clicked, this, &BarCodeScanner::choosePicture);
     layoutChrome();
 }
 
@@ -221,50 +219,6 @@ void BarCodeScanner::didOutputCodes(const QList<DetectedCode>& codes) {
         delete alert;
 }
 
-void BarCodeScanner::showMessage(const QString& title, const QString& message) {
-    auto* alert = new AlertController(title, message);
-    alert->addAction(QStringLiteral("OK"));
-    if (navigator())
-        navigator()->presentAlert(alert);
-    else
-        delete alert;
-}
-
 void BarCodeScanner::openPicture(const QString& path) {
-    QPointer<BarCodeScanner> self(this);
-    PictureScan::scanFileAsync(
-        path, scannedKinds(), this, [self](const PictureScan::Outcome& outcome) {
-            if (!self)
-                return;
-            if (!outcome.problem.isEmpty())
-                self->showMessage(QStringLiteral("Error"),
-                                  QStringLiteral("The picture could not be read: ") +
-                                      outcome.problem);
-            else if (outcome.codes.isEmpty())
-                self->showMessage(QStringLiteral("No Code Found"),
-                                  QStringLiteral("No barcode was found in this picture."));
-            else
-                self->didOutputCodes(outcome.codes);
-        });
-}
-
-void BarCodeScanner::choosePicture() {
-    QPointer<BarCodeScanner> self(this);
-    ScannerChrome::choosePicture(this, [self](const QString& path) {
-        if (self)
-            self->openPicture(path);
-    });
-}
-
-void BarCodeScanner::dragEnterEvent(QDragEnterEvent* event) {
-    if (!ScannerChrome::droppedFile(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-}
-
-void BarCodeScanner::dropEvent(QDropEvent* event) {
-    const QString path = ScannerChrome::droppedFile(event->mimeData());
-    if (path.isEmpty())
-        return;
-    event->acceptProposedAction();
-    openPicture(path);
+    picture_->open(path);
 }

@@ -8,6 +8,7 @@
 
 class CaptureSession;
 class CameraPreviewView;
+class PictureOpener;
 class QPushButton;
 class ScannerGuideView;
 
@@ -37,16 +38,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildViews();
     void checkCameraAccess();
     void setupCamera();
     void layoutChrome();
-    void choosePicture();
-    void showMessage(const QString& title, const QString& message);
 
     CameraPreviewView* videoPreviewLayer_ = nullptr;
     std::unique_ptr<CaptureSession> captureSession_;
@@ -55,6 +52,7 @@ private:
     QPushButton* flashButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     QPushButton* pictureButton_ = nullptr;
+    PictureOpener* picture_ = nullptr;
     bool isFlashOn_ = false;
     bool cameraReady_ = false;
 };

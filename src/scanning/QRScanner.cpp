@@ -1,7 +1,7 @@
 #include "QRScanner.h"
 
 #include "CameraPreviewView.h"
-#include "PictureScan.h"
+#include "PictureOpener.h"
 #include "ScannedContent.h"
 #include "ScannerChrome.h"
 #include "ScannerServices.h"
@@ -15,9 +15,6 @@
 #include "platform/Pasteboard.h"
 #include "platform/SystemSounds.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -28,7 +25,9 @@ const QColor kTorchOnTint(0xFF, 0xCC, 0x00); // the system yellow
 
 QRScanner::QRScanner() {
     setObjectName(QStringLiteral("QRScanner"));
-    setAcceptDrops(true);
+    picture_ = new PictureOpener(
+        this, scannedKinds(), QStringLiteral("No code was found in this picture."),
+        [this](const QList<DetectedCode>& codes) { didOutputCodes(codes); });
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::black);
@@ -49,8 +48,7 @@ void QRScanner::viewDidLoad() {
     buildScannerFrame();
     buildFlashButton();
     buildCloseButton();
-    pictureButton_ = ScannerChrome::pictureButton(this);
-    connect(pictureButton_, &QPushButton::clicked, this, &QRScanner::choosePicture);
+    pictureButton_ = picture_->makeButton(this);
     buildCaptureSession();
     layoutChrome();
 }
@@ -382,43 +380,5 @@ void QRScanner::showAlert(const QString& title, const QString& message,
 }
 
 void QRScanner::openPicture(const QString& path) {
-    QPointer<QRScanner> self(this);
-    PictureScan::scanFileAsync(
-        path, scannedKinds(), this, [self](const PictureScan::Outcome& outcome) {
-            if (!self)
-                return;
-            if (!outcome.problem.isEmpty()) {
-                self->showAlert(QStringLiteral("Error"),
-                                QStringLiteral("The picture could not be read: ") + outcome.problem,
-                                {});
-                return;
-            }
-            if (outcome.codes.isEmpty()) {
-                self->showAlert(QStringLiteral("No Code Found"),
-                                QStringLiteral("No code was found in this picture."), {});
-                return;
-            }
-            self->didOutputCodes(outcome.codes);
-        });
-}
-
-void QRScanner::choosePicture() {
-    QPointer<QRScanner> self(this);
-    ScannerChrome::choosePicture(this, [self](const QString& path) {
-        if (self)
-            self->openPicture(path);
-    });
-}
-
-void QRScanner::dragEnterEvent(QDragEnterEvent* event) {
-    if (!ScannerChrome::droppedFile(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-}
-
-void QRScanner::dropEvent(QDropEvent* event) {
-    const QString path = ScannerChrome::droppedFile(event->mimeData());
-    if (path.isEmpty())
-        return;
-    event->acceptProposedAction();
-    openPicture(path);
+    picture_->open(path);
 }

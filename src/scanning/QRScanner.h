@@ -10,6 +10,7 @@
 
 class CaptureSession;
 class CameraPreviewView;
+class PictureOpener;
 class QPushButton;
 class ScannerFrameView;
 
@@ -55,8 +56,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildScannerFrame();
@@ -68,7 +67,6 @@ private:
     void resume() { isScanning_ = true; }
     void openLink(const QUrl& url);
     void copyPlainText(const QString& text);
-    void choosePicture();
     void layoutChrome();
 
     std::unique_ptr<CaptureSession> captureSession_;
@@ -77,6 +75,7 @@ private:
     QPushButton* flashButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     QPushButton* pictureButton_ = nullptr;
+    PictureOpener* picture_ = nullptr;
     double scannerFrameWidth_ = 250;
     double scannerFrameHeight_ = 250;
     bool isScanning_ = true;

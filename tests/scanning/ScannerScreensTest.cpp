@@ -8,6 +8,9 @@
 #include "support/AccessibilityWalk.h"
 #include "support/LogCapture.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 
@@ -256,6 +259,46 @@ TEST_F(ScannerTest, PicturesGoDownTheCameraPath) {
     EXPECT_EQ(alert()->title(), QStringLiteral("Scanned Text"));
     EXPECT_EQ(pasteboard.value, QStringLiteral("corner code"));
     EXPECT_FALSE(qr->isScanning());
+}
+
+// A picture dropped on either scanner is read as the camera's picture would be; a drag
+// that carries no local file is refused, so the window may take it instead.
+TEST_F(ScannerTest, ADroppedPictureIsScannedAndOnlyLocalFilesAreTaken) {
+    struct Case {
+        QString screen, picture, title;
+    };
+    const Case cases[] = {
+        {QStringLiteral("QRScanner"), QStringLiteral("qr_corner_of_frame.png"),
+         QStringLiteral("Scanned Text")},
+        {QStringLiteral("BarCodeScanner"), QStringLiteral("ean8_scene_zxing_abort.png"),
+         QStringLiteral("Barcode Found!")},
+        {QStringLiteral("BarCodeScanner"), QStringLiteral("no_code_stripes.png"),
+         QStringLiteral("No Code Found")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen.toStdString() + " " + c.picture.toStdString());
+        auto* screen = open<Screen>(c.screen);
+        QMimeData remote;
+        remote.setUrls({QUrl(QStringLiteral("https://example.com/code.png"))});
+        QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &remote, Qt::LeftButton,
+                                Qt::NoModifier);
+        QCoreApplication::sendEvent(screen, &refused);
+        EXPECT_FALSE(refused.isAccepted());
+
+        QMimeData local;
+        local.setUrls({QUrl::fromLocalFile(fixture(c.picture))});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &local, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(screen, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &local, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(screen, &drop);
+        ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
+        EXPECT_EQ(alert()->title(), c.title);
+        alert()->tapAction(QStringLiteral("OK"));
+        nav()->pop(false);
+        spin(10);
+    }
 }
 
 TEST_F(ScannerTest, EveryControlHasAName) {

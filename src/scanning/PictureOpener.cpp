@@ -1,0 +1,79 @@
+#include "PictureOpener.h"
+
+#include "PictureScan.h"
+#include "ScannerChrome.h"
+#include "platform/Alert.h"
+#include "platform/Navigator.h"
+#include "platform/Screen.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QPointer>
+#include <QPushButton>
+
+PictureOpener::PictureOpener(Screen* screen, CodeKinds kinds, QString noCodeMessage,
+                             std::function<void(const QList<DetectedCode>&)> found)
+    : QObject(screen), screen_(screen), kinds_(kinds), noCodeMessage_(std::move(noCodeMessage)),
+      found_(std::move(found)) {
+    screen->setAcceptDrops(true);
+    screen->installEventFilter(this);
+}
+
+QPushButton* PictureOpener::makeButton(QWidget* parent) {
+    QPushButton* button = ScannerChrome::pictureButton(parent);
+    connect(button, &QPushButton::clicked, this, &PictureOpener::choose);
+    return button;
+}
+
+void PictureOpener::open(const QString& path) {
+    QPointer<PictureOpener> self(this);
+    PictureScan::scanFileAsync(path, kinds_, this, [self](const PictureScan::Outcome& outcome) {
+        if (!self)
+            return;
+        if (!outcome.problem.isEmpty())
+            self->tell(QStringLiteral("Error"),
+                       QStringLiteral("The picture could not be read: ") + outcome.problem);
+        else if (outcome.codes.isEmpty())
+            self->tell(QStringLiteral("No Code Found"), self->noCodeMessage_);
+        else
+            self->found_(outcome.codes);
+    });
+}
+
+void PictureOpener::choose() {
+    QPointer<PictureOpener> self(this);
+    ScannerChrome::choosePicture(screen_, [self](const QString& path) {
+        if (self)
+            self->open(path);
+    });
+}
+
+void PictureOpener::tell(const QString& title, const QString& message) {
+    auto* alert = new AlertController(title, message);
+    alert->addAction(QStringLiteral("OK"));
+    if (screen_->navigator())
+        screen_->navigator()->presentAlert(alert);
+    else
+        delete alert;
+}
+
+bool PictureOpener::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != screen_)
+        return false;
+    if (event->type() == QEvent::DragEnter) {
+        auto* enter = static_cast<QDragEnterEvent*>(event);
+        if (!ScannerChrome::droppedFile(enter->mimeData()).isEmpty())
+            enter->acceptProposedAction();
+        return true;
+    }
+    if (event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString path = ScannerChrome::droppedFile(drop->mimeData());
+        if (!path.isEmpty()) {
+            drop->acceptProposedAction();
+            open(path);
+        }
+        return true;
+    }
+    return false;
+}
