@@ -287,8 +287,7 @@ TEST_F(ScannerTest, ADroppedPictureIsScannedAndOnlyLocalFilesAreTaken) {
 
         QMimeData local;
         local.setUrls({QUrl::fromLocalFile(fixture(c.picture))});
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &local, Qt::LeftButton,
-                              Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &local, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(screen, &enter);
         EXPECT_TRUE(enter.isAccepted());
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &local, Qt::LeftButton, Qt::NoModifier);
