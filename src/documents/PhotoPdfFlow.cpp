@@ -29,6 +29,8 @@ void savePictures(QPointer<Navigator> nav, const QList<PhotoPickerResult>& pictu
                   const QString& fileName, std::function<void(const QList<QImage>&)> loaded) {
     QPointer<AlertController> progress =
         presentProgressAlert(nav, QStringLiteral("Processing Images..."));
+    if (loaded)
+        loaded({});
     // Loads finish in any order on the pool; each lands in its own slot, so the pages
     // keep the order in which the pictures were given.
     struct Loads {

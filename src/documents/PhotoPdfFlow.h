@@ -43,8 +43,9 @@ void writePdf(std::shared_ptr<PdfDocument> document, const QString& fileName,
               QPointer<AlertController> progress, std::function<void(QString)> done);
 
 // "Save PDF" / "Enter a name for your PDF" with a "PDF Name" field; on "Save" with a
-// usable name, the pictures are loaded (`loaded` gets them, in the pictures' order, on
-// the main queue) and written as one page each under the gallery name stamped by `clock`.
+// usable name, the pictures are loaded and written as one page each under the gallery
+// name stamped by `clock`. `loaded` hears of the run's pictures on the main queue: none
+// as it starts, then those that loaded, in the pictures' order.
 void askForName(QPointer<Navigator> nav, std::function<QDateTime()> clock,
                 const QList<PhotoPickerResult>& pictures,
                 std::function<void(const QList<QImage>&)> loaded = {});
