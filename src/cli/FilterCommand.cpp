@@ -8,6 +8,7 @@
 #include "platform/PdfDocument.h"
 
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QTextStream>
 #include <QtConcurrent/QtConcurrentMap>
 #include <optional>
@@ -17,7 +18,7 @@ namespace FilterCommand {
 
 namespace {
 
-const QString kUsage = QStringLiteral("velunor filter NAME IN.pdf --out OUT.pdf");
+const QString kUsage = QStringLiteral("velunor filter NAME IN.pdf --out OUT.pdf [--json]");
 
 int usageError(const QString& message) {
     QTextStream(stderr) << "velunor filter: " << message << "\nusage: " << kUsage
@@ -38,6 +39,7 @@ int run(const QStringList& args) {
     QStringList positional;
     QString out;
     bool haveOut = false;
+    bool json = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
         if (arg == QLatin1String("--out")) {
@@ -47,6 +49,8 @@ int run(const QStringList& args) {
                 return usageError(QStringLiteral("--out is given twice"));
             out = args.at(++i);
             haveOut = true;
+        } else if (arg == QLatin1String("--json")) {
+            json = true;
         } else if (arg.startsWith(QLatin1String("--"))) {
             return usageError(QStringLiteral("unknown option %1").arg(arg));
         } else {
@@ -62,6 +66,9 @@ int run(const QStringList& args) {
     if (!haveOut || out.isEmpty())
         return usageError(QStringLiteral("--out OUT.pdf is required"));
     const bool toStandardOutput = out == QLatin1String("-");
+    if (json && toStandardOutput)
+        return usageError(QStringLiteral("--json reports a written file; with --out - the PDF "
+                                         "itself is the result"));
     if (!toStandardOutput) {
         if (QFileInfo(out).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
             return failure(QStringLiteral("the output file must end in .pdf (not '%1'); "
@@ -107,7 +114,14 @@ int run(const QStringList& args) {
                               .arg(document.pageCount())
                               .arg(document.pageCount() == 1 ? "" : "s")
                               .arg(ImageFilters::commandName(*kind));
-    return CommandLine::deliverResult(QStringLiteral("filter"), out, bytes, kind_);
+    return CommandLine::deliverResult(
+        QStringLiteral("filter"), out, bytes, kind_,
+        json ? std::optional(QJsonObject{{QStringLiteral("file"), out},
+                                         {QStringLiteral("format"), QStringLiteral("PDF")},
+                                         {QStringLiteral("pages"), document.pageCount()},
+                                         {QStringLiteral("filter"), ImageFilters::commandName(*kind)},
+                                         {QStringLiteral("bytes"), bytes.size()}})
+             : std::nullopt);
 }
 
 } // namespace
@@ -118,8 +132,11 @@ CommandLine::Command command() {
                            "chrome, noir, clean); - is standard output"),
             run,
             {{QStringLiteral("out"), QStringLiteral("OUT.pdf"),
-              QStringLiteral("the PDF to write; - is standard output"), {}, true}},
-            {QStringLiteral("velunor filter sepia letter.pdf --out letter-sepia.pdf")},
+              QStringLiteral("the PDF to write; - is standard output"), {}, true},
+             {QStringLiteral("json"), {},
+              QStringLiteral("report the written file as JSON (file, format, pages, filter, bytes)")}},
+            {QStringLiteral("velunor filter sepia letter.pdf --out letter-sepia.pdf"),
+             QStringLiteral("velunor filter clean letter.pdf --out letter-clean.pdf --json")},
             {QStringLiteral("grayscale"), QStringLiteral("sepia"), QStringLiteral("chrome"),
              QStringLiteral("noir"), QStringLiteral("clean")},
             true};

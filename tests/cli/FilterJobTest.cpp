@@ -2,6 +2,8 @@
 #include "platform/PdfDocument.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -99,6 +101,26 @@ TEST_F(FilterJob, ManyPagesDrawABarOnATerminal) {
         << drawn.toStdString();
     EXPECT_TRUE(drawn.contains("wrote b.pdf (PDF, 5 pages, noir)"));
     EXPECT_FALSE(drawn.contains("filtered")) << drawn.toStdString();
+}
+
+// --json reports the written file as one line a script can read; the PDF itself is the
+// result when it goes to standard output, so the two cannot be asked for together.
+TEST_F(FilterJob, JsonReportsTheWrittenFile) {
+    const Run run = velunor({"grayscale", "in.pdf", "--out", "gray.pdf", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QJsonObject report = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    EXPECT_EQ(report.value("file").toString(), QStringLiteral("gray.pdf"));
+    EXPECT_EQ(report.value("format").toString(), QStringLiteral("PDF"));
+    EXPECT_EQ(report.value("pages").toInt(), 5);
+    EXPECT_EQ(report.value("filter").toString(), QStringLiteral("grayscale"));
+    EXPECT_EQ(report.value("bytes").toInteger(), read("gray.pdf").size());
+    EXPECT_TRUE(run.out.endsWith('\n'));
+    EXPECT_EQ(run.out.count('\n'), 1);
+
+    const Run both = velunor({"grayscale", "in.pdf", "--out", "-", "--json"});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_TRUE(both.err.contains("--json reports a written file")) << both.err.toStdString();
+    EXPECT_TRUE(both.out.isEmpty());
 }
 
 TEST_F(FilterJob, BadRequestsFailWithAMessageAndWriteNothing) {
