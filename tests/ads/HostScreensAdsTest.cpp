@@ -65,8 +65,9 @@ protected:
         sign.fill(Qt::transparent);
         sign.setPixelColor(10, 8, Qt::black);
         ASSERT_TRUE(sign.save(documents.filePath(QStringLiteral("A.png")), "PNG"));
-        saveSignatures({{QStringLiteral("Ana"), QStringLiteral("A.png"), QDateTime::currentDateTimeUtc()}},
-                       preferences.get());
+        saveSignatures(
+            {{QStringLiteral("Ana"), QStringLiteral("A.png"), QDateTime::currentDateTimeUtc()}},
+            preferences.get());
     }
     void TearDown() override {
         AdsFixture::TearDown();
@@ -91,7 +92,10 @@ protected:
             return nav()->currentAlert() && nav()->currentAlert()->title() == QLatin1String(title);
         };
         return {
-            {"photoReSize", Area::Banner, "passport", {},
+            {"photoReSize",
+             Area::Banner,
+             "passport",
+             {},
              [](Screen* s) { qobject_cast<photoReSize*>(s)->passport->click(); },
              [top](Screen*) { return top() == QLatin1String("CreatePhotoResize"); }},
             {"CreatePhotoResize", Area::Native, nullptr, {}, {}, {}},
@@ -106,14 +110,17 @@ protected:
                  ASSERT_NE(row, nullptr);
                  clickAt(row, QPointF(60, row->height() / 2.0));
              },
-             [this](Screen*) {
-                 return picked == QList<QUrl>{QUrl::fromLocalFile(pdfPath)};
-             }},
-            {"MySignatureVC", Area::Banner, "share",
+             [this](Screen*) { return picked == QList<QUrl>{QUrl::fromLocalFile(pdfPath)}; }},
+            {"MySignatureVC",
+             Area::Banner,
+             "share",
              {},
              [](Screen* s) { qobject_cast<MySignatureVC*>(s)->cellForRow(0)->ShareBtn->click(); },
              [this](Screen*) { return sheet.shown == 1; }},
-            {"SignatureVC", Area::Native, "Save Sign", {},
+            {"SignatureVC",
+             Area::Native,
+             "Save Sign",
+             {},
              [](Screen* s) { qobject_cast<SignatureVC*>(s)->saveButton->click(); },
              [alertTitled](Screen*) { return alertTitled("Error"); }},
             {"PDFEditVC", Area::None, "OpenPDF",
@@ -191,7 +198,8 @@ TEST_F(HostScreensAdsTest, BannerAndNativeAreasFillFromTheServer) {
         HeightConstraint* height = heightOf(s);
         ASSERT_NE(height, nullptr);
         if (host.area == Area::Banner) {
-            ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("bannerViewDidReceiveAd")); }));
+            ASSERT_TRUE(
+                waitUntil([&] { return log.contains(QStringLiteral("bannerViewDidReceiveAd")); }));
             BannerView* banner = BannerAdManager::shared().bannerView;
             ASSERT_NE(banner, nullptr);
             EXPECT_EQ(banner->parentWidget(), area);
@@ -200,10 +208,12 @@ TEST_F(HostScreensAdsTest, BannerAndNativeAreasFillFromTheServer) {
             EXPECT_EQ(banner->picture().pixelColor(3, 3), QColor(0x9B, 0x4D, 0xE6));
         } else {
             ASSERT_TRUE(waitUntil([&] {
-                auto* v = area->findChild<NativeAdContainerView*>(QString(), Qt::FindDirectChildrenOnly);
+                auto* v =
+                    area->findChild<NativeAdContainerView*>(QString(), Qt::FindDirectChildrenOnly);
                 return v && v->nativeAd();
             }));
-            auto* v = area->findChild<NativeAdContainerView*>(QString(), Qt::FindDirectChildrenOnly);
+            auto* v =
+                area->findChild<NativeAdContainerView*>(QString(), Qt::FindDirectChildrenOnly);
             EXPECT_EQ(v->headlineLabel()->text(), QStringLiteral("Velunor Pro"));
             EXPECT_EQ(height->constant(), 178);
         }
@@ -217,8 +227,8 @@ TEST_F(HostScreensAdsTest, BannerAndNativeAreasFillFromTheServer) {
 TEST_F(HostScreensAdsTest, PacedButtonsStillDoTheirJobWhetherOrNotAnInterstitialComesFirst) {
     struct Mode {
         const char* name;
-        qint64 gap;      // with the counter at 0, a gap of 1 makes the first tap due
-        bool preloaded;  // an interstitial is ready before the tap
+        qint64 gap;     // with the counter at 0, a gap of 1 makes the first tap due
+        bool preloaded; // an interstitial is ready before the tap
         bool showsAd;
     };
     const Mode modes[] = {
@@ -236,7 +246,8 @@ TEST_F(HostScreensAdsTest, PacedButtonsStillDoTheirJobWhetherOrNotAnInterstitial
             adsOn(0, m.gap);
             if (m.preloaded) {
                 InterstitialAdManager::shared().loadInterstitial();
-                ASSERT_TRUE(waitUntil([] { return InterstitialAdManager::shared().hasLoadedAd(); }));
+                ASSERT_TRUE(
+                    waitUntil([] { return InterstitialAdManager::shared().hasLoadedAd(); }));
             } else {
                 server.noFill(QStringLiteral("interstitial"));
             }
@@ -248,10 +259,18 @@ TEST_F(HostScreensAdsTest, PacedButtonsStillDoTheirJobWhetherOrNotAnInterstitial
                 ASSERT_TRUE(waitForAd());
                 spin(100);
                 EXPECT_FALSE(host.ran(s)) << "the job waits while the advertisement shows";
+                // The next one is fetched after the dismissal; answered with none, its end
+                // shows in the log, so it cannot land in a later case.
+                server.noFill(QStringLiteral("interstitial"));
+                log.clear();
                 closeAd();
             }
             EXPECT_TRUE(waitUntil([&] { return host.ran(s); }, 8000));
             EXPECT_EQ(shownAd(), nullptr);
+            if (m.showsAd)
+                ASSERT_TRUE(waitUntil([&] {
+                    return log.contains(QStringLiteral("Failed to load interstitial ad: no fill"));
+                }));
             if (!m.preloaded && m.gap == 1)
                 EXPECT_EQ(server.requests.value("interstitial"), requestsBefore + 1)
                     << "the due tap asked for an interstitial";
