@@ -93,7 +93,12 @@ CreatePhotoResize::CreatePhotoResize() {
     vwNativeAds = new QWidget(this);
     vwNativeAds->setObjectName(QStringLiteral("vwNativeAds"));
     vwNativeAdsHeight = HeightConstraint(vwNativeAds, 120);
-    column->addWidget(vwNativeAds);
+    // Inset as the screen's controls are, like the settings screen's advertisement.
+    auto* nativeRow = new QHBoxLayout;
+    nativeRow->setContentsMargins(20, 0, 20, 0);
+    nativeRow->addWidget(vwNativeAds);
+    column->addSpacing(12);
+    column->addLayout(nativeRow);
 }
 
 void CreatePhotoResize::setDocumentTypeNumber(int number) {

@@ -5,6 +5,7 @@
 #include "platform/Navigator.h"
 #include "platform/Storyboard.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -78,11 +79,16 @@ protected:
     }
 };
 
+// Room kept at the foot for the floating tab bar: below the list, and below a banner, which
+// also clears the scan button rising above the bar.
+constexpr int kListFoot = 110;
+constexpr int kBannerFoot = 34 + 165 + 8;
+
 } // namespace
 
 photoReSize::photoReSize() {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 47 + 8, 0, 110);
+    column->setContentsMargins(0, 47 + 8, 0, kListFoot);
     column->setSpacing(0);
 
     auto* heading = new QVBoxLayout;
@@ -134,7 +140,24 @@ photoReSize::photoReSize() {
     vwBannerAds = new QWidget(this);
     vwBannerAds->setObjectName(QStringLiteral("vwBannerAds"));
     vwBannerAdsHeight = HeightConstraint(vwBannerAds, 50);
-    column->addWidget(vwBannerAds);
+    vwBannerAds->installEventFilter(this);
+    auto* bannerRow = new QHBoxLayout;
+    bannerRow->setContentsMargins(20, 0, 20, 0);
+    bannerRow->addWidget(vwBannerAds);
+    column->addLayout(bannerRow);
+}
+
+bool photoReSize::eventFilter(QObject* watched, QEvent* event) {
+    // The tab bar and its scan button float over this screen's foot, as on the home screen:
+    // the list stops above the bar, and a banner stands clear of the button as well.
+    if (watched == vwBannerAds &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        const int foot = vwBannerAds->isVisibleTo(this) ? kBannerFoot : kListFoot;
+        QMargins margins = layout()->contentsMargins();
+        margins.setBottom(foot);
+        layout()->setContentsMargins(margins);
+    }
+    return Screen::eventFilter(watched, event);
 }
 
 QPushButton* photoReSize::typeButton(DocumentType type, const QString& objectName) {
