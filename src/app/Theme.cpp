@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -169,6 +170,22 @@ QPushButton* iconButton(const QString& symbol, const QString& accessibleName, QW
         "QPushButton:pressed { background: #ECEDF5; }"
         "QPushButton[keyboardFocus=\"true\"] { border: 2px solid #5B5FEF; }"));
     return button;
+}
+
+HeaderBar headerBar(const QString& title, QWidget* parent) {
+    HeaderBar bar;
+    bar.row = new QHBoxLayout;
+    bar.row->setContentsMargins(16, 0, 16, 0);
+    bar.row->setSpacing(12);
+    bar.backButton = iconButton(QStringLiteral("chevron.left"), QStringLiteral("Back"), parent);
+    bar.backButton->setObjectName(QStringLiteral("BackBtn"));
+    bar.title = new QLabel(title, parent);
+    bar.title->setObjectName(QStringLiteral("lblTitle"));
+    bar.title->setFont(font(24, QFont::Bold));
+    bar.title->setStyleSheet(QStringLiteral("color: #14151F;"));
+    bar.row->addWidget(bar.backButton);
+    bar.row->addWidget(bar.title, 1);
+    return bar;
 }
 
 } // namespace Theme

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 
+class QHBoxLayout;
 class QLabel;
 class QPainter;
 class QPushButton;
@@ -55,5 +56,15 @@ bool keyboardNavigation();
 // A round white button of 44 × 44 points showing one symbol. It has no caption, so
 // `accessibleName` says what it does.
 QPushButton* iconButton(const QString& symbol, const QString& accessibleName, QWidget* parent);
+
+// The header of a pushed screen: the round back button ("BackBtn") and the screen's title
+// ("lblTitle") beside it, in a row inset 16 points. The screen connects the button and adds
+// the row to its layout.
+struct HeaderBar {
+    QHBoxLayout* row = nullptr;
+    QPushButton* backButton = nullptr;
+    QLabel* title = nullptr;
+};
+HeaderBar headerBar(const QString& title, QWidget* parent);
 
 } // namespace Theme

@@ -50,19 +50,11 @@ CreatePhotoResize::CreatePhotoResize() {
     column->setContentsMargins(0, 47 + 6, 0, 34);
     column->setSpacing(0);
 
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 0, 16, 0);
-    header->setSpacing(12);
-    backButton = Theme::iconButton(QStringLiteral("chevron.left"), QStringLiteral("Back"), this);
-    backButton->setObjectName(QStringLiteral("BackBtn"));
+    const Theme::HeaderBar header = Theme::headerBar(QStringLiteral("ID Photo"), this);
+    backButton = header.backButton;
+    lblTitle = header.title;
     connect(backButton, &QPushButton::clicked, this, &CreatePhotoResize::BackBtn);
-    lblTitle = new QLabel(QStringLiteral("ID Photo"), this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    lblTitle->setFont(Theme::font(24, QFont::Bold));
-    lblTitle->setStyleSheet(QStringLiteral("color: #14151F;"));
-    header->addWidget(backButton);
-    header->addWidget(lblTitle, 1);
-    column->addLayout(header);
+    column->addLayout(header.row);
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(20, 16, 20, 0);

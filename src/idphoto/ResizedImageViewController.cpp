@@ -47,19 +47,10 @@ ResizedImageViewController::ResizedImageViewController() {
     column->setContentsMargins(0, 47 + 6, 0, 34);
     column->setSpacing(0);
 
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 0, 16, 0);
-    header->setSpacing(12);
-    backButton = Theme::iconButton(QStringLiteral("chevron.left"), QStringLiteral("Back"), this);
-    backButton->setObjectName(QStringLiteral("BackBtn"));
+    const Theme::HeaderBar header = Theme::headerBar(QStringLiteral("Your ID Photo"), this);
+    backButton = header.backButton;
     connect(backButton, &QPushButton::clicked, this, &ResizedImageViewController::backButtonTapped);
-    auto* title = new QLabel(QStringLiteral("Your ID Photo"), this);
-    title->setObjectName(QStringLiteral("lblTitle"));
-    title->setFont(Theme::font(24, QFont::Bold));
-    title->setStyleSheet(QStringLiteral("color: #14151F;"));
-    header->addWidget(backButton);
-    header->addWidget(title, 1);
-    column->addLayout(header);
+    column->addLayout(header.row);
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(20, 16, 20, 0);

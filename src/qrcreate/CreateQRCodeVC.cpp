@@ -74,19 +74,10 @@ void CreateQRCodeVC::buildViews() {
     column->setContentsMargins(0, 47 + 6, 0, 34);
     column->setSpacing(0);
 
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 0, 16, 0);
-    header->setSpacing(12);
-    btnBack = Theme::iconButton(QStringLiteral("chevron.left"), QStringLiteral("Back"), this);
-    btnBack->setObjectName(QStringLiteral("backButton"));
+    const Theme::HeaderBar header = Theme::headerBar(QStringLiteral("Create QR Code"), this);
+    btnBack = header.backButton;
     connect(btnBack, &QPushButton::clicked, this, &CreateQRCodeVC::backButtonTapped);
-    auto* title = new QLabel(QStringLiteral("Create QR Code"), this);
-    title->setObjectName(QStringLiteral("lblTitle"));
-    title->setFont(Theme::font(24, QFont::Bold));
-    title->setStyleSheet(QStringLiteral("color: #14151F;"));
-    header->addWidget(btnBack);
-    header->addWidget(title, 1);
-    column->addLayout(header);
+    column->addLayout(header.row);
 
     auto* form = new QVBoxLayout;
     form->setContentsMargins(20, 20, 20, 0);

@@ -102,19 +102,10 @@ MySignatureVC::MySignatureVC() {
     column->setContentsMargins(0, 47 + 6, 0, 34);
     column->setSpacing(0);
 
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 0, 16, 0);
-    header->setSpacing(12);
-    backButton = Theme::iconButton(QStringLiteral("chevron.left"), QStringLiteral("Back"), this);
-    backButton->setObjectName(QStringLiteral("BackBtn"));
+    const Theme::HeaderBar header = Theme::headerBar(QStringLiteral("My Signatures"), this);
+    backButton = header.backButton;
     connect(backButton, &QPushButton::clicked, this, &MySignatureVC::BackBtn);
-    auto* title = new QLabel(QStringLiteral("My Signatures"), this);
-    title->setObjectName(QStringLiteral("lblTitle"));
-    title->setFont(Theme::font(24, QFont::Bold));
-    title->setStyleSheet(QStringLiteral("color: #14151F;"));
-    header->addWidget(backButton);
-    header->addWidget(title, 1);
-    column->addLayout(header);
+    column->addLayout(header.row);
     column->addSpacing(16);
 
     MySignatureTableview = new QScrollArea(this);
