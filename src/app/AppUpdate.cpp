@@ -33,7 +33,8 @@ QString describe(VersionError error) {
                                                   : QStringLiteral("invalidBundleInfo");
 }
 
-// The store's version from its answer, or the error to report.
+} // namespace
+
 std::variant<QString, QString> storeVersionIn(const QByteArray& body) {
     QJsonParseError parseError;
     const QJsonDocument json = QJsonDocument::fromJson(body, &parseError);
@@ -51,8 +52,6 @@ std::variant<QString, QString> storeVersionIn(const QByteArray& body) {
                                               describe(VersionError::invalidResponse));
     return std::variant<QString, QString>(std::in_place_index<0>, version.toString());
 }
-
-} // namespace
 
 bool isNewerVersion(const QString& store, const QString& installed) {
     const QStringList a = store.trimmed().split(QLatin1Char('.'));

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <optional>
+#include <variant>
 
 class QObject;
 
@@ -37,5 +39,8 @@ void checkStoreVersion(const BundleInfo& info, QObject* context,
 // Whether `store` is a later version than `installed`, compared number by number
 // ("1.10" is later than "1.9"; "1.2" and "1.2.0" are the same version).
 bool isNewerVersion(const QString& store, const QString& installed);
+
+// The store's version from a lookup answer (index 0), or the error to report (index 1).
+std::variant<QString, QString> storeVersionIn(const QByteArray& body);
 
 } // namespace AppUpdate

@@ -54,22 +54,27 @@ void applyAdColors(RemoteSettings& s, const RemoteConfigValue& value) {
 
 } // namespace
 
-void applyRemoteConfig(RemoteConfigClient& client) {
-    RemoteSettings& s = RemoteSettings::shared();
-    Log::line(QStringLiteral("Remote config fetch status:"),
-              RemoteConfigClient::statusName(client.lastFetchStatus()));
-    client.activate();
-    auto value = [&](const char* key) { return client.configValue(QLatin1String(key)); };
+void readRemoteSettings(RemoteSettings& s, qint64& initialAdGap, const RemoteValueOf& valueOf) {
+    auto value = [&](const char* key) { return valueOf(QLatin1String(key)); };
     s.appOpenAdUnit = value("ad_open_ads").stringValue();
     s.interstitialAdUnit = value("interstitial_Ads").stringValue();
     s.nativeAdUnit = value("native_admob_ads").stringValue();
     s.bannerAdUnit = value("banner_admob_ads").stringValue();
-    totalTouchCount = truncatedInteger(value("initial_ad_gap").numberValue());
+    initialAdGap = truncatedInteger(value("initial_ad_gap").numberValue());
     s.adGap = truncatedInteger(value("ad_gap").numberValue());
     s.isRatingEnabled = value("is_rating_enable").boolValue();
     s.ratingAvailableCount = truncatedInteger(value("rating_available_count").numberValue());
     s.isGoogleAdsEnabled = value("is_google_ads_enable").boolValue();
     applyAdColors(s, value("adColors"));
+}
+
+void applyRemoteConfig(RemoteConfigClient& client) {
+    RemoteSettings& s = RemoteSettings::shared();
+    Log::line(QStringLiteral("Remote config fetch status:"),
+              RemoteConfigClient::statusName(client.lastFetchStatus()));
+    client.activate();
+    readRemoteSettings(s, totalTouchCount,
+                       [&](const QString& key) { return client.configValue(key); });
     Log::line(QStringLiteral("Remote settings applied: is_google_ads_enable=%1 ad_gap=%2 "
                              "initial_ad_gap=%3 is_rating_enable=%4 rating_available_count=%5")
                   .arg(s.isGoogleAdsEnabled ? QStringLiteral("true") : QStringLiteral("false"))

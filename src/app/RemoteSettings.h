@@ -5,6 +5,7 @@
 #include <optional>
 
 class RemoteConfigClient;
+class RemoteConfigValue;
 
 // The remote values of this process, in memory only. They start at their
 // initial values and change only when a fetch succeeds.
@@ -43,5 +44,9 @@ qint64 truncatedInteger(double number);
 // Fetches the configuration (expiration 0) and, on success, applies it to
 // `RemoteSettings::shared()` and the tap counter. `done(true)` on success.
 void fetchAndApplyRemoteConfig(RemoteConfigClient& client, std::function<void(bool)> done);
+// Reads the configuration's values (`valueOf` answers one by its key) into `s`, and the
+// initial tap count into `initialAdGap`.
+using RemoteValueOf = std::function<RemoteConfigValue(const QString& key)>;
+void readRemoteSettings(RemoteSettings& s, qint64& initialAdGap, const RemoteValueOf& valueOf);
 // The apply step on its own, for a fetch that succeeded.
 void applyRemoteConfig(RemoteConfigClient& client);

@@ -2,6 +2,7 @@
 
 #include "FullScreenAdScreen.h"
 #include "platform/Dispatch.h"
+#include "platform/PictureBytes.h"
 
 #include <QBuffer>
 #include <QDesktopServices>
@@ -45,10 +46,11 @@ QUrl pictureMember(const Json& object, const char* key, const QUrl& base, QStrin
     return url;
 }
 
-// Decodes one picture off the GUI thread, refusing huge declared sizes before decoding.
-QImage decodePicture(const QByteArray& bytes, QString* problem) {
+} // namespace
+
+QImage AdServerComponent::decodePicture(const QByteArray& bytes, QString* problem) {
     QBuffer buffer;
-    buffer.setData(bytes);
+    buffer.setData(PictureBytes::withIntactPngEnd(bytes));
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize declared = reader.size();
@@ -66,8 +68,6 @@ QImage decodePicture(const QByteArray& bytes, QString* problem) {
     }
     return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
-
-} // namespace
 
 AdServerComponent::AdServerComponent(QUrl server, QObject* parent)
     : QObject(parent), server_(std::move(server)) {

@@ -44,6 +44,9 @@ public:
         QUrl image, icon, media, target;
     };
     static Answer readAnswer(const QByteArray& json, const QUrl& base, bool native);
+    // An advertisement picture, decoded off the GUI thread; huge declared sizes are refused
+    // before decoding. Null with `problem` set when it cannot be used.
+    static QImage decodePicture(const QByteArray& bytes, QString* problem);
 
 private:
     using PicturesDone = std::function<void(QList<QImage> pictures, QString error)>;

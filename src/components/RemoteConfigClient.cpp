@@ -135,21 +135,28 @@ void RemoteConfigClient::fetch(int expirationSeconds, Completion completion) {
                     });
 }
 
-void RemoteConfigClient::take(const QByteArray& body, const Completion& completion) {
+std::optional<QMap<QString, QString>> RemoteConfigClient::valuesFrom(const QByteArray& body) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        status_ = FetchStatus::Failure;
-        completion(FetchStatus::Failure,
-                   QStringLiteral("The remote configuration is not a JSON object"));
-        return;
-    }
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
     QMap<QString, QString> values;
     const QJsonObject object = doc.object();
     for (auto it = object.begin(); it != object.end(); ++it)
         if (!it.value().isNull() && !it.value().isUndefined())
             values.insert(it.key(), textOf(it.value()));
-    fetched_ = values;
+    return values;
+}
+
+void RemoteConfigClient::take(const QByteArray& body, const Completion& completion) {
+    std::optional<QMap<QString, QString>> values = valuesFrom(body);
+    if (!values) {
+        status_ = FetchStatus::Failure;
+        completion(FetchStatus::Failure,
+                   QStringLiteral("The remote configuration is not a JSON object"));
+        return;
+    }
+    fetched_ = *values;
     fetchedAtMs_ = QDateTime::currentMSecsSinceEpoch();
     status_ = FetchStatus::Success;
     completion(FetchStatus::Success, std::nullopt);

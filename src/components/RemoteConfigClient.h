@@ -65,6 +65,10 @@ public:
 
     static QString statusName(FetchStatus status);
 
+    // The values of a fetched answer (key -> value as text, nulls left out); none when
+    // the answer is not a JSON object.
+    static std::optional<QMap<QString, QString>> valuesFrom(const QByteArray& body);
+
 private:
     // Keeps a fetched body's values when it is a JSON object.
     void take(const QByteArray& body, const Completion& completion);

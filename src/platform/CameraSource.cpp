@@ -2,7 +2,9 @@
 
 #include "AppInfo.h"
 #include "Log.h"
+#include "PictureBytes.h"
 
+#include <QBuffer>
 #include <QCamera>
 #include <QCameraDevice>
 #include <QDir>
@@ -125,9 +127,13 @@ private:
         if (shown_ % framesPerPicture_ == 0 || current_.isNull()) {
             // Unreadable files are passed over, as a camera passes over a bad frame.
             for (int tries = 0; tries < files_.size(); ++tries) {
-                QImageReader reader(files_.at(index_));
-                reader.setAutoTransform(true);
+                const auto bytes = PictureBytes::readFile(files_.at(index_));
                 index_ = (index_ + 1) % files_.size();
+                QBuffer buffer;
+                buffer.setData(bytes.value_or(QByteArray()));
+                buffer.open(QIODevice::ReadOnly);
+                QImageReader reader(&buffer);
+                reader.setAutoTransform(true);
                 current_ = reader.read();
                 if (!current_.isNull())
                     break;

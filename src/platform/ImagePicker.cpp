@@ -2,7 +2,9 @@
 
 #include "Dispatch.h"
 #include "Navigator.h"
+#include "PictureBytes.h"
 
+#include <QBuffer>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QStandardPaths>
@@ -23,7 +25,22 @@ bool DesktopImagePicker::isSourceAvailable(Source source) const {
 }
 
 std::optional<QImage> DesktopImagePicker::readPicture(const QString& path, QString* problem) {
-    QImageReader reader(path);
+    const std::optional<QByteArray> bytes = PictureBytes::readFile(path, problem);
+    if (!bytes)
+        return std::nullopt;
+    return readPictureData(*bytes, problem);
+}
+
+std::optional<QImage> DesktopImagePicker::readPictureData(const QByteArray& bytes,
+                                                          QString* problem) {
+    QBuffer buffer;
+    buffer.setData(PictureBytes::withIntactPngEnd(bytes));
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return readChecked(reader, problem);
+}
+
+std::optional<QImage> DesktopImagePicker::readChecked(QImageReader& reader, QString* problem) {
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxPixels) {

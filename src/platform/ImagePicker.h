@@ -6,6 +6,7 @@
 #include <optional>
 
 class Navigator;
+class QImageReader;
 
 // The system photo picker: a picture from the camera or from the photo library.
 class ImagePicker {
@@ -33,8 +34,11 @@ public:
     // Reads a picture file the way the picker does: turned upright by its orientation
     // tag, refused past kMaxPixels; `problem` gets why not.
     static std::optional<QImage> readPicture(const QString& path, QString* problem = nullptr);
+    static std::optional<QImage> readPictureData(const QByteArray& bytes,
+                                                 QString* problem = nullptr);
     static constexpr qint64 kMaxPixels = 64LL * 1024 * 1024;
 
 private:
+    static std::optional<QImage> readChecked(QImageReader& reader, QString* problem);
     ChooseFile choose_;
 };

@@ -3,17 +3,19 @@
 #include "Dispatch.h"
 #include "DisplayScale.h"
 #include "Log.h"
+#include "PictureBytes.h"
 #include "ResourceBundle.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
 
 namespace Images {
 
-std::optional<QImage> readBundlePicture(const QString& path, const char* format,
-                                        QString* problem) {
-    QImageReader reader(path, format);
+namespace {
+std::optional<QImage> readChecked(QImageReader& reader, const QString& path, const char* format,
+                                  QString* problem) {
     if (format)
         reader.setAutoDetectImageFormat(false);
     if (!reader.canRead()) { // also spares the decoder's complaints about a broken header
@@ -43,6 +45,24 @@ std::optional<QImage> readBundlePicture(const QString& path, const char* format,
         return std::nullopt;
     }
     return image;
+}
+} // namespace
+
+std::optional<QImage> readBundlePicture(const QString& path, const char* format,
+                                        QString* problem) {
+    const std::optional<QByteArray> bytes = PictureBytes::readFile(path, problem);
+    if (!bytes)
+        return std::nullopt;
+    return readBundlePictureData(*bytes, path, format, problem);
+}
+
+std::optional<QImage> readBundlePictureData(const QByteArray& bytes, const QString& label,
+                                            const char* format, QString* problem) {
+    QBuffer buffer;
+    buffer.setData(PictureBytes::withIntactPngEnd(bytes));
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    return readChecked(reader, label, format, problem);
 }
 
 namespace {

@@ -21,6 +21,10 @@ inline constexpr qint64 kMaxPicturePixels = 2048LL * 2048;
 // the reason.
 std::optional<QImage> readBundlePicture(const QString& path, const char* format = nullptr,
                                         QString* problem = nullptr);
+// The same for a picture already in memory; `label` names it in the log.
+std::optional<QImage> readBundlePictureData(const QByteArray& bytes, const QString& label,
+                                            const char* format = nullptr,
+                                            QString* problem = nullptr);
 
 // The picture drawn at `points` × the display scale (device pixel ratio set).
 std::optional<QImage> named(const QString& name, QSize points);

@@ -1,6 +1,7 @@
 #include "PdfDocument.h"
 
 #include "AtomicFile.h"
+#include "PictureBytes.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -434,7 +435,11 @@ std::optional<Loaded> readPictureFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    return readPictureData(file.readAll());
+}
+
+std::optional<Loaded> readPictureData(const QByteArray& original) {
+    const QByteArray bytes = PictureBytes::withIntactPngEnd(original);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

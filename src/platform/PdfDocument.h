@@ -118,5 +118,6 @@ struct Loaded {
     QByteArray jpeg;
 };
 std::optional<Loaded> readPictureFile(const QString& path);
+std::optional<Loaded> readPictureData(const QByteArray& bytes);
 
 } // namespace PdfPictures

@@ -3,7 +3,9 @@
 #include "Images.h"
 #include "Locations.h"
 #include "PdfDocument.h"
+#include "PictureBytes.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -33,7 +35,13 @@ const QStringList& pictureFilters() {
 }
 
 QImage thumbnailOf(const QString& path, int side) {
-    QImageReader reader(path);
+    const std::optional<QByteArray> bytes = PictureBytes::readFile(path);
+    if (!bytes)
+        return {};
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     // Decode small: a cover of the square tile, not the whole photo. The tile is square,
     // so the scale is the same before and after the picture's turn.

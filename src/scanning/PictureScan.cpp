@@ -1,12 +1,34 @@
 #include "PictureScan.h"
 
 #include "platform/Dispatch.h"
+#include "platform/PictureBytes.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
 
 namespace PictureScan {
+
+namespace {
+std::optional<QImage> readChecked(QImageReader& reader, QString* problem) {
+    reader.setAutoTransform(true);
+    // A picture claiming gigapixels is refused before it is decoded.
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > 100'000'000LL) {
+        *problem = QStringLiteral("The picture is too large (%1 × %2)")
+                       .arg(size.width())
+                       .arg(size.height());
+        return std::nullopt;
+    }
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        *problem = reader.errorString();
+        return std::nullopt;
+    }
+    return image;
+}
+} // namespace
 
 Outcome scanFile(const QString& path, CodeKinds kinds) {
     Outcome outcome;
@@ -19,23 +41,21 @@ Outcome scanFile(const QString& path, CodeKinds kinds) {
         outcome.problem = QStringLiteral("Not a file");
         return outcome;
     }
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    // A picture claiming gigapixels is refused before it is decoded.
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > 100'000'000LL) {
-        outcome.problem = QStringLiteral("The picture is too large (%1 × %2)")
-                              .arg(size.width())
-                              .arg(size.height());
+    const std::optional<QByteArray> bytes = PictureBytes::readFile(path, &outcome.problem);
+    if (!bytes)
         return outcome;
-    }
-    const QImage image = reader.read();
-    if (image.isNull()) {
-        outcome.problem = reader.errorString();
-        return outcome;
-    }
-    outcome.codes = CodeDetector::detect(image, kinds);
+    const std::optional<QImage> image = readPicture(*bytes, &outcome.problem);
+    if (image)
+        outcome.codes = CodeDetector::detect(*image, kinds);
     return outcome;
+}
+
+std::optional<QImage> readPicture(const QByteArray& bytes, QString* problem) {
+    QBuffer buffer;
+    buffer.setData(PictureBytes::withIntactPngEnd(bytes));
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return readChecked(reader, problem);
 }
 
 void scanFileAsync(const QString& path, CodeKinds kinds, QObject* receiver,

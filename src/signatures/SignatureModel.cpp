@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Locations.h"
 #include "platform/Log.h"
+#include "platform/PictureBytes.h"
 #include "platform/Preferences.h"
 
 #include <QDir>
@@ -96,7 +97,7 @@ std::optional<QImage> loadImage(const SignatureModel& record) {
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QImage image = QImage::fromData(file.readAll());
+    QImage image = QImage::fromData(PictureBytes::withIntactPngEnd(file.readAll()));
     if (image.isNull())
         return std::nullopt;
     image.setDevicePixelRatio(1.0);

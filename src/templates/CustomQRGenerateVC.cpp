@@ -59,35 +59,10 @@ std::optional<std::vector<qint64>> readTemplateIDs() {
         Log::line(QStringLiteral("❌ Error loading template IDs:"), file.errorString());
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
-    nlohmann::json root;
-    try {
-        root = nlohmann::json::parse(bytes.cbegin(), bytes.cend());
-    } catch (const nlohmann::json::exception& e) {
-        // Drop the library's "[json.exception.parse_error.101] " tag.
-        QString what = QString::fromUtf8(e.what());
-        const qsizetype tagEnd = what.indexOf(QStringLiteral("] "));
-        if (what.startsWith(QLatin1Char('[')) && tagEnd > 0)
-            what = what.mid(tagEnd + 2);
-        Log::line(QStringLiteral("❌ Error loading template IDs:"), what);
-        return std::nullopt;
-    }
-    if (!root.is_object())
-        return std::nullopt;
-    const auto list = root.find("id");
-    if (list == root.end() || !list->is_array())
-        return std::nullopt;
-    std::vector<qint64> numbers;
-    numbers.reserve(list->size());
-    for (const auto& entry : *list) {
-        if (entry.is_number_integer() && !entry.is_number_unsigned())
-            numbers.push_back(entry.get<qint64>());
-        else if (entry.is_number_unsigned() &&
-                 entry.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint64>::max()))
-            numbers.push_back(qint64(entry.get<std::uint64_t>()));
-        else
-            return std::nullopt;
-    }
+    QString error;
+    auto numbers = parseTemplateIDs(file.readAll(), &error);
+    if (!error.isEmpty())
+        Log::line(QStringLiteral("❌ Error loading template IDs:"), error);
     return numbers;
 }
 

@@ -275,3 +275,36 @@ bool isAnimated(const Template& t) {
         return false;
     return t.background->picName->toLower().endsWith(QLatin1String(".gif"));
 }
+
+std::optional<std::vector<qint64>> parseTemplateIDs(const QByteArray& json, QString* error) {
+    nlohmann::json root;
+    try {
+        root = nlohmann::json::parse(json.cbegin(), json.cend());
+    } catch (const nlohmann::json::exception& e) {
+        // Drop the library's "[json.exception.parse_error.101] " tag.
+        QString what = QString::fromUtf8(e.what());
+        const qsizetype tagEnd = what.indexOf(QStringLiteral("] "));
+        if (what.startsWith(QLatin1Char('[')) && tagEnd > 0)
+            what = what.mid(tagEnd + 2);
+        if (error)
+            *error = what;
+        return std::nullopt;
+    }
+    if (!root.is_object())
+        return std::nullopt;
+    const auto list = root.find("id");
+    if (list == root.end() || !list->is_array())
+        return std::nullopt;
+    std::vector<qint64> numbers;
+    numbers.reserve(list->size());
+    for (const auto& entry : *list) {
+        if (entry.is_number_integer() && !entry.is_number_unsigned())
+            numbers.push_back(entry.get<qint64>());
+        else if (entry.is_number_unsigned() &&
+                 entry.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint64>::max()))
+            numbers.push_back(qint64(entry.get<std::uint64_t>()));
+        else
+            return std::nullopt;
+    }
+    return numbers;
+}

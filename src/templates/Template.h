@@ -152,3 +152,8 @@ std::optional<Template> decodeTemplate(const QByteArray& json, QString* error = 
 // An animated template draws its code over a GIF: its background picture name
 // ends in ".gif", whatever the case. An empty name is not animated.
 bool isAnimated(const Template& t);
+
+// The template list: {"id": [numbers...]}. None when the bytes hold no such list; broken
+// JSON also sets `error` to the parser's description.
+std::optional<std::vector<qint64>> parseTemplateIDs(const QByteArray& json,
+                                                    QString* error = nullptr);
