@@ -17,17 +17,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-bool operator==(const Contact::Phone& a, const Contact::Phone& b) {
-    return a.label == b.label && a.number == b.number;
-}
-bool operator==(const Contact::Text& a, const Contact::Text& b) {
-    return a.label == b.label && a.value == b.value;
-}
-bool operator==(const Contact::Address& a, const Contact::Address& b) {
-    return a.label == b.label && a.street == b.street && a.city == b.city && a.state == b.state &&
-           a.postalCode == b.postalCode && a.country == b.country;
-}
-
 namespace {
 
 QString escaped(QString value) {

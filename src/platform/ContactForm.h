@@ -15,17 +15,22 @@ class LinkOpener;
 // A new contact, as the phone's contacts framework holds one.
 struct Contact {
     enum class Label { Main, Mobile, Home, Work, HomePage };
+    // Compared inside each struct: clang defines Contact's comparison before it would
+    // see comparisons declared after it.
     struct Phone {
         Label label;
         QString number;
+        bool operator==(const Phone&) const = default;
     };
     struct Text {
         Label label;
         QString value;
+        bool operator==(const Text&) const = default;
     };
     struct Address {
         Label label;
         QString street, city, state, postalCode, country;
+        bool operator==(const Address&) const = default;
     };
     QString givenName, familyName, middleName, namePrefix, nameSuffix;
     QString organizationName, jobTitle, note;
@@ -36,9 +41,6 @@ struct Contact {
 
     bool operator==(const Contact&) const = default;
 };
-bool operator==(const Contact::Phone& a, const Contact::Phone& b);
-bool operator==(const Contact::Text& a, const Contact::Text& b);
-bool operator==(const Contact::Address& a, const Contact::Address& b);
 
 namespace ContactCard {
 // The contact as a vCard 3.0 (RFC 2426): CRLF line ends, text values escaped,

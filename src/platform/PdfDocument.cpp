@@ -50,6 +50,25 @@ QRectF fitted(QSizeF content, QSizeF box) {
                   size);
 }
 
+// Qt PDF's reader never returns from a file whose page tree holds itself; qpdf walks the
+// tree first and such a file is refused. A file qpdf cannot parse at all is left to Qt PDF,
+// which recovers more of a damaged file.
+std::optional<QString> pageTreeProblem(const QByteArray& bytes) {
+    QPDF pdf;
+    try {
+        pdf.setSuppressWarnings(true);
+        pdf.processMemoryFile("document", bytes.constData(), size_t(bytes.size()));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    try {
+        pdf.getAllPages();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return std::nullopt;
+}
+
 std::string str(const QByteArray& bytes) {
     return std::string(bytes.constData(), bytes.size());
 }
@@ -275,6 +294,11 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const QString& path, QString* pro
 }
 
 std::shared_ptr<PdfDocument> PdfDocument::fromData(const QByteArray& bytes, QString* problem) {
+    if (const std::optional<QString> broken = pageTreeProblem(bytes)) {
+        if (problem)
+            *problem = QStringLiteral("not a readable PDF file (%1)").arg(*broken);
+        return nullptr;
+    }
     auto source = std::make_shared<PdfSource>();
     source->bytes = bytes;
     source->buffer.setData(source->bytes);

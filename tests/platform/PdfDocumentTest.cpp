@@ -249,6 +249,26 @@ TEST_F(PdfDocumentTest, FilesThatAreNotPdfDoNotOpen) {
     EXPECT_FALSE(PdfDocument::fromData(QByteArray("%PDF-1.4\n%%EOF")));
 }
 
+// Found by fuzzing: Qt PDF never returned from a file whose page tree lists itself as
+// its own kid. The same file with the kid pointing at its page opens.
+TEST_F(PdfDocumentTest, APageTreeThatHoldsItselfIsRefusedRatherThanWalkedForever) {
+    QFile fixture(QStringLiteral(VELUNOR_TEST_FIXTURES "/pdf/page_tree_holds_itself.pdf"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray looped = fixture.readAll();
+    ASSERT_TRUE(looped.contains("/Kids [2 0 R]"));
+    QByteArray sound = looped;
+    sound.replace("/Kids [2 0 R]", "/Kids [3 0 R]");
+
+    QString problem;
+    EXPECT_FALSE(PdfDocument::fromData(looped, &problem));
+    EXPECT_TRUE(problem.startsWith(QStringLiteral("not a readable PDF file"))) << qPrintable(problem);
+    EXPECT_FALSE(PdfDocument::open(fixture.fileName()));
+
+    const auto opened = PdfDocument::fromData(sound, &problem);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->pageCount(), 1);
+}
+
 TEST_F(PdfDocumentTest, AFailedWriteLeavesTheOldFileWhole) {
     PdfDocument small;
     small.appendPage(PdfPage::fromImage(filled({20, 20}, Qt::red)));
