@@ -1,6 +1,7 @@
 #include "FuzzSupport.h"
 #include "components/Services.h"
 #include "platform/Alert.h"
+#include "platform/CameraSource.h"
 #include "platform/LinkOpener.h"
 #include "platform/Navigator.h"
 #include "platform/Pasteboard.h"
@@ -62,16 +63,18 @@ struct Harness {
         services.sounds = &sounds;
         services.makeCameraSource = []() -> std::unique_ptr<FrameSource> { return nullptr; };
         storyboard = std::make_unique<Storyboard>(QStringLiteral("Main"), &services);
+        // Never shown: painting would take nearly all the time, and draws nothing we read.
         window = std::make_unique<PhoneWindow>(storyboard.get());
-        window->show();
         window->navigator()->setRoot(new Screen);
         scanner = qobject_cast<QRScanner*>(storyboard->instantiate(QStringLiteral("QRScanner")));
         window->navigator()->push(scanner, false);
         settle();
     }
     static void settle() {
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
     // Back to the scanner alone: alerts answered, presented screens closed.
     void clear(int button) {
