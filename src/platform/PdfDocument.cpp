@@ -17,6 +17,8 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -34,6 +36,10 @@ namespace {
 // The largest page side a PDF reader must accept (200 inches); bigger pictures get a
 // page of the same proportions at this size.
 constexpr qreal kMaxPageSide = 14400;
+
+// The largest drawing of a page, whatever size it claims: far beyond any screen, and 256 MB.
+constexpr qreal kMaxDrawnSide = 16384;
+constexpr qreal kMaxDrawnPixels = 64.0 * 1024 * 1024;
 
 QSizeF pageSizeFor(QSizeF size) {
     const qreal longest = qMax(size.width(), size.height());
@@ -247,9 +253,16 @@ QRectF PdfPage::bounds() const {
 }
 
 QImage PdfPage::thumbnail(QSizeF points, qreal scale) const {
-    const QSize pixels = (points * scale).toSize();
-    if (pixels.isEmpty())
+    // A file's page may claim any size (a 9,000,000-point-wide page asked for 14 GB): the
+    // drawing keeps to kMaxDrawnSide and kMaxDrawnPixels by lowering its scale, so it still
+    // covers `points`, only with fewer pixels.
+    const qreal width = points.width() * scale, height = points.height() * scale;
+    if (!(width >= 0.5 && height >= 0.5) || !std::isfinite(width * height))
         return {};
+    scale *= std::min({1.0, kMaxDrawnSide / std::max(width, height),
+                       std::sqrt(kMaxDrawnPixels / (width * height))});
+    // A sliver of a page still gets a pixel.
+    const QSize pixels = (points * scale).toSize().expandedTo(QSize(1, 1));
     QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     const QRectF target = fitted(size_, QSizeF(pixels));

@@ -309,6 +309,43 @@ TEST_F(PdfDocumentTest, ThumbnailsFitThePageIntoTheRequestedSize) {
     EXPECT_TRUE(page->thumbnail({0, 10}).isNull());
 }
 
+// Found by fuzzing: a page of a file may claim any size, and the editor draws a page at its
+// own size; a page 9,000,000 points wide asked for 14 GB. Drawings keep to 16384 pixels a
+// side and 64 M pixels by lowering their scale, and still cover the size asked for.
+TEST_F(PdfDocumentTest, HugePagesAreDrawnWithinBoundedMemory) {
+    QFile fixture(QStringLiteral(VELUNOR_TEST_FIXTURES "/pdf/page_nine_million_points_wide.pdf"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const auto huge = PdfDocument::fromData(fixture.readAll());
+    ASSERT_TRUE(huge);
+    ASSERT_EQ(huge->pageCount(), 1);
+    const auto ordinary = PdfPage::fromImage(filled({300, 200}, Qt::black));
+
+    struct Case {
+        const char* name;
+        PdfPagePtr page;
+        QSizeF points;
+        QSize pixels; // empty: bounded, not exact
+    };
+    const Case cases[] = {
+        {"a page of ordinary size keeps its scale", ordinary, ordinary->bounds().size(),
+         QSize(600, 400)},
+        {"9,000,000 x 100 points", huge->pageAt(0), huge->pageAt(0)->bounds().size(), {}},
+        {"a square of 100,000 points", ordinary, QSizeF(100000, 100000), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage drawn = c.page->thumbnail(c.points, 2.0);
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_LE(drawn.width(), 16384);
+        EXPECT_LE(drawn.height(), 16384);
+        EXPECT_LE(qint64(drawn.width()) * drawn.height(), 64LL * 1024 * 1024);
+        if (!c.pixels.isEmpty())
+            EXPECT_EQ(drawn.size(), c.pixels);
+        // Whatever the pixels, the drawing covers the points asked for.
+        EXPECT_NEAR(drawn.deviceIndependentSize().width() / c.points.width(), 1.0, 0.01);
+    }
+}
+
 TEST(PdfPictures, JpegHeadersAreReadOnlyWhenAPdfCanHoldThem) {
     const QByteArray colour = jpegBytes(filled({33, 21}, Qt::red));
     const auto info = PdfPictures::jpegInfo(colour);
