@@ -10,6 +10,8 @@
 #include <QTransform>
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <numbers>
 #include <cstring>
 
 // Who reads what, measured on a corpus of degraded pictures (bench/scanning):
@@ -178,6 +180,13 @@ Gray sharpened(const Gray& in) {
 
 // The picture turned by `degrees` about its centre (1-D readers scan rows and
 // columns, so a code turned by 45° escapes both).
+// The pixels of the picture `turned` makes.
+double turnedArea(const Gray& in, double degrees) {
+    const double r = degrees * std::numbers::pi / 180.0;
+    const double c = std::abs(std::cos(r)), s = std::abs(std::sin(r));
+    return (in.width * c + in.height * s) * (in.width * s + in.height * c);
+}
+
 Gray turned(const Gray& in, double degrees, QTransform* toOriginal) {
     const QImage source(in.pixels.data(), in.width, in.height, in.width, QImage::Format_Grayscale8);
     QTransform rotation;
@@ -346,7 +355,7 @@ QString kindName(CodeKind kind) {
 QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<QRectF> region,
                            Effort effort, Stats* stats) {
     if (stats)
-        stats->pass = -1;
+        *stats = Stats();
     if (image.isNull() || !kinds)
         return {};
     QRect area = image.rect();
@@ -358,6 +367,15 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
     const CodeKinds matrix = kinds & kMatrixKinds;
 
     const CodeKinds linear = kinds & ~kMatrixKinds;
+    qint64 pixelsRead = 0;
+    auto readZbar = [&](const Gray& g, CodeKinds k, double scale = 1) {
+        pixelsRead += qint64(g.width) * g.height;
+        return ::readZbar(g, k, scale);
+    };
+    auto readZXing = [&](const Gray& g, CodeKinds k, bool tryHarder, double scale = 1) {
+        pixelsRead += qint64(g.width) * g.height;
+        return ::readZXing(g, k, tryHarder, scale);
+    };
     auto zxing = [&](const Gray& g, bool tryHarder, double scale = 1) {
         return readZXing(g, matrix, tryHarder, scale) + readZXing(g, linear, tryHarder, scale);
     };
@@ -414,6 +432,11 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
             if (!rowRead)
                 return found;
             for (double degrees : {45.0, -45.0, 22.5, -22.5, 67.5, -67.5}) {
+                // A long, thin picture turned is a square many times its size (a 58 x 10042
+                // strip turned by 45 degrees is 51 M pixels, minutes of reading): turns
+                // past four times the picture are left out.
+                if (turnedArea(gray, degrees) > 4.0 * double(gray.width) * gray.height)
+                    continue;
                 QTransform back;
                 const Gray t = turned(gray, degrees, &back);
                 QList<DetectedCode> more = readZbar(t, linear);
@@ -437,6 +460,8 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
         if (!found.isEmpty() && stats)
             stats->pass = i;
     }
+    if (stats)
+        stats->pixelsRead = pixelsRead;
     return found;
 }
 

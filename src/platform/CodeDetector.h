@@ -48,6 +48,7 @@ enum class Effort { Frame, Picture };
 // Which pass found what: for measurements.
 struct Stats {
     int pass = -1; // the pass that answered, -1 when none did
+    qint64 pixelsRead = 0; // pixels handed to the two readers, all passes together
 };
 
 // The codes of `kinds` in `image`, only those inside `region` when given (in

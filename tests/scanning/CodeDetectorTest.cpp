@@ -2,6 +2,8 @@
 
 #include "platform/CodeDetector.h"
 
+#include <QPainter>
+
 // zbar's headers before ZXing's, as in the detector.
 #include <zbar.h>
 
@@ -47,6 +49,36 @@ TEST(CodeDetector, ReadsEachFixtureWhateverReaderItNeeds) {
                                                  std::nullopt, effort)),
                       c.expected);
         }
+}
+
+// Found by fuzzing: the turned readings of a 58 x 10042 strip (a 965-byte JPEG) read squares
+// of 51 M pixels each, minutes of work. Turns past four times the picture are left out, so
+// the strip costs a few readings of its own size; a code on a slant in an ordinary picture
+// is still turned and read.
+TEST(CodeDetector, TurnedReadingsOfALongStripStayNearItsSize) {
+    const QImage strip = picture("jpeg_strip_58x10042.jpg");
+    ASSERT_EQ(strip.size(), QSize(58, 10042));
+    CodeDetector::Stats stats;
+    EXPECT_TRUE(CodeDetector::detect(strip, CodeDetector::allKinds(), std::nullopt,
+                                     CodeDetector::Effort::Picture, &stats)
+                    .isEmpty());
+    const qint64 pixels = qint64(strip.width()) * strip.height();
+    EXPECT_GT(stats.pixelsRead, 0);
+    EXPECT_LE(stats.pixelsRead, 30 * pixels) << stats.pixelsRead / pixels << " times the picture";
+
+    const QImage code = picture("ean13.png");
+    QImage slanted(code.width() * 2, code.width() * 2, QImage::Format_RGB32);
+    slanted.fill(Qt::white);
+    {
+        QPainter painter(&slanted);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(slanted.width() / 2.0, slanted.height() / 2.0);
+        painter.rotate(40);
+        painter.drawImage(QPointF(-code.width() / 2.0, -code.height() / 2.0), code);
+    }
+    EXPECT_EQ(texts(CodeDetector::detect(slanted, CodeDetector::allKinds(), std::nullopt,
+                                         CodeDetector::Effort::Picture, &stats)),
+              QStringList{"EAN-13: 4006381333931"});
 }
 
 TEST(CodeDetector, KeepsToTheKindsAndTheRegionAskedFor) {
