@@ -37,10 +37,6 @@ std::optional<QImage> DesktopImagePicker::readPictureData(const QByteArray& byte
     buffer.setData(PictureBytes::withIntactPngEnd(bytes));
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    return readChecked(reader, problem);
-}
-
-std::optional<QImage> DesktopImagePicker::readChecked(QImageReader& reader, QString* problem) {
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxPixels) {

@@ -6,7 +6,6 @@
 #include <optional>
 
 class Navigator;
-class QImageReader;
 
 // The system photo picker: a picture from the camera or from the photo library.
 class ImagePicker {
@@ -39,6 +38,5 @@ public:
     static constexpr qint64 kMaxPixels = 64LL * 1024 * 1024;
 
 private:
-    static std::optional<QImage> readChecked(QImageReader& reader, QString* problem);
     ChooseFile choose_;
 };

@@ -10,26 +10,6 @@
 
 namespace PictureScan {
 
-namespace {
-std::optional<QImage> readChecked(QImageReader& reader, QString* problem) {
-    reader.setAutoTransform(true);
-    // A picture claiming gigapixels is refused before it is decoded.
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > 100'000'000LL) {
-        *problem = QStringLiteral("The picture is too large (%1 × %2)")
-                       .arg(size.width())
-                       .arg(size.height());
-        return std::nullopt;
-    }
-    const QImage image = reader.read();
-    if (image.isNull()) {
-        *problem = reader.errorString();
-        return std::nullopt;
-    }
-    return image;
-}
-} // namespace
-
 Outcome scanFile(const QString& path, CodeKinds kinds) {
     Outcome outcome;
     const QFileInfo info(path);
@@ -55,7 +35,21 @@ std::optional<QImage> readPicture(const QByteArray& bytes, QString* problem) {
     buffer.setData(PictureBytes::withIntactPngEnd(bytes));
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    return readChecked(reader, problem);
+    reader.setAutoTransform(true);
+    // A picture claiming gigapixels is refused before it is decoded.
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > 100'000'000LL) {
+        *problem = QStringLiteral("The picture is too large (%1 × %2)")
+                       .arg(size.width())
+                       .arg(size.height());
+        return std::nullopt;
+    }
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        *problem = reader.errorString();
+        return std::nullopt;
+    }
+    return image;
 }
 
 void scanFileAsync(const QString& path, CodeKinds kinds, QObject* receiver,
