@@ -139,8 +139,8 @@ QString freeFileName(const Contact& contact, const QString& folder) {
     QString clean;
     for (const QChar ch : base)
         clean += (refused.contains(ch) || ch.unicode() < 0x20) ? QLatin1Char('_') : ch;
-    clean = clean.trimmed();
-    while (clean.startsWith(QLatin1Char('.')))
+    // Dots and spaces go together: ".. .x" must not become the hidden ".x".
+    while (!clean.isEmpty() && (clean.front() == QLatin1Char('.') || clean.front().isSpace()))
         clean.remove(0, 1);
     clean = clean.left(80).trimmed();
     if (clean.isEmpty())

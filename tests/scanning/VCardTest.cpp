@@ -143,3 +143,31 @@ TEST(VCardWriting, FileNamesStayInTheFolderAndDoNotOverwrite) {
     EXPECT_NE(first, second);
     EXPECT_EQ(ContactCard::freeFileName(Contact(), dir.path()), QStringLiteral("Contact.vcf"));
 }
+
+// Found by fuzzing: a card named "..... .x" was saved as the hidden file ".x.vcf", as the
+// leading dots went before the space behind them did.
+TEST(VCardWriting, FileNamesAreNeverHidden) {
+    QFile scanned(QStringLiteral(VELUNOR_TEST_FIXTURES "/vcard_name_dots_space_dot.txt"));
+    ASSERT_TRUE(scanned.open(QIODevice::ReadOnly));
+    const Contact fromCard = ScannedContent::parseVCard(QString::fromUtf8(scanned.readAll()));
+    const struct {
+        const char* name;
+        Contact contact;
+        QString expected;
+    } cases[] = {
+        {"the scanned card", fromCard, {}},
+        {"dots, a space, a dot", named("... .hidden", ""), QStringLiteral("hidden.vcf")},
+        {"spaces and dots in turn", named("x", " . . .y"), QStringLiteral("y x.vcf")},
+        {"only dots and spaces", named(". . .", ""), QStringLiteral("Contact.vcf")},
+        {"a dot inside stays", named("Doe", "J."), QStringLiteral("J. Doe.vcf")},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = ContactCard::freeFileName(c.contact, dir.path());
+        EXPECT_FALSE(file.startsWith('.')) << qPrintable(file);
+        EXPECT_TRUE(file.endsWith(QStringLiteral(".vcf")));
+        if (!c.expected.isEmpty())
+            EXPECT_EQ(file, c.expected);
+    }
+}
