@@ -3,6 +3,7 @@
 #include "cli/Progress.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/ParallelMap.h"
 #include "platform/DisplayScale.h"
 #include "platform/ImageFilters.h"
 #include "platform/PdfDocument.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QTextStream>
-#include <QtConcurrent/QtConcurrentMap>
 #include <optional>
 #include <unistd.h>
 
@@ -94,7 +94,7 @@ int run(const QStringList& args) {
     std::optional<CommandLine::Progress> progress;
     if (pages.size() >= kPagesForProgress)
         progress.emplace(QStringLiteral("pages"), int(pages.size()));
-    const QList<PdfPagePtr> filtered = QtConcurrent::blockingMapped(pages, [&](const PdfPagePtr& page) {
+    const QList<PdfPagePtr> filtered = Dispatch::mapped<QList<PdfPagePtr>>(pages, [&](const PdfPagePtr& page) {
         const QImage picture = page->thumbnail(page->bounds().size(), scale);
         PdfPagePtr made = PdfPage::fromImage(ImageFilters::apply(*kind, picture));
         if (progress)

@@ -1,12 +1,12 @@
 #include "components/GifCodec.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/ParallelMap.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -665,7 +665,7 @@ private:
 template <class Result, class Items, class Work>
 std::vector<Result> mapFrames(const Items& items, Work work) {
     if (!QThreadPool::globalInstance()->contains(QThread::currentThread()))
-        return QtConcurrent::blockingMapped<std::vector<Result>>(items, work);
+        return Dispatch::mapped<std::vector<Result>>(items, work);
     std::vector<Result> results;
     results.reserve(items.size());
     for (const auto& item : items)

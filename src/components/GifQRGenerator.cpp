@@ -1,9 +1,10 @@
 #include "components/GifQRGenerator.h"
 
+#include "platform/ParallelMap.h"
+
 #include <QPainter>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 
 namespace {
@@ -80,7 +81,7 @@ std::optional<QByteArray> GifQRGenerator::generateGif(const QByteArray& backgrou
     // Not from one of the pool's own threads: waiting there for the pool could deadlock it.
     if (options.multithreaded &&
         !QThreadPool::globalInstance()->contains(QThread::currentThread())) {
-        frames = QtConcurrent::blockingMapped<std::vector<GifFrame>>(background->frames, compose);
+        frames = Dispatch::mapped<std::vector<GifFrame>>(background->frames, compose);
     } else {
         frames.reserve(background->frames.size());
         for (const GifFrame& frame : background->frames)

@@ -10,6 +10,7 @@
 #include "platform/ActivityIndicatorView.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
+#include "platform/ParallelMap.h"
 #include "platform/DisplayScale.h"
 #include "platform/Images.h"
 #include "platform/Locations.h"
@@ -32,7 +33,6 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentMap>
 #include <cmath>
 
 namespace {
@@ -776,7 +776,7 @@ void PDFEditVC::SaveBtn() {
         self->startBusy();
         Dispatch::onGlobal([self, pages, overlays, viewSize, scale] {
             // Pages are flattened side by side; they keep their order in the new document.
-            const QList<PdfPagePtr> made = QtConcurrent::blockingMapped(pages, [&](const PdfPagePtr& page) {
+            const QList<PdfPagePtr> made = Dispatch::mapped<QList<PdfPagePtr>>(pages, [&](const PdfPagePtr& page) {
                 const QSizeF size = page->bounds().size();
                 const QImage picture = page->thumbnail(size, scale);
                 return PdfPage::fromImage(flattenPage(picture, size, viewSize, overlays, scale));

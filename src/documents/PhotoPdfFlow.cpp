@@ -14,7 +14,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMutex>
+#include <mutex>
 #include <QUrl>
 
 namespace PhotoPdfFlow {
@@ -34,7 +34,7 @@ void savePictures(QPointer<Navigator> nav, const QList<PhotoPickerResult>& pictu
     // Loads finish in any order on the pool; each lands in its own slot, so the pages
     // keep the order in which the pictures were given.
     struct Loads {
-        QMutex mutex;
+        std::mutex mutex;
         QList<std::optional<PhotoPickerResult::Image>> images;
     };
     auto loads = std::make_shared<Loads>();
@@ -45,7 +45,7 @@ void savePictures(QPointer<Navigator> nav, const QList<PhotoPickerResult>& pictu
         pictures[i].loadImage(
             [loads, group, i](std::optional<PhotoPickerResult::Image> image) mutable {
                 {
-                    QMutexLocker lock(&loads->mutex);
+                    std::lock_guard lock(loads->mutex);
                     loads->images[i] = std::move(image);
                 }
                 group.leave();

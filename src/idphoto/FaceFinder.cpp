@@ -1,8 +1,7 @@
 #include "FaceFinder.h"
 
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -35,7 +34,7 @@ QString locateCascade() {
 // One classifier per cascade file; OpenCV's detector is not safe to share across threads
 // while it runs, so searches take turns.
 struct Detector {
-    QMutex mutex;
+    std::mutex mutex;
     QString path;
     std::unique_ptr<cv::CascadeClassifier> classifier;
 };
@@ -71,7 +70,7 @@ QString cascadePath() {
 
 bool isAvailable() {
     Detector& d = detector();
-    QMutexLocker lock(&d.mutex);
+    std::lock_guard lock(d.mutex);
     return classifierFor(d, locateCascade()) != nullptr;
 }
 
@@ -92,7 +91,7 @@ std::optional<QRect> largestFace(const QImage& picture) {
     equalized = view.clone();
 
     Detector& d = detector();
-    QMutexLocker lock(&d.mutex);
+    std::lock_guard lock(d.mutex);
     cv::CascadeClassifier* classifier = classifierFor(d, locateCascade());
     if (!classifier)
         return std::nullopt;

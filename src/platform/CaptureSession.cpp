@@ -1,8 +1,9 @@
 #include "CaptureSession.h"
 
 #include "Dispatch.h"
+#include "HandOver.h"
 
-#include <QMutex>
+#include <mutex>
 #include <QPointer>
 #include <QThreadPool>
 #include <atomic>
@@ -16,7 +17,7 @@ struct CaptureSession::Shared {
     std::atomic<int> generation{0};
     std::atomic<int> processed{0};
     std::atomic<int> dropped{0};
-    QMutex mutex;
+    std::mutex mutex;
     Processor processor;
     QImage pendingPreview;
     bool previewQueued = false;
@@ -48,7 +49,7 @@ bool CaptureSession::isSupported() const {
 }
 
 void CaptureSession::setProcessor(Processor processor, ResultHandler onResult) {
-    QMutexLocker lock(&shared_->mutex);
+    std::lock_guard lock(shared_->mutex);
     shared_->processor = std::move(processor);
     resultHandler_ = std::move(onResult);
 }
@@ -102,14 +103,14 @@ void CaptureSession::take(const QImage& frame) {
         return;
     QPointer<CaptureSession> self(this);
     {
-        QMutexLocker lock(&shared->mutex);
+        std::lock_guard lock(shared->mutex);
         shared->pendingPreview = frame;
         if (!shared->previewQueued) {
             shared->previewQueued = true;
             Dispatch::onMain([self, shared] {
                 QImage newest;
                 {
-                    QMutexLocker lock(&shared->mutex);
+                    std::lock_guard lock(shared->mutex);
                     shared->previewQueued = false;
                     newest = std::move(shared->pendingPreview);
                     shared->pendingPreview = QImage();
@@ -127,10 +128,10 @@ void CaptureSession::take(const QImage& frame) {
     }
     ++shared->processed;
     const int generation = shared->generation;
-    worker_->start([self, shared, frame, generation] {
+    worker_->start(HandOver::carry([self, shared, frame, generation] {
         Processor processor;
         {
-            QMutexLocker lock(&shared->mutex);
+            std::lock_guard lock(shared->mutex);
             processor = shared->processor;
         }
         std::any result = processor ? processor(frame) : std::any();
@@ -144,5 +145,5 @@ void CaptureSession::take(const QImage& frame) {
             if (handler)
                 handler(result);
         });
-    });
+    }));
 }

@@ -1,8 +1,50 @@
 #include "Dispatch.h"
 
+#include "HandOver.h"
+
 #include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 #include <QTimer>
+
+namespace {
+
+// Work for the main queue travels as an event: the receiver is handed the event's address by
+// Qt, so it can take the work over before it reads anything the sending thread wrote.
+class WorkEvent : public QEvent {
+public:
+    static QEvent::Type type() {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+    explicit WorkEvent(std::function<void()> work) : QEvent(type()), work(std::move(work)) {}
+    std::function<void()> work;
+};
+
+class MainQueue : public QObject {
+public:
+    bool event(QEvent* event) override {
+        if (event->type() != WorkEvent::type())
+            return QObject::event(event);
+        HandOver::acquire(event);
+        std::function<void()> work = std::move(static_cast<WorkEvent*>(event)->work);
+        work();
+        return true;
+    }
+};
+
+// Lives on the GUI thread for as long as the process; created by whichever thread first
+// hands work over.
+QObject* mainQueue() {
+    static MainQueue* const queue = [] {
+        auto* created = new MainQueue;
+        created->moveToThread(QCoreApplication::instance()->thread());
+        return created;
+    }();
+    return queue;
+}
+
+} // namespace
 
 namespace Dispatch {
 
@@ -12,7 +54,11 @@ bool isMainThread() {
 }
 
 void onMain(std::function<void()> work) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+    if (!QCoreApplication::instance())
+        return;
+    auto* event = new WorkEvent(std::move(work));
+    HandOver::release(event);
+    QCoreApplication::postEvent(mainQueue(), event);
 }
 
 void onMainAfter(int milliseconds, std::function<void()> work) {
@@ -22,13 +68,13 @@ void onMainAfter(int milliseconds, std::function<void()> work) {
 }
 
 void onGlobal(std::function<void()> work) {
-    QThreadPool::globalInstance()->start(std::move(work));
+    QThreadPool::globalInstance()->start(HandOver::carry(std::move(work)));
 }
 
 } // namespace Dispatch
 
 struct DispatchGroup::State {
-    QMutex mutex;
+    std::mutex mutex;
     int count = 0;
     std::vector<std::function<void()>> waiting;
 };
@@ -36,14 +82,14 @@ struct DispatchGroup::State {
 DispatchGroup::DispatchGroup() : state_(std::make_shared<State>()) {}
 
 void DispatchGroup::enter() {
-    QMutexLocker lock(&state_->mutex);
+    std::lock_guard lock(state_->mutex);
     ++state_->count;
 }
 
 void DispatchGroup::leave() {
     std::vector<std::function<void()>> ready;
     {
-        QMutexLocker lock(&state_->mutex);
+        std::lock_guard lock(state_->mutex);
         if (state_->count > 0 && --state_->count == 0)
             ready.swap(state_->waiting);
     }
@@ -52,7 +98,7 @@ void DispatchGroup::leave() {
 }
 
 void DispatchGroup::notify(std::function<void()> work) {
-    QMutexLocker lock(&state_->mutex);
+    std::lock_guard lock(state_->mutex);
     if (state_->count == 0)
         Dispatch::onMain(std::move(work));
     else
@@ -66,15 +112,17 @@ OperationQueue::OperationQueue(int maxConcurrent)
 
 OperationQueue::~OperationQueue() {
     cancelAll();
-    pool_.waitForDone();
+    waitUntilAllDone();
 }
 
 void OperationQueue::add(std::function<void(const Token&)> work) {
     Token token = generation_;
-    pool_.start([token, work = std::move(work)] {
+    pool_.start(HandOver::carry([token, work = std::move(work), done = &pool_]() mutable {
         if (!token->load())
             work(token);
-    });
+        work = nullptr; // what the work holds is let go before a waiter hears it is done
+        HandOver::release(done);
+    }));
 }
 
 void OperationQueue::cancelAll() {
@@ -83,4 +131,7 @@ void OperationQueue::cancelAll() {
     generation_ = std::make_shared<std::atomic<bool>>(false);
 }
 
-void OperationQueue::waitUntilAllDone() { pool_.waitForDone(); }
+void OperationQueue::waitUntilAllDone() {
+    pool_.waitForDone();
+    HandOver::acquire(&pool_);
+}

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <QThreadPool>
 #include <atomic>
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 
@@ -55,35 +54,35 @@ public:
     explicit MemoryCache(int countLimit = 100) : limit_(countLimit) {}
 
     void setCountLimit(int limit) {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard lock(mutex_);
         limit_ = limit;
         trim();
     }
     void insert(const Key& key, Value value) {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard lock(mutex_);
         remove_locked(key);
         order_.push_back(key);
         entries_.emplace(key, Entry{std::move(value), std::prev(order_.end())});
         trim();
     }
     std::optional<Value> object(const Key& key) const {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard lock(mutex_);
         auto it = entries_.find(key);
         if (it == entries_.end())
             return std::nullopt;
         return it->second.value;
     }
     void remove(const Key& key) {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard lock(mutex_);
         remove_locked(key);
     }
     void clear() {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard lock(mutex_);
         entries_.clear();
         order_.clear();
     }
     int count() const {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard lock(mutex_);
         return int(entries_.size());
     }
 
@@ -105,7 +104,9 @@ private:
             order_.pop_front();
         }
     }
-    mutable QMutex mutex_;
+    // A standard mutex rather than a QMutex: ThreadSanitizer cannot see a QMutex that had to wait
+    // inside Qt, and would report the entries' hand-over between threads as a race.
+    mutable std::mutex mutex_;
     int limit_;
     std::list<Key> order_;
     std::unordered_map<Key, Entry> entries_;

@@ -1,5 +1,6 @@
 #include "ImageFilters.h"
 
+#include "HandOver.h"
 #include "LargeImage.h"
 
 #include <opencv2/core.hpp>
@@ -17,6 +18,32 @@
 
 namespace ImageFilters {
 namespace {
+
+// Rows split across OpenCV's threads. Its pool is not built with ThreadSanitizer, so the loop
+// says where the rows are handed over: the body's own address on the way out, and a member's
+// on the way back (one key for both would tie the threads' rows to each other).
+template <class Rows> class RowLoop : public cv::ParallelLoopBody {
+public:
+    explicit RowLoop(const Rows& rows) : rows_(rows) {}
+    void operator()(const cv::Range& range) const override {
+        HandOver::acquire(this);
+        rows_(range);
+        HandOver::release(&done_);
+    }
+    void run(int height) {
+        HandOver::release(this);
+        cv::parallel_for_(cv::Range(0, height), *this);
+        HandOver::acquire(&done_);
+    }
+
+private:
+    const Rows& rows_;
+    char done_ = 0;
+};
+
+template <class Rows> void forEachRow(int height, const Rows& rows) {
+    RowLoop<Rows>(rows).run(height);
+}
 
 struct Named {
     Kind kind;
@@ -102,7 +129,7 @@ public:
 
     void run(const QImage& in, QImage& out) const {
         const int width = in.width();
-        cv::parallel_for_(cv::Range(0, in.height()), [&](const cv::Range& rows) {
+        forEachRow(in.height(), [&](const cv::Range& rows) {
             for (int y = rows.start; y < rows.end; ++y) {
                 const auto* src = reinterpret_cast<const uint32_t*>(in.constScanLine(y));
                 auto* dst = reinterpret_cast<uint32_t*>(out.scanLine(y));
@@ -204,7 +231,7 @@ QImage cleanPage(const QImage& input) {
     }
     QImage out = newImage(image.size(), image.format());
     out.setDevicePixelRatio(input.devicePixelRatio());
-    cv::parallel_for_(cv::Range(0, image.height()), [&](const cv::Range& rows) {
+    forEachRow(image.height(), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y) {
             const auto* src = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
             const auto* bg = background.ptr<uint32_t>(y);

@@ -1,7 +1,6 @@
 #include "Log.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -9,8 +8,8 @@
 #include <map>
 
 namespace {
-QMutex& sinkMutex() {
-    static QMutex mutex;
+std::mutex& sinkMutex() {
+    static std::mutex mutex;
     return mutex;
 }
 std::map<int, Log::Sink>& sinks() {
@@ -26,7 +25,7 @@ namespace Log {
 
 void line(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    QMutexLocker lock(&sinkMutex());
+    std::lock_guard lock(sinkMutex());
     if (echo.load()) {
         FILE* stream = echoToStderr.load() ? stderr : stdout;
         std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stream);
@@ -40,7 +39,7 @@ void line(const QString& text) {
 void line(const QString& text, const QString& item) { line(text + QLatin1Char(' ') + item); }
 
 int addSink(Sink sink) {
-    QMutexLocker lock(&sinkMutex());
+    std::lock_guard lock(sinkMutex());
     const int handle = nextHandle++;
     sinks().emplace(handle, std::move(sink));
     return handle;
@@ -49,7 +48,7 @@ int addSink(Sink sink) {
 void setEchoToStderr(bool toStderr) { echoToStderr.store(toStderr); }
 
 void removeSink(int handle) {
-    QMutexLocker lock(&sinkMutex());
+    std::lock_guard lock(sinkMutex());
     sinks().erase(handle);
 }
 

@@ -6,8 +6,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 #include <QPainter>
 #include <QPdfDocument>
 
@@ -28,7 +27,7 @@ struct PdfSource {
     QByteArray bytes;
     QBuffer buffer;
     QPdfDocument document;
-    QMutex mutex;
+    std::mutex mutex;
 };
 
 namespace {
@@ -274,7 +273,7 @@ QImage PdfPage::thumbnail(QSizeF points, qreal scale) const {
     if (source_) {
         QImage drawn;
         {
-            QMutexLocker lock(&source_->mutex);
+            std::lock_guard lock(source_->mutex);
             drawn = source_->document.render(sourceIndex_, target.size().toSize());
         }
         painter.drawImage(target, drawn);

@@ -5,13 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 
 namespace {
 
-QMutex& rootMutex() {
-    static QMutex mutex;
+std::mutex& rootMutex() {
+    static std::mutex mutex;
     return mutex;
 }
 QString& overriddenRoot() {
@@ -53,7 +52,7 @@ ResourceBundle::ResourceBundle(QString root) : root_(std::move(root)) {}
 
 ResourceBundle ResourceBundle::main() {
     {
-        QMutexLocker lock(&rootMutex());
+        std::lock_guard lock(rootMutex());
         if (!overriddenRoot().isEmpty())
             return ResourceBundle(overriddenRoot());
     }
@@ -62,7 +61,7 @@ ResourceBundle ResourceBundle::main() {
 }
 
 void ResourceBundle::setMainRoot(const QString& root) {
-    QMutexLocker lock(&rootMutex());
+    std::lock_guard lock(rootMutex());
     overriddenRoot() = root;
 }
 

@@ -7,13 +7,13 @@
 #include "platform/AtomicFile.h"
 #include "platform/DisplayScale.h"
 #include "platform/Log.h"
+#include "platform/ParallelMap.h"
 #include "templates/ColorHex.h"
 #include "templates/TemplateManager.h"
 
 #include <QPainter>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <cmath>
 
 namespace AnimatedRenderer {
@@ -145,7 +145,7 @@ std::vector<QImage> composeFrames(const std::vector<QImage>& backgrounds, const 
     // Frames are drawn on Qt's thread pool, or one after another when this already is one of
     // its threads (waiting there for the pool could deadlock it).
     if (!QThreadPool::globalInstance()->contains(QThread::currentThread()))
-        return QtConcurrent::blockingMapped<std::vector<QImage>>(present, compose);
+        return Dispatch::mapped<std::vector<QImage>>(present, compose);
     std::vector<QImage> frames;
     frames.reserve(present.size());
     for (const QImage& background : present)

@@ -1,11 +1,11 @@
 #include "components/GifCodec.h"
 #include "ImageTestUtil.h"
+#include "platform/ParallelMap.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QtConcurrent/QtConcurrent>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <thread>
@@ -367,7 +367,7 @@ TEST(GifCodec, WritesTheSameBytesFromAnyThread) {
         options.dithering = dithering;
         const QByteArray reference = encodeOrFail(frames, options);
         const QList<int> runs(8, 0);
-        const QList<QByteArray> onPool = QtConcurrent::blockingMapped(
+        const QList<QByteArray> onPool = Dispatch::mapped<QList<QByteArray>>(
             runs, [&](int) { return GifCodec::encode(frames, options).value_or(QByteArray()); });
         for (const QByteArray& bytes : onPool)
             EXPECT_EQ(bytes, reference) << "dithering " << dithering;

@@ -1,7 +1,7 @@
 #include "components/StyledQR.h"
 #include "ImageTestUtil.h"
+#include "platform/ParallelMap.h"
 
-#include <QtConcurrent/QtConcurrent>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -238,7 +238,7 @@ TEST(StyledQR, DrawsTheSameOnAnyThread) {
     doc.setLogo(logo);
     const QImage reference = renderOrFail(doc);
     const QList<int> runs(16, 0);
-    const QList<QImage> images = QtConcurrent::blockingMapped(
+    const QList<QImage> images = Dispatch::mapped<QList<QImage>>(
         runs, [doc](int) { return doc.render(QSize(300, 300)).value_or(QImage()); });
     for (const QImage& image : images)
         EXPECT_EQ(image, reference);

@@ -2,8 +2,7 @@
 
 #include "platform/Log.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 #include <QStringList>
 
 // Collects the diagnostic lines logged while it exists.
@@ -11,7 +10,7 @@ class LogCapture {
 public:
     LogCapture() {
         handle_ = Log::addSink([this](const QString& line) {
-            QMutexLocker lock(&mutex_);
+            std::lock_guard lock(mutex_);
             lines_ << line;
         });
     }
@@ -20,17 +19,17 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     QStringList lines() const {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard lock(mutex_);
         return lines_;
     }
     bool contains(const QString& line) const { return lines().contains(line); }
     void clear() {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard lock(mutex_);
         lines_.clear();
     }
 
 private:
-    mutable QMutex mutex_;
+    mutable std::mutex mutex_;
     QStringList lines_;
     int handle_ = 0;
 };

@@ -12,6 +12,12 @@
 // ASAN_OPTIONS in the environment still overrides this.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1"; }
+// Under ThreadSanitizer a test stops at its first race. What Qt and the other system libraries
+// do inside is left out (they are not built with it), and tests/tsan.supp lists the few reports
+// set aside. A TSAN_OPTIONS in the environment still overrides this.
+extern "C" const char* __tsan_default_options() {
+    return "halt_on_error=1 second_deadlock_stack=1 " VELUNOR_TSAN_OPTIONS;
+}
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

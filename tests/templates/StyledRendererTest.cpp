@@ -2,11 +2,11 @@
 #include "RendererFixture.h"
 #include "components/AnimatedImageView.h"
 #include "platform/DisplayScale.h"
+#include "platform/HandOver.h"
 #include "support/LogCapture.h"
 #include "support/TestUtil.h"
 #include "templates/TemplateManager.h"
 
-#include <QtConcurrent/QtConcurrent>
 #include <cmath>
 
 using RendererFixture::readQr;
@@ -442,7 +442,7 @@ TEST_F(RendererTest, StillPreviewsRenderInParallel) {
         group.enter();
         const Template t = loaded(n);
         QThreadPool* p = &pool;
-        p->start([n, t, caches, group] { renderStillPreview(n, t, caches, group); });
+        p->start(HandOver::carry([n, t, caches, group] { renderStillPreview(n, t, caches, group); }));
     }
     group.notify([&] { done = true; });
     ASSERT_TRUE(waitUntil([&] { return done; }, 30000));

@@ -9,7 +9,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
-#include <QtConcurrent>
+#include "platform/ParallelMap.h"
 #include <atomic>
 
 namespace {
@@ -136,7 +136,7 @@ PackWriteResult writePack(const PackPlan& plan, const QString& root) {
     for (const auto& [path, picture] : plan.pictures)
         if (!std::holds_alternative<AnimatedBackground>(picture))
             jobs.push_back({path, &picture});
-    const QStringList failures = QtConcurrent::blockingMapped<QStringList>(
+    const QStringList failures = Dispatch::mapped<QStringList>(
         jobs, [&root](const PictureJob& job) { return writePicture(job, root); });
     for (const QString& failure : failures)
         if (!failure.isEmpty())
