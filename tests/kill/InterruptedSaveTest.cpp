@@ -101,6 +101,8 @@ protected:
         env.insert("VELUNOR_HOME", home.path());
         env.insert("VELUNOR_BUNDLE", VELUNOR_TEST_BUNDLE);
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // Qt PDF keeps a few loader objects to the end; that is no failure of the job.
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
         return env;
     }
 
@@ -120,7 +122,8 @@ protected:
     // Runs `launch` to its end (for the app: until its file changed, then kills it);
     // answers the wall time in milliseconds, or -1 when it failed or hung.
     qint64 runToEnd(const Launch& launch) {
-        const std::optional<QByteArray> before = contents(launch.doneWhenChanged);
+        const std::optional<QByteArray> before =
+            launch.doneWhenChanged.isEmpty() ? std::nullopt : contents(launch.doneWhenChanged);
         QElapsedTimer clock;
         clock.start();
         QProcess process;
@@ -160,15 +163,18 @@ protected:
                     const std::function<QString(bool& isNew)>& judge, const QStringList& folders) {
         ASSERT_GT(lifetimeMs, 0) << "the save did not complete on its own";
         std::mt19937_64 random(seedFor(kind));
-        // A little past the end, so that kills after the rename are tried too.
-        std::uniform_int_distribution<int> delay(0, int(lifetimeMs * 11 / 10));
+        // Every other round anywhere in the save's life, the others in its last fifth where the
+        // file is written; a little past the end, so that kills after the rename are tried too.
+        const int end = int(lifetimeMs * 11 / 10);
+        std::uniform_int_distribution<int> anywhere(0, end);
+        std::uniform_int_distribution<int> nearTheWrite(int(lifetimeMs * 8 / 10), end);
         Tally tally;
         QElapsedTimer clock;
         clock.start();
         const int rounds = roundsPerKind();
         for (int round = 0; round < rounds; ++round) {
             const Launch launch = next();
-            const int ms = delay(random);
+            const int ms = round % 2 == 0 ? anywhere(random) : nearTheWrite(random);
             tally.finished += runAndKill(launch, ms) ? 1 : 0;
             bool isNew = false;
             const QString wrong = judge(isNew);
