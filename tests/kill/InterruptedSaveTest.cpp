@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ struct Tally {
     int old = 0;
     int fresh = 0;
     int finished = 0;      // the process ended before its kill
-    int leftBehind = 0;    // temporaries found right after a kill
+    QSet<QString> leftBehind; // temporaries found after kills
     qint64 wallMs = 0;
 };
 
@@ -159,15 +160,18 @@ protected:
     // says what to run; after the kill `judge` answers empty when the target holds the old or
     // the new version (setting `isNew`), otherwise what is wrong. A last run to the end must
     // then clear every temporary the killed ones left in `folders`.
+    // `pastTheEnd` stretches the kill window beyond the measured life, for a save whose moment
+    // moves with the machine's load.
     void killRounds(const char* kind, qint64 lifetimeMs, const std::function<Launch()>& next,
-                    const std::function<QString(bool& isNew)>& judge, const QStringList& folders) {
+                    const std::function<QString(bool& isNew)>& judge, const QStringList& folders,
+                    double pastTheEnd = 1.1) {
         ASSERT_GT(lifetimeMs, 0) << "the save did not complete on its own";
         std::mt19937_64 random(seedFor(kind));
-        // Every other round anywhere in the save's life, the others in its last fifth where the
+        // Every other round anywhere in the save's life, the others near its end where the
         // file is written; a little past the end, so that kills after the rename are tried too.
-        const int end = int(lifetimeMs * 11 / 10);
+        const int end = int(double(lifetimeMs) * pastTheEnd);
         std::uniform_int_distribution<int> anywhere(0, end);
-        std::uniform_int_distribution<int> nearTheWrite(int(lifetimeMs * 8 / 10), end);
+        std::uniform_int_distribution<int> nearTheWrite(int(lifetimeMs * 7 / 10), end);
         Tally tally;
         QElapsedTimer clock;
         clock.start();
@@ -182,7 +186,8 @@ protected:
                                          << " ms: " << wrong.toStdString();
             (isNew ? tally.fresh : tally.old) += 1;
             for (const QString& folder : folders)
-                tally.leftBehind += int(temporariesIn(folder).size());
+                for (const QString& name : temporariesIn(folder))
+                    tally.leftBehind.insert(folder + QLatin1Char('/') + name);
         }
         tally.wallMs = clock.elapsed();
 
@@ -197,7 +202,8 @@ protected:
         std::cout << "[ rounds   ] " << kind << ": " << rounds << " rounds in " << tally.wallMs
                   << " ms (a whole save " << lifetimeMs << " ms); old " << tally.old << ", new "
                   << tally.fresh << " (" << tally.finished << " ended before the kill); "
-                  << tally.leftBehind << " temporaries seen after kills, none after the next save"
+                  << tally.leftBehind.size()
+                  << " temporaries left by kills, none after the next whole save" 
                   << std::endl;
     }
 
@@ -220,6 +226,9 @@ struct JobKind {
     QStringList (*arguments)(const Inputs& in, int version, const QString& out);
     bool pdf;
 };
+
+// The kind's name alone in test names and messages.
+void PrintTo(const JobKind& kind, std::ostream* out) { *out << kind.name; }
 
 const JobKind kJobKinds[] = {
     {"pdf_from_photos", "letter.pdf",
@@ -289,7 +298,7 @@ TEST_P(InterruptedJob, LeavesTheOldOrTheNewFileAndNoTemporary) {
 
     int holds = 0; // the version the target holds
     killRounds(
-        kind.name, std::max(first, second),
+        kind.name, std::min(first, second),
         [&] { return Launch{binary, kind.arguments(in, 1 - holds, target)}; },
         [&](bool& isNew) -> QString {
             const std::optional<QByteArray> now = contents(target);
@@ -374,7 +383,7 @@ TEST_F(InterruptedSave, PreferencesWrittenAtLaunchStayTheOldOrTheNewOnes) {
                                         : QStringLiteral("the preferences are neither version:\n") +
                                               QString::fromUtf8(*now);
         },
-        {config()});
+        {config()}, 1.6);
 }
 
 // ---- a signature: a new picture in Documents and its record in the preferences
