@@ -17,6 +17,9 @@ protected:
         picture.fill(QColor(30, 140, 90));
         const QByteArray png = encoded(picture, "PNG");
         write("cut.png", png.left(png.size() / 2));
+        const QByteArray jpeg = encoded(picture, "JPEG");
+        const qsizetype scan = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+        write("cut.jpg", jpeg.left((scan + jpeg.size()) / 2)); // in the middle of its data
         write("empty.png", {});
         write("cut.gif", encoded(picture, "GIF").left(40));
         // A real PDF to cut, made by the job itself.
@@ -90,6 +93,16 @@ TEST_F(DamagedInput, EveryJobNamesTheDamagedFileAndKeepsItsOldResult) {
         EXPECT_EQ(read("keep.pdf"), QByteArray("earlier result"));
         EXPECT_EQ(read("keep.png"), QByteArray("earlier picture"));
     }
+}
+
+// A photo cut short still shows what arrived, as a photo viewer does; but its broken data is
+// not copied into the PDF as it is, where readers would refuse it.
+TEST_F(DamagedInput, AJpegCutShortMakesAPdfThatChecksClean) {
+    const Run run = velunor({"pdf", "cut.jpg", "--out", "cut-photo.pdf"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(QProcess::execute(QStringLiteral("qpdf"), {QStringLiteral("--check"),
+                                                         path("cut-photo.pdf")}),
+              0);
 }
 
 } // namespace
