@@ -298,7 +298,7 @@ TEST_P(InterruptedJob, LeavesTheOldOrTheNewFileAndNoTemporary) {
 
     int holds = 0; // the version the target holds
     killRounds(
-        kind.name, std::min(first, second),
+        kind.name, std::max(first, second),
         [&] { return Launch{binary, kind.arguments(in, 1 - holds, target)}; },
         [&](bool& isNew) -> QString {
             const std::optional<QByteArray> now = contents(target);
