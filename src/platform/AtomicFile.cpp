@@ -3,11 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +35,32 @@ QString temporaryNameBeside(const QString& target) {
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() +
            QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate64(), 16, 16,
                                          QLatin1Char('0'));
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `name` still names the file open as `fd`: a sweeper may have removed a temporary
+// between its creation and its locking.
+bool pathNamesDescriptor(const QByteArray& name, int fd) {
+    struct stat byPath{};
+    struct stat byFd{};
+    return ::lstat(name.constData(), &byPath) == 0 && ::fstat(fd, &byFd) == 0 &&
+           sameFile(byPath, byFd);
+}
+
+// Sweeps each folder once per process, before the first write into it.
+void sweepOnce(const QString& folder) {
+    static QMutex mutex;
+    static QSet<QString> swept;
+    {
+        const QMutexLocker lock(&mutex);
+        if (swept.contains(folder))
+            return;
+        swept.insert(folder);
+    }
+    sweepStaleTemporaries(folder);
 }
 
 bool folderIsWritable(const QString& folder) {
@@ -103,12 +133,30 @@ QString write(const QString& path, const QByteArray& bytes) {
         keepMode = true;
     }
 
-    const QString temporary = temporaryNameBeside(target);
-    const QByteArray temporaryName = QFile::encodeName(temporary);
-    const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const QString folder = QFileInfo(target).absolutePath();
+    sweepOnce(folder);
+
+    // Created and locked; a sweeper that removed it in between makes us start again.
+    QByteArray temporaryName;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        temporaryName = QFile::encodeName(temporaryNameBeside(target));
+        fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0)
+            return QStringLiteral("cannot write %1: %2")
+                .arg(native(path), folderProblem(folder, errno));
+        int locked;
+        do
+            locked = ::flock(fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        if (locked != 0 || !pathNamesDescriptor(temporaryName, fd)) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
     if (fd < 0)
-        return QStringLiteral("cannot write %1: %2")
-            .arg(native(path), folderProblem(QFileInfo(target).absolutePath(), errno));
+        return QStringLiteral("cannot write %1: its temporary file kept disappearing")
+            .arg(native(path));
 
     auto fail = [&](int error) {
         ::close(fd);
@@ -121,16 +169,11 @@ QString write(const QString& path, const QByteArray& bytes) {
         return fail(errno);
     if (::fsync(fd) != 0)
         return fail(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporaryName.constData());
-        return QStringLiteral("cannot write %1: %2").arg(native(path), systemReason(error));
-    }
-    if (::rename(temporaryName.constData(), targetName.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temporaryName.constData());
-        return QStringLiteral("cannot write %1: %2").arg(native(path), systemReason(error));
-    }
+    // Still open, so still locked: a sweeper cannot take the finished temporary before the
+    // rename. fsync has already reported any write error, so closing afterwards is safe.
+    if (::rename(temporaryName.constData(), targetName.constData()) != 0)
+        return fail(errno);
+    ::close(fd);
     // Make the rename itself survive a power cut.
     const int dirFd = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -139,6 +182,33 @@ QString write(const QString& path, const QByteArray& bytes) {
         ::close(dirFd);
     }
     return {};
+}
+
+bool isTemporaryName(const QString& fileName) {
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[0-9a-f]{16}\\.tmp$"));
+    return pattern.match(fileName).hasMatch();
+}
+
+int sweepStaleTemporaries(const QString& folder) {
+    const QStringList names =
+        QDir(folder).entryList(QStringList{QStringLiteral(".*.tmp")},
+                               QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    int removed = 0;
+    for (const QString& name : names) {
+        if (!isTemporaryName(name))
+            continue;
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st{};
+        // A lock we can take has no live writer; the path must still be the file we locked.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            pathNamesDescriptor(path, fd) && ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 } // namespace AtomicFile

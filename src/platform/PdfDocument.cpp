@@ -457,6 +457,11 @@ std::optional<JpegInfo> jpegInfo(const QByteArray& bytes) {
             if (precision != 8 || info.width <= 0 || info.height <= 0 ||
                 (info.components != 1 && info.components != 3))
                 return std::nullopt;
+            // A stream cut short has no end of image after its frame (the entropy-coded data
+            // never holds FF D9): PDF readers refuse its broken data, so it is decoded and
+            // written anew instead.
+            if (bytes.indexOf(QByteArray("\xFF\xD9", 2), i + 2 + length) < 0)
+                return std::nullopt;
             return info;
         }
         if ((marker >= 0xC3 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8 &&

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -162,6 +164,58 @@ TEST_F(AtomicFileTest, PreferencesThatCannotBeWrittenKeepTheOldFileAndStayPendin
 
     EXPECT_TRUE(prefs.flush()) << "the change is still pending and lands once writing works";
     EXPECT_EQ(Preferences(path).textValue(QStringLiteral("savedSignatures"))->size(), 8000);
+}
+
+// A temporary whose writer died (killed mid-save) is stale; one a live writer still holds
+// locked is not, and nothing that merely looks like a temporary is touched.
+TEST_F(AtomicFileTest, TheSweepRemovesOnlyTemporariesNoLiveWriterHolds) {
+    put(at("precious.txt"), "precious");
+    struct Entry {
+        const char* name;
+        bool stale; // a temporary left by a dead writer
+    };
+    const Entry entries[] = {
+        {".out.png.0123456789abcdef.tmp", true},
+        {".a name with spaces.pdf.fedcba9876543210.tmp", true},
+        {".held.json.00000000000000aa.tmp", false}, // locked below, as a live writer does
+        {".notes.tmp", false},                      // no random part
+        {"out.png.0123456789abcdef.tmp", false},     // not hidden
+        {".out.png.0123456789ABCDEF.tmp", false},    // not our lower-case hex
+        {".out.png.0123456789abcdef.tmp.keep", false},
+    };
+    for (const Entry& e : entries)
+        put(at(e.name), "partial");
+    // A link named like a temporary is left alone, and so is what it points to.
+    QFile::link(at("precious.txt"), at(".link.txt.1111111111111111.tmp"));
+    const int held = ::open(QFile::encodeName(at(".held.json.00000000000000aa.tmp")).constData(),
+                            O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    EXPECT_EQ(AtomicFile::sweepStaleTemporaries(dir.path()), 2);
+    for (const Entry& e : entries)
+        EXPECT_EQ(QFileInfo::exists(at(e.name)), !e.stale) << e.name;
+    EXPECT_TRUE(QFileInfo(at(".link.txt.1111111111111111.tmp")).isSymLink());
+    EXPECT_EQ(contents(at("precious.txt")), "precious");
+
+    ::close(held); // the writer dies: its temporary is stale now
+    EXPECT_EQ(AtomicFile::sweepStaleTemporaries(dir.path()), 1);
+    EXPECT_FALSE(QFileInfo::exists(at(".held.json.00000000000000aa.tmp")));
+}
+
+// The next save into a folder clears what an interrupted one left there, whatever file it
+// was saving, and its own temporary is never taken for a stale one.
+TEST_F(AtomicFileTest, TheFirstWriteIntoAFolderSweepsItsStaleTemporaries) {
+    const QString folder = at("Documents");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    put(folder + "/old.pdf", "old");
+    put(folder + "/.old.pdf.0123456789abcdef.tmp", "half a pdf");
+    put(folder + "/.9F1C.png.fedcba9876543210.tmp", "half a signature");
+
+    EXPECT_EQ(AtomicFile::write(folder + "/new.png", "new"), QString());
+    EXPECT_EQ(contents(folder + "/new.png"), "new");
+    EXPECT_EQ(contents(folder + "/old.pdf"), "old");
+    EXPECT_TRUE(leftovers(folder).isEmpty()) << leftovers(folder).join(' ').toStdString();
 }
 
 TEST(AtomicFileWriteAll, ReportsAFailingDescriptor) {

@@ -358,6 +358,11 @@ TEST(PdfPictures, JpegHeadersAreReadOnlyWhenAPdfCanHoldThem) {
     ASSERT_TRUE(PdfPictures::jpegInfo(jpegBytes(grey)));
     EXPECT_EQ(PdfPictures::jpegInfo(jpegBytes(grey))->components, 1);
     EXPECT_FALSE(PdfPictures::jpegInfo(colour.left(20))); // cut before its frame header
+    const QByteArray photo = jpegBytes(filled({400, 300}, Qt::darkCyan));
+    EXPECT_TRUE(PdfPictures::jpegInfo(photo + QByteArray("trailing bytes a camera added")));
+    const qsizetype scan = photo.indexOf(QByteArray("\xFF\xDA", 2));
+    ASSERT_GT(photo.size() - scan, 100);
+    EXPECT_FALSE(PdfPictures::jpegInfo(photo.left((scan + photo.size()) / 2))); // cut in its data
     EXPECT_FALSE(PdfPictures::jpegInfo(QByteArray("\xFF\xD8\xFF", 3)));
     EXPECT_FALSE(PdfPictures::jpegInfo(QByteArray("PNG")));
     EXPECT_FALSE(PdfPictures::jpegInfo({}));
