@@ -28,7 +28,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMutex>
 #include <QUrl>
 
 #include <QEvent>
