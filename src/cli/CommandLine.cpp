@@ -310,6 +310,18 @@ void outJson(const QJsonValue& value) {
     out() << QString::fromUtf8(document.toJson(QJsonDocument::Compact)) << '\n';
 }
 
+QString outputProblem(const QString& path, const QString& suffix) {
+    if (path == QLatin1String("-"))
+        return {};
+    if (QFileInfo(path).suffix().compare(suffix, Qt::CaseInsensitive) != 0)
+        return QStringLiteral("the output file must end in .%1 (not '%2'); "
+                              "--out - writes it to standard output")
+            .arg(suffix, path);
+    if (const QString problem = AtomicFile::problemWith(path); !problem.isEmpty())
+        return QStringLiteral("cannot write %1: %2").arg(path, problem);
+    return {};
+}
+
 int deliverResult(const QString& job, const QString& path, const QByteArray& bytes,
                   const QString& kind, const std::optional<QJsonObject>& json) {
     const QString prefix = QStringLiteral("velunor ") + job + QStringLiteral(": ");

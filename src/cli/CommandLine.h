@@ -51,6 +51,11 @@ void outJson(const QJsonValue& value);
 // error; otherwise the file is written through AtomicFile and the result is `json` when
 // given, else the line "wrote PATH (KIND)". A write that fails is said on standard error
 // after "velunor JOB: ", and nothing is reported as written.
+// What stands against writing a job's file to `path` ("-" is standard output and always
+// fits): a name without the `suffix` the file's format needs, or a target AtomicFile refuses.
+// Empty when it can be written.
+QString outputProblem(const QString& path, const QString& suffix);
+
 int deliverResult(const QString& job, const QString& path, const QByteArray& bytes,
                   const QString& kind, const std::optional<QJsonObject>& json = std::nullopt);
 

@@ -2,7 +2,6 @@
 
 #include "cli/Progress.h"
 
-#include "platform/AtomicFile.h"
 #include "platform/ParallelMap.h"
 #include "platform/DisplayScale.h"
 #include "platform/ImageFilters.h"
@@ -65,18 +64,12 @@ int run(const QStringList& args) {
     const QString in = positional[1];
     if (!haveOut || out.isEmpty())
         return usageError(QStringLiteral("--out OUT.pdf is required"));
-    const bool toStandardOutput = out == QLatin1String("-");
-    if (json && toStandardOutput)
+    if (json && out == QLatin1String("-"))
         return usageError(QStringLiteral("--json reports a written file; with --out - the PDF "
                                          "itself is the result"));
-    if (!toStandardOutput) {
-        if (QFileInfo(out).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
-            return failure(QStringLiteral("the output file must end in .pdf (not '%1'); "
-                                          "--out - writes it to standard output")
-                               .arg(out));
-        if (const QString problem = AtomicFile::problemWith(out); !problem.isEmpty())
-            return failure(QStringLiteral("cannot write %1: %2").arg(out, problem));
-    }
+    if (const QString problem = CommandLine::outputProblem(out, QStringLiteral("pdf"));
+        !problem.isEmpty())
+        return failure(problem);
     if (!QFileInfo(in).isFile())
         return failure(QStringLiteral("%1: no such file").arg(in));
     QString problem;

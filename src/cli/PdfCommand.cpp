@@ -1,6 +1,5 @@
 #include "cli/PdfCommand.h"
 
-#include "platform/AtomicFile.h"
 #include "platform/PdfDocument.h"
 
 #include "cli/Progress.h"
@@ -59,18 +58,12 @@ int run(const QStringList& args) {
         return usageError(QStringLiteral("--out FILE.pdf is required"));
     if (pictures.isEmpty())
         return usageError(QStringLiteral("name at least one picture"));
-    const bool toStandardOutput = out == QLatin1String("-");
-    if (json && toStandardOutput)
+    if (json && out == QLatin1String("-"))
         return usageError(QStringLiteral("--json reports a written file; with --out - the PDF "
                                          "itself is the result"));
-    if (!toStandardOutput) {
-        if (QFileInfo(out).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
-            return failure(QStringLiteral("the output file must end in .pdf (not '%1'); "
-                                          "--out - writes it to standard output")
-                               .arg(out));
-        if (const QString problem = AtomicFile::problemWith(out); !problem.isEmpty())
-            return failure(QStringLiteral("cannot write %1: %2").arg(out, problem));
-    }
+    if (const QString problem = CommandLine::outputProblem(out, QStringLiteral("pdf"));
+        !problem.isEmpty())
+        return failure(problem);
 
     // One page per picture, in the order given; a picture that cannot be read stops
     // the job rather than leave a page out unnoticed.

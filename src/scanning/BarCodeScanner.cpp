@@ -160,15 +160,7 @@ void BarCodeScanner::layoutChrome() {
         scannerGuideView_->move((scannerView_->width() - 250) / 2,
                                 (scannerView_->height() - 250) / 2);
     }
-    if (flashButton_)
-        flashButton_->move(width() - 20 - flashButton_->width(), safe.top() + 20);
-    if (closeButton_)
-        closeButton_->move(20, safe.top() + 20);
-    if (pictureButton_) {
-        pictureButton_->adjustSize();
-        pictureButton_->move((width() - pictureButton_->width()) / 2,
-                             height() - safe.bottom() - 40 - pictureButton_->height());
-    }
+    ScannerChrome::placeButtons(this, safe, flashButton_, closeButton_, pictureButton_);
 }
 
 void BarCodeScanner::resizeEvent(QResizeEvent* event) {

@@ -156,15 +156,7 @@ void QRScanner::layoutChrome() {
     if (scannerFrame_)
         scannerFrame_->move(int((width() - scannerFrameWidth_) * 0.5),
                             int((height() - scannerFrameHeight_) * 0.5));
-    if (flashButton_)
-        flashButton_->move(width() - 20 - flashButton_->width(), safe.top() + 20);
-    if (closeButton_)
-        closeButton_->move(20, safe.top() + 20);
-    if (pictureButton_) {
-        pictureButton_->adjustSize();
-        pictureButton_->move((width() - pictureButton_->width()) / 2,
-                             height() - safe.bottom() - 40 - pictureButton_->height());
-    }
+    ScannerChrome::placeButtons(this, safe, flashButton_, closeButton_, pictureButton_);
 }
 
 void QRScanner::resizeEvent(QResizeEvent* event) {

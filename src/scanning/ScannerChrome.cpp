@@ -68,6 +68,19 @@ void choosePicture(QWidget* owner, std::function<void(const QString&)> chosen) {
     dialog->show();
 }
 
+void placeButtons(QWidget* screen, const QMargins& safe, QPushButton* flash, QPushButton* close,
+                  QPushButton* picture) {
+    if (flash)
+        flash->move(screen->width() - 20 - flash->width(), safe.top() + 20);
+    if (close)
+        close->move(20, safe.top() + 20);
+    if (picture) {
+        picture->adjustSize();
+        picture->move((screen->width() - picture->width()) / 2,
+                      screen->height() - safe.bottom() - 40 - picture->height());
+    }
+}
+
 QString droppedFile(const QMimeData* data) {
     if (!data || !data->hasUrls())
         return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QMargins>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -20,6 +21,11 @@ QPushButton* pictureButton(QWidget* parent);
 // Asks for a picture file without blocking the window; `chosen` runs with its path.
 // The dialog closes with `owner`.
 void choosePicture(QWidget* owner, std::function<void(const QString&)> chosen);
+// Places the buttons both scanners float over the picture in `screen`: flash at the top right,
+// close at the top left (20 points inside the safe area), the picture button centred 40
+// points above the bottom of the safe area. Any of them may be missing.
+void placeButtons(QWidget* screen, const QMargins& safe, QPushButton* flash, QPushButton* close,
+                  QPushButton* picture);
 // Whether a drag carries a local file (a picture to scan).
 QString droppedFile(const QMimeData* data);
 
