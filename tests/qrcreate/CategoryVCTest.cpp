@@ -241,7 +241,9 @@ TEST_F(Gallery, AnimatedFramedAndMissingTemplatesInTheGrid) {
     // The preloader made the animated code, and the cell plays it.
     EXPECT_TRUE(gallery->caches->qrGifCache.object(kAnimated).has_value());
     ASSERT_NE(cellShowing(kAnimated), nullptr);
-    EXPECT_EQ(cellShowing(kAnimated)->imageView->frameCount(), 3);
+    // The cell may have been handed the bytes before the preloader's decoded copy landed;
+    // it then decodes them off the GUI thread, which takes a while on a slow machine.
+    EXPECT_TRUE(waitUntil([&] { return cellShowing(kAnimated)->imageView->frameCount() == 3; }));
     EXPECT_TRUE(cellShowing(kAnimated)->imageView->isAnimating());
     // A framed still: the frame picture with the code inside it.
     const auto framed = gallery->caches->qrImageCache.object(kFramed);
