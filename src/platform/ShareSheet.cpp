@@ -5,6 +5,7 @@
 #include "Images.h"
 #include "Locations.h"
 #include "Navigator.h"
+#include "PictureBytes.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -163,7 +164,7 @@ QByteArray ShareSheetView::itemBytes() const {
 }
 
 QImage ShareSheetView::thumbnail() const {
-    return item_.isFile() ? QImage::fromData(fileBytes_) : item_.image;
+    return item_.isFile() ? QImage::fromData(PictureBytes::withIntactPngEnd(fileBytes_)) : item_.image;
 }
 
 QString ShareSheetView::subtitle() const {
@@ -331,7 +332,7 @@ void ShareSheetView::copyToClipboard() {
     auto* data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile(QFileInfo(item_.filePath).absoluteFilePath())});
     data->setData(mimeTypeFor(QFileInfo(item_.filePath).suffix()), fileBytes_);
-    const QImage first = QImage::fromData(fileBytes_);
+    const QImage first = QImage::fromData(PictureBytes::withIntactPngEnd(fileBytes_));
     if (!first.isNull())
         data->setImageData(first);
     clipboard->setMimeData(data);

@@ -170,3 +170,21 @@ TEST_F(ShareSheetTest, SharedAddressIsCopiedSavedAsTextAndOpenedInTheBrowser) {
     present(ShareItem::plainText(address))->tapAction(ShareSheetView::kOpen);
     EXPECT_EQ(opened, QList<QUrl>{QUrl(address)}) << "the page itself, not a file holding it";
 }
+
+// Found by fuzzing the picture readers: a PNG whose text chunk after the image data claims
+// 1.5 GB keeps Qt's reader busy for minutes unless its tail is mended first. A shared file
+// is read for the thumbnail and for the copy's picture.
+TEST_F(ShareSheetTest, APngWithATailPastItsEndIsShownAndCopiedAtOnce) {
+    const QString path = dir.filePath("Signature.png");
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral(VELUNOR_TEST_FIXTURES
+                       "/../../platform/fixtures/pictures/png_text_chunk_past_end.png"),
+        path));
+    ShareSheetView* sheet = present(ShareItem::file(path));
+    ASSERT_TRUE(sheet);
+    sheet->tapAction(ShareSheetView::kCopy);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->data("image/png"), contents(path));
+    EXPECT_EQ(qvariant_cast<QImage>(data->imageData()).size(), QSize(8, 6));
+}
