@@ -188,4 +188,14 @@ HeaderBar headerBar(const QString& title, QWidget* parent) {
     return bar;
 }
 
+PushedScreenLayout pushedScreenLayout(const QString& title, QWidget* screen) {
+    PushedScreenLayout layout;
+    layout.column = new QVBoxLayout(screen);
+    layout.column->setContentsMargins(0, 47 + 6, 0, 34);
+    layout.column->setSpacing(0);
+    layout.header = headerBar(title, screen);
+    layout.column->addLayout(layout.header.row);
+    return layout;
+}
+
 } // namespace Theme

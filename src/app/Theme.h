@@ -5,6 +5,7 @@
 #include <QString>
 
 class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QPainter;
 class QPushButton;
@@ -66,5 +67,13 @@ struct HeaderBar {
     QLabel* title = nullptr;
 };
 HeaderBar headerBar(const QString& title, QWidget* parent);
+
+// The layout a pushed screen starts with: a column on `screen` clear of the status bar and the
+// home indicator, opened by the header bar. The screen adds its body to `column`.
+struct PushedScreenLayout {
+    QVBoxLayout* column = nullptr;
+    HeaderBar header;
+};
+PushedScreenLayout pushedScreenLayout(const QString& title, QWidget* screen);
 
 } // namespace Theme

@@ -46,15 +46,10 @@ constexpr int kEditingSide = 3000;
 } // namespace
 
 CreatePhotoResize::CreatePhotoResize() {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 47 + 6, 0, 34);
-    column->setSpacing(0);
-
-    const Theme::HeaderBar header = Theme::headerBar(QStringLiteral("ID Photo"), this);
+    const auto [column, header] = Theme::pushedScreenLayout(QStringLiteral("ID Photo"), this);
     backButton = header.backButton;
     lblTitle = header.title;
     connect(backButton, &QPushButton::clicked, this, &CreatePhotoResize::BackBtn);
-    column->addLayout(header.row);
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(20, 16, 20, 0);

@@ -43,14 +43,9 @@ QString millimetres(int pixels) {
 } // namespace
 
 ResizedImageViewController::ResizedImageViewController() {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 47 + 6, 0, 34);
-    column->setSpacing(0);
-
-    const Theme::HeaderBar header = Theme::headerBar(QStringLiteral("Your ID Photo"), this);
+    const auto [column, header] = Theme::pushedScreenLayout(QStringLiteral("Your ID Photo"), this);
     backButton = header.backButton;
     connect(backButton, &QPushButton::clicked, this, &ResizedImageViewController::backButtonTapped);
-    column->addLayout(header.row);
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(20, 16, 20, 0);

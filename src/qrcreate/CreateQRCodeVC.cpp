@@ -70,14 +70,9 @@ CreateQRCodeVC::CreateQRCodeVC() {
 }
 
 void CreateQRCodeVC::buildViews() {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 47 + 6, 0, 34);
-    column->setSpacing(0);
-
-    const Theme::HeaderBar header = Theme::headerBar(QStringLiteral("Create QR Code"), this);
+    const auto [column, header] = Theme::pushedScreenLayout(QStringLiteral("Create QR Code"), this);
     btnBack = header.backButton;
     connect(btnBack, &QPushButton::clicked, this, &CreateQRCodeVC::backButtonTapped);
-    column->addLayout(header.row);
 
     auto* form = new QVBoxLayout;
     form->setContentsMargins(20, 20, 20, 0);
@@ -99,7 +94,8 @@ void CreateQRCodeVC::buildViews() {
         "QPushButton:pressed { background: #EEEEF6; }"));
     auto* chevron = new QLabel(typeButton);
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (auto picture = Images::tinted(QStringLiteral("chevron.down"), QSize(18, 18), Theme::secondaryInk))
+    if (auto picture =
+            Images::tinted(QStringLiteral("chevron.down"), QSize(18, 18), Theme::secondaryInk))
         chevron->setPixmap(QPixmap::fromImage(*picture));
     auto* chevronRow = new QHBoxLayout(typeButton);
     chevronRow->setContentsMargins(0, 0, 16, 0);
@@ -125,10 +121,10 @@ void CreateQRCodeVC::buildViews() {
     contact->setContentsMargins(0, 0, 0, 0);
     contact->setSpacing(12);
     nameField = makeField(contactStackView, QStringLiteral("nameField"), QStringLiteral("Name"));
-    phoneField = makeField(contactStackView, QStringLiteral("phoneField"),
-                           QStringLiteral("Phone number"));
-    addressField = makeField(contactStackView, QStringLiteral("addressField"),
-                             QStringLiteral("Address"));
+    phoneField =
+        makeField(contactStackView, QStringLiteral("phoneField"), QStringLiteral("Phone number"));
+    addressField =
+        makeField(contactStackView, QStringLiteral("addressField"), QStringLiteral("Address"));
     emailField = makeField(contactStackView, QStringLiteral("emailField"), QStringLiteral("Email"));
     for (QLineEdit* field : {nameField, phoneField, addressField, emailField})
         contact->addWidget(field);
@@ -139,10 +135,10 @@ void CreateQRCodeVC::buildViews() {
     auto* wifi = new QVBoxLayout(wifiStackView);
     wifi->setContentsMargins(0, 0, 0, 0);
     wifi->setSpacing(12);
-    ssidField = makeField(wifiStackView, QStringLiteral("ssidField"),
-                          QStringLiteral("Wi-Fi network name"));
-    passwordField = makeField(wifiStackView, QStringLiteral("passwordField"),
-                              QStringLiteral("Wi-Fi password"));
+    ssidField =
+        makeField(wifiStackView, QStringLiteral("ssidField"), QStringLiteral("Wi-Fi network name"));
+    passwordField =
+        makeField(wifiStackView, QStringLiteral("passwordField"), QStringLiteral("Wi-Fi password"));
     wifi->addWidget(ssidField);
     wifi->addWidget(passwordField);
     form->addWidget(wifiStackView);
@@ -235,11 +231,11 @@ void CreateQRCodeVC::viewDidLoad() {
     inputField->setStyleSheet(fieldStyle(5));
     connect(inputField, &QLineEdit::returnPressed, this,
             [this] { textFieldShouldReturn(inputField); });
-    createButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; color: black; border: 1px solid #D9DAE4;"
-        " border-radius: 16px; font-size: 17px; font-weight: 700; }"
-        "QPushButton:pressed { background: #EEEEF6; }"
-        "QPushButton:disabled { color: #9A9CAB; }"));
+    createButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; color: black; border: 1px solid #D9DAE4;"
+                       " border-radius: 16px; font-size: 17px; font-weight: 700; }"
+                       "QPushButton:pressed { background: #EEEEF6; }"
+                       "QPushButton:disabled { color: #9A9CAB; }"));
     updateForSelectedType();
 }
 
@@ -285,8 +281,8 @@ void CreateQRCodeVC::updateForSelectedType() {
     typeButton->setText(name);
     typeButton->setAccessibleName(QStringLiteral("Content type: ") + name);
     inputLabel->setText(name + QStringLiteral(" :-"));
-    const bool single = selectedType == QRType::text || selectedType == QRType::url ||
-                        selectedType == QRType::upi;
+    const bool single =
+        selectedType == QRType::text || selectedType == QRType::url || selectedType == QRType::upi;
     inputField->setVisible(single);
     contactStackView->setVisible(selectedType == QRType::contact);
     wifiStackView->setVisible(selectedType == QRType::wifi);
@@ -392,7 +388,8 @@ void CreateQRCodeVC::createCodeTapped() {
 void CreateQRCodeVC::setCreating(bool creating) {
     creating_ = creating;
     createButton->setEnabled(!creating);
-    createButton->setText(creating ? QStringLiteral("Creating…") : QStringLiteral("Create QR Code"));
+    createButton->setText(creating ? QStringLiteral("Creating…")
+                                   : QStringLiteral("Create QR Code"));
 }
 
 void CreateQRCodeVC::showMessage(const QString& message) {

@@ -98,14 +98,9 @@ void MySignatureCell::paintEvent(QPaintEvent*) {
 }
 
 MySignatureVC::MySignatureVC() {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 47 + 6, 0, 34);
-    column->setSpacing(0);
-
-    const Theme::HeaderBar header = Theme::headerBar(QStringLiteral("My Signatures"), this);
+    const auto [column, header] = Theme::pushedScreenLayout(QStringLiteral("My Signatures"), this);
     backButton = header.backButton;
     connect(backButton, &QPushButton::clicked, this, &MySignatureVC::BackBtn);
-    column->addLayout(header.row);
     column->addSpacing(16);
 
     MySignatureTableview = new QScrollArea(this);

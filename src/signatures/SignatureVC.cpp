@@ -82,14 +82,9 @@ QString SignatureVC::sizeLabel(double value) {
 }
 
 SignatureVC::SignatureVC() {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 47 + 6, 0, 34);
-    column->setSpacing(0);
-
-    const Theme::HeaderBar header = Theme::headerBar(QStringLiteral("Draw Signature"), this);
+    const auto [column, header] = Theme::pushedScreenLayout(QStringLiteral("Draw Signature"), this);
     backButton = header.backButton;
     connect(backButton, &QPushButton::clicked, this, &SignatureVC::backButtonTapped);
-    column->addLayout(header.row);
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(20, 18, 20, 0);
