@@ -34,15 +34,23 @@ public:
 };
 
 // Lives on the GUI thread for as long as the process; created by whichever thread first
-// hands work over.
-QObject* mainQueue() {
-    static MainQueue* const queue = [] {
+// hands work over. The application is passed in rather than looked up again: while it is
+// being destroyed it stops answering `instance()`, yet still waits for the pool's workers,
+// so one that found it a moment earlier may go on using it.
+QObject* mainQueue(QCoreApplication* app) {
+    static MainQueue* const queue = [app] {
         auto* created = new MainQueue;
-        created->moveToThread(QCoreApplication::instance()->thread());
+        created->moveToThread(app->thread());
         return created;
     }();
     return queue;
 }
+
+// Made on the GUI thread as the application starts, so no worker has to.
+void createMainQueue() {
+    mainQueue(QCoreApplication::instance());
+}
+Q_COREAPP_STARTUP_FUNCTION(createMainQueue)
 
 } // namespace
 
@@ -54,11 +62,12 @@ bool isMainThread() {
 }
 
 void onMain(std::function<void()> work) {
-    if (!QCoreApplication::instance())
+    QCoreApplication* const app = QCoreApplication::instance();
+    if (!app)
         return;
     auto* event = new WorkEvent(std::move(work));
     HandOver::release(event);
-    QCoreApplication::postEvent(mainQueue(), event);
+    QCoreApplication::postEvent(mainQueue(app), event);
 }
 
 void onMainAfter(int milliseconds, std::function<void()> work) {
