@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -89,9 +88,8 @@ TEST_F(DamagedInput, EveryJobNamesTheDamagedFileAndKeepsItsOldResult) {
 TEST_F(DamagedInput, AJpegCutShortMakesAPdfThatChecksClean) {
     const ProgramRun run = velunor({"pdf", "cut.jpg", "--out", "cut-photo.pdf"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_EQ(QProcess::execute(QStringLiteral("qpdf"), {QStringLiteral("--check"),
-                                                         path("cut-photo.pdf")}),
-              0);
+    const ProgramRun check = runProgram("qpdf", {"--check", path("cut-photo.pdf")});
+    EXPECT_EQ(check.status, 0) << check.outText().toStdString() << check.err.toStdString();
 }
 
 } // namespace

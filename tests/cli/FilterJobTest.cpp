@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -51,7 +50,8 @@ TEST_F(FilterJob, EveryFilterReTonesEveryPage) {
         EXPECT_EQ(run.outText(), QStringLiteral("wrote %1 (PDF, 5 pages, %2)\n").arg(out, name));
         // Progress is for a person at a terminal: a pipe gets none of it.
         EXPECT_FALSE(run.err.contains(QStringLiteral("5/5"))) << run.err.toStdString();
-        EXPECT_EQ(QProcess::execute(QStringLiteral("qpdf"), {QStringLiteral("--check"), path(out)}), 0);
+        const ProgramRun check = runProgram("qpdf", {"--check", path(out)});
+        EXPECT_EQ(check.status, 0) << check.outText().toStdString() << check.err.toStdString();
         const auto result = PdfDocument::open(path(out));
         ASSERT_TRUE(result);
         ASSERT_EQ(result->pageCount(), 5);
