@@ -34,7 +34,7 @@ struct RunOptions {
     QStringList env;
     QStringList unset;
     QString folder;                  // the working folder; the test's own when empty
-    std::optional<QByteArray> input; // standard input; without it the program reads at its end
+    std::optional<QByteArray> input; // standard input; without it, reading finds its end at once
     QString stdoutFile;              // standard output goes into this file instead of `out`
     int timeoutMs = 120000;
     rlim_t fileSizeLimit = 0; // > 0: as if the disk refused files past this size ("File too large")
