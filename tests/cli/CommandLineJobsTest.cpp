@@ -1,34 +1,19 @@
-#include "support/OversizedPictures.h"
-#include "support/QrRead.h"
 #include "components/GifCodec.h"
 #include "qrcreate/TemplateCategories.h"
+#include "support/OversizedPictures.h"
+#include "support/QrRead.h"
+#include "support/RunProgram.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <chrono>
 #include <cmath>
-#include <csignal>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
-
-struct JobRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
 
 class CommandLineJobs : public ::testing::Test {
 protected:
@@ -66,88 +51,18 @@ protected:
                      int(std::ceil(points.height() * scale)));
     }
 
-    QProcessEnvironment environment(const QStringList& extra) const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("VELUNOR_SCALE");
-        env.insert("VELUNOR_HOME", home_.path());
-        env.insert("VELUNOR_BUNDLE", VELUNOR_TEST_BUNDLE);
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        for (const QString& setting : extra)
-            env.insert(setting.section('=', 0, 0), setting.section('=', 1));
-        return env;
-    }
-
     // `env` holds NAME=value settings on top of the test's own; `stdoutFile` takes standard
     // output instead of a pipe.
-    JobRun velunor(const QStringList& args, const QStringList& env = {},
-                   const QString& stdoutFile = {}, int timeoutMs = 120000) {
-        QProcess process;
-        process.setProcessEnvironment(environment(env));
-        if (!stdoutFile.isEmpty())
-            process.setStandardOutputFile(stdoutFile);
-        process.start(VELUNOR_BINARY, args);
-        JobRun run;
-        if (!process.waitForFinished(timeoutMs)) {
-            process.kill();
-            process.waitForFinished();
-            return run;
-        }
-        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+    ProgramRun velunor(const QStringList& args, const QStringList& env = {},
+                       const QString& stdoutFile = {}, int timeoutMs = 120000) {
+        return runVelunor(
+            args,
+            {.home = home_.path(), .env = env, .stdoutFile = stdoutFile, .timeoutMs = timeoutMs});
     }
 
-    // The binary with arguments given as raw bytes, which QProcess cannot pass (it encodes
-    // text); standard output and error go through files in the work folder.
-    JobRun velunorRaw(const std::vector<QByteArray>& args) {
-        const QByteArray outPath = QFile::encodeName(out("raw.out"));
-        const QByteArray errPath = QFile::encodeName(out("raw.err"));
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.constData(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.constData(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<QByteArray> envBytes;
-        for (const QString& setting : environment({}).toStringList())
-            envBytes.push_back(setting.toLocal8Bit());
-        std::vector<char*> envp;
-        for (QByteArray& setting : envBytes)
-            envp.push_back(setting.data());
-        envp.push_back(nullptr);
-        QByteArray program(VELUNOR_BINARY);
-        std::vector<QByteArray> argBytes = args;
-        std::vector<char*> argv{program.data()};
-        for (QByteArray& arg : argBytes)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-
-        JobRun run;
-        pid_t pid = 0;
-        const int spawned =
-            posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            return run;
-        int status = 0;
-        for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
-            if (waited > 6000) { // a minute
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                return run;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = QString::fromUtf8(readAll(out("raw.out")));
-        run.err = QString::fromUtf8(readAll(out("raw.err")));
-        return run;
-    }
-
-    static QByteArray readAll(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    // The binary with arguments given as raw bytes, which need not be UTF-8 text.
+    ProgramRun velunorRaw(const std::vector<QByteArray>& args) {
+        return runVelunorWithBytes(args, {.home = home_.path(), .timeoutMs = 60000});
     }
 
     QString out(const QString& name) const { return work_.filePath(name); }
@@ -177,8 +92,8 @@ TEST_F(CommandLineJobs, StillTemplateWritesAPngThatScans) {
     };
     for (const Case& c : cases) {
         const QString file = out("code.png");
-        const JobRun run = velunor(QStringList{"create"} + c.args +
-                                   QStringList{"--template", "100001", "--out", file});
+        const ProgramRun run = velunor(QStringList{"create"} + c.args +
+                                       QStringList{"--template", "100001", "--out", file});
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
         QImage image(file, "PNG");
         ASSERT_FALSE(image.isNull());
@@ -190,7 +105,7 @@ TEST_F(CommandLineJobs, AnimatedTemplateWritesALoopingGifWhoseFramesScan) {
     if (!packBuilt())
         GTEST_SKIP() << "template pack not in the bundle yet";
     const QString file = out("code.gif");
-    const JobRun run =
+    const ProgramRun run =
         velunor({"create", "upi", "--text", "ann@okbank", "--template", "200001", "--out", file});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     QFile gif(file);
@@ -253,7 +168,7 @@ TEST_F(CommandLineJobs, RefusalsExitTwoWithTheMessageAndWriteNothing) {
          false},
     };
     for (const Case& c : cases) {
-        const JobRun run = velunor(QStringList{"create"} + c.args);
+        const ProgramRun run = velunor(QStringList{"create"} + c.args);
         const std::string label = c.args.join(' ').toStdString();
         EXPECT_EQ(run.status, 2) << label;
         EXPECT_TRUE(run.err.contains(c.message)) << label << "\n" << run.err.toStdString();
@@ -270,13 +185,13 @@ TEST_F(CommandLineJobs, TooLongTextGetsOneAnswerOnStillAndAnimatedTemplates) {
     for (const auto& [templateId, file] : {std::pair{"100001", out("long.png")},
                                            std::pair{"200007", out("long.gif")}}) {
         SCOPED_TRACE(templateId);
-        const JobRun run =
+        const ProgramRun run =
             velunor({"create", "text", "--text", text, "--template", templateId, "--out", file});
         EXPECT_EQ(run.status, 2);
         EXPECT_TRUE(run.err.contains("Error generating QR code: Text of 4000 bytes does not fit"))
             << run.err.toStdString();
         EXPECT_TRUE(run.err.endsWith("\nFailed to generate QR code\n")) << run.err.toStdString();
-        EXPECT_EQ(run.out, QString());
+        EXPECT_EQ(run.outText(), QString());
         EXPECT_FALSE(QFileInfo::exists(file));
     }
 }
@@ -297,23 +212,23 @@ TEST_F(CommandLineJobs, ArgumentsThatAreNotUtf8AreRefusedNotReplaced) {
     const QString file = out("bad.png");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown.toStdString());
-        const JobRun run = velunorRaw({"create", "text", "--text", c.bad, "--template", "100001",
-                                       "--out", QFile::encodeName(file)});
+        const ProgramRun run = velunorRaw({"create", "text", "--text", c.bad, "--template",
+                                           "100001", "--out", QFile::encodeName(file)});
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, "velunor: argument 4 (\"" + c.shown +
                                "\") is not valid UTF-8 text; nothing was done\n");
-        EXPECT_EQ(run.out, QString());
+        EXPECT_EQ(run.outText(), QString());
         EXPECT_FALSE(QFileInfo::exists(file));
     }
     // Also where the job's name goes: the window does not open instead.
-    const JobRun verb = velunorRaw({"\xFF"});
+    const ProgramRun verb = velunorRaw({"\xFF"});
     EXPECT_EQ(verb.status, 2);
     EXPECT_TRUE(verb.err.contains("argument 1 (\"\\xFF\") is not valid UTF-8 text"));
 
     if (!packBuilt())
         return;
-    const JobRun valid = velunorRaw({"create", "text", "--text", "caf\xC3\xA9", "--template",
-                                     "100001", "--out", QFile::encodeName(file)});
+    const ProgramRun valid = velunorRaw({"create", "text", "--text", "caf\xC3\xA9", "--template",
+                                         "100001", "--out", QFile::encodeName(file)});
     ASSERT_EQ(valid.status, 0) << valid.err.toStdString();
     EXPECT_EQ(readQr(QImage(file, "PNG")), QString::fromUtf8("caf\xC3\xA9"));
 }
@@ -336,7 +251,7 @@ TEST_F(CommandLineJobs, ScaleOutsideOneToFourIsIgnoredOnceWithAMessage) {
     const QString file = out("scaled.png");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scale.toStdString());
-        const JobRun run =
+        const ProgramRun run =
             velunor({"create", "text", "--text", "hi", "--template", framed->number, "--out", file},
                     {"VELUNOR_SCALE=" + c.scale});
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
@@ -365,7 +280,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    JobRun create(const QString& templateId, const QString& file) {
+    ProgramRun create(const QString& templateId, const QString& file) {
         return velunor({"create", "text", "--text", "hi", "--template", templateId, "--out", file},
                        {"VELUNOR_BUNDLE=" + bundle_.path()});
     }
@@ -374,7 +289,7 @@ protected:
 
 TEST_F(OversizedBundle, APictureDeclaringMillionsOfPixelsIsLeftOutLikeAMissingOne) {
     const QString file = out("code.png");
-    const JobRun run = create("900001", file);
+    const ProgramRun run = create("900001", file);
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("❌ Picture too large, left out: " + bundle_.filePath("huge.png") +
                                  " is 5790 x 5790 pixels"))
@@ -386,7 +301,7 @@ TEST_F(OversizedBundle, APictureDeclaringMillionsOfPixelsIsLeftOutLikeAMissingOn
 
 TEST_F(OversizedBundle, AnAnimationOfTenThousandFramesIsRefused) {
     const QString file = out("code.gif");
-    const JobRun run = create("900002", file);
+    const ProgramRun run = create("900002", file);
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(run.err.contains("❌ GIF too large, left out: " + bundle_.filePath("many.gif") +
                                  ": 10000 frames (at most 500)"))
@@ -417,9 +332,8 @@ TEST_F(CommandLineJobs, TheFileNameMustSayWhatTheTemplateMakes) {
     for (const Case& c : cases) {
         SCOPED_TRACE((c.templateId + " " + c.name).toStdString());
         const QString file = out(c.name);
-        const JobRun run =
-            velunor({"create", "url", "--text", "example.com", "--template", c.templateId, "--out",
-                     file});
+        const ProgramRun run = velunor(
+            {"create", "url", "--text", "example.com", "--template", c.templateId, "--out", file});
         if (c.message.isEmpty()) {
             EXPECT_EQ(run.status, 0) << run.err.toStdString();
             EXPECT_TRUE(QFileInfo::exists(file));
@@ -437,33 +351,31 @@ TEST_F(CommandLineJobs, StandardOutputCarriesOnlyWhatTheJobReports) {
     const std::optional<Framed> framed = framedTemplate();
     ASSERT_TRUE(framed) << "the pack has no framed template";
     const QString file = out("code.png");
-    const JobRun still =
+    const ProgramRun still =
         velunor({"create", "text", "--text", "hi", "--template", framed->number, "--out", file});
     ASSERT_EQ(still.status, 0) << still.err.toStdString();
     const QSize pixels = atScale(framed->points, 2);
-    EXPECT_EQ(still.out, QStringLiteral("wrote %1 (PNG %2x%3)\n")
-                             .arg(file)
-                             .arg(pixels.width())
-                             .arg(pixels.height()));
+    EXPECT_EQ(still.outText(), QStringLiteral("wrote %1 (PNG %2x%3)\n")
+                                   .arg(file)
+                                   .arg(pixels.width())
+                                   .arg(pixels.height()));
     EXPECT_TRUE(still.err.contains("Attempting to load JSON from: ")) << still.err.toStdString();
 
     // With --out - the picture itself is the result.
-    QProcess process;
-    process.setProcessEnvironment(environment({}));
-    process.start(VELUNOR_BINARY, {"create", "wifi", "--ssid", "Home", "--password", "pw",
-                                   "--template", "200007", "--out", "-"});
-    ASSERT_TRUE(process.waitForFinished(120000));
-    EXPECT_EQ(process.exitCode(), 0);
-    const QByteArray gif = process.readAllStandardOutput();
+    const ProgramRun toOutput = velunor({"create", "wifi", "--ssid", "Home", "--password", "pw",
+                                         "--template", "200007", "--out", "-"});
+    ASSERT_FALSE(toOutput.timedOut);
+    EXPECT_EQ(toOutput.status, 0);
+    const QByteArray gif = toOutput.out;
     EXPECT_TRUE(gif.startsWith("GIF89a"));
     const auto frames = GifCodec::decode(gif);
     ASSERT_TRUE(frames.has_value());
     EXPECT_EQ(readQr(frames->front().image), "WIFI:T:WPA;S:Home;P:pw;;");
-    EXPECT_TRUE(process.readAllStandardError().endsWith("wrote standard output (animated GIF)\n"));
+    EXPECT_TRUE(toOutput.err.endsWith("wrote standard output (animated GIF)\n"));
 }
 
 TEST_F(CommandLineJobs, AMistypedJobIsAnsweredInsteadOfOpeningTheWindow) {
-    const JobRun run = velunor({"crate", "text"}, {}, {}, 30000);
+    const ProgramRun run = velunor({"crate", "text"}, {}, {}, 30000);
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(run.err.startsWith(
         "velunor: unknown command 'crate'\ndid you mean 'velunor create'?\nusage: "))
@@ -478,9 +390,9 @@ TEST_F(CommandLineJobs, TemplatesListsEveryCategoryWithItsNumbers) {
     ASSERT_TRUE(categories.has_value());
     ASSERT_FALSE(categories->empty());
 
-    const JobRun run = velunor({"templates"});
+    const ProgramRun run = velunor({"templates"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = run.outText().split('\n', Qt::SkipEmptyParts);
     qsizetype at = 0;
     for (const TemplateCategory& category : *categories) {
         const QString heading = QStringLiteral("%1 (category %2, %3 templates)")
@@ -498,14 +410,14 @@ TEST_F(CommandLineJobs, TemplatesListsEveryCategoryWithItsNumbers) {
         EXPECT_EQ(numbers, expected) << category.name.toStdString();
     }
 
-    const JobRun extra = velunor({"templates", "all"});
+    const ProgramRun extra = velunor({"templates", "all"});
     EXPECT_EQ(extra.status, 2);
     EXPECT_TRUE(extra.err.contains("usage: velunor templates"));
 }
 
 TEST_F(CommandLineJobs, TemplatesTellsABrokenBundleFromAnEmptyList) {
     QTemporaryDir bundle;
-    const JobRun missing = velunor({"templates"}, {"VELUNOR_BUNDLE=" + bundle.path()});
+    const ProgramRun missing = velunor({"templates"}, {"VELUNOR_BUNDLE=" + bundle.path()});
     EXPECT_EQ(missing.status, 2);
     EXPECT_TRUE(missing.err.contains("The category file tab.json is not in the resource bundle."));
 
@@ -513,17 +425,17 @@ TEST_F(CommandLineJobs, TemplatesTellsABrokenBundleFromAnEmptyList) {
     ASSERT_TRUE(tab.open(QIODevice::WriteOnly));
     tab.write(R"({"list": []})");
     tab.close();
-    const JobRun empty = velunor({"templates"}, {"VELUNOR_BUNDLE=" + bundle.path()});
+    const ProgramRun empty = velunor({"templates"}, {"VELUNOR_BUNDLE=" + bundle.path()});
     EXPECT_EQ(empty.status, 1);
-    EXPECT_EQ(empty.out, QString());
+    EXPECT_EQ(empty.outText(), QString());
     EXPECT_TRUE(empty.err.contains("the category file lists no categories"));
 }
 
 TEST_F(CommandLineJobs, HelpNamesBothJobs) {
-    const JobRun run = velunor({"help"});
+    const ProgramRun run = velunor({"help"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(run.out.contains("velunor create TYPE"));
-    EXPECT_TRUE(run.out.contains("velunor templates"));
+    EXPECT_TRUE(run.outText().contains("velunor create TYPE"));
+    EXPECT_TRUE(run.outText().contains("velunor templates"));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
+#include "support/RunProgram.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -47,24 +48,11 @@ protected:
         QFile file(path(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    struct Run {
-        int status = -1;
-        QString out, err;
-    };
-    Run velunor(const QStringList& args) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VELUNOR_HOME", path("home"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+    ProgramRun velunor(const QStringList& args) {
         // Qt PDF keeps a few loader objects to the end; that is no failure of the job.
-        env.insert("ASAN_OPTIONS", "detect_leaks=0");
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(dir.path());
-        process.start(VELUNOR_BINARY, args);
-        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-            return {};
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return runVelunor(
+            args,
+            {.home = path("home"), .env = {"ASAN_OPTIONS=detect_leaks=0"}, .folder = dir.path()});
     }
     QTemporaryDir dir;
 };
@@ -86,7 +74,7 @@ TEST_F(DamagedInput, EveryJobNamesTheDamagedFileAndKeepsItsOldResult) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        const Run run = velunor(c.args);
+        const ProgramRun run = velunor(c.args);
         EXPECT_EQ(run.status, 2);
         EXPECT_TRUE(run.err.contains(QLatin1String(c.named))) << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
@@ -98,11 +86,10 @@ TEST_F(DamagedInput, EveryJobNamesTheDamagedFileAndKeepsItsOldResult) {
 // A photo cut short still shows what arrived, as a photo viewer does; but its broken data is
 // not copied into the PDF as it is, where readers would refuse it.
 TEST_F(DamagedInput, AJpegCutShortMakesAPdfThatChecksClean) {
-    const Run run = velunor({"pdf", "cut.jpg", "--out", "cut-photo.pdf"});
+    const ProgramRun run = velunor({"pdf", "cut.jpg", "--out", "cut-photo.pdf"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_EQ(QProcess::execute(QStringLiteral("qpdf"), {QStringLiteral("--check"),
-                                                         path("cut-photo.pdf")}),
-              0);
+    const ProgramRun check = runProgram("qpdf", {"--check", path("cut-photo.pdf")});
+    EXPECT_EQ(check.status, 0) << check.outText().toStdString() << check.err.toStdString();
 }
 
 } // namespace

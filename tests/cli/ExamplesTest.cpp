@@ -1,10 +1,10 @@
 // The README's command lines and every job's own examples work as written: run by bash in
 // one folder, in order, so an example may read what an earlier one wrote.
 #include "cli/CommandLine.h"
+#include "support/RunProgram.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -70,18 +70,17 @@ TEST(Examples, TheReadmesAndEveryJobsOwnRunAsWritten) {
     // The photo the examples take as the user's own.
     ASSERT_TRUE(
         QFile::copy(QStringLiteral(VELUNOR_SAMPLE_PORTRAIT), work.filePath("portrait.jpg")));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PATH", QFileInfo(VELUNOR_BINARY).absolutePath() + ':' + env.value("PATH"));
-    env.insert("VELUNOR_HOME", home.path());
-    env.insert("VELUNOR_BUNDLE", VELUNOR_TEST_BUNDLE);
+    // The jobs' own settings, with the binary first on the PATH.
+    const RunOptions shell =
+        velunorJobOptions({.env = {"PATH=" + QFileInfo(VELUNOR_BINARY).absolutePath() + ':' +
+                                   qEnvironmentVariable("PATH")},
+                           .folder = work.path(),
+                           .timeoutMs = 180000},
+                          home.path(), VELUNOR_TEST_BUNDLE);
     for (const QString& line : lines) {
-        QProcess bash;
-        bash.setProcessEnvironment(env);
-        bash.setWorkingDirectory(work.path());
-        bash.start("bash", {"-o", "pipefail", "-c", line});
-        ASSERT_TRUE(bash.waitForFinished(180000)) << line.toStdString();
-        EXPECT_EQ(bash.exitCode(), 0) << line.toStdString() << "\n"
-                                      << bash.readAllStandardError().toStdString();
+        const ProgramRun bash = runProgram("bash", {"-o", "pipefail", "-c", line}, shell);
+        ASSERT_FALSE(bash.timedOut) << line.toStdString();
+        EXPECT_EQ(bash.status, 0) << line.toStdString() << "\n" << bash.err.toStdString();
     }
 }
 

@@ -1,10 +1,10 @@
 #include "support/FailingDisk.h"
 #include "support/QrRead.h"
+#include "support/RunProgram.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -12,12 +12,6 @@
 
 // Jobs whose output cannot be written must fail, say why and leave the old file as it was.
 namespace {
-
-struct JobResult {
-    int status = -1;
-    QByteArray out;
-    QString err;
-};
 
 class FailingWrites : public ::testing::Test {
 protected:
@@ -28,32 +22,11 @@ protected:
     }
 
     // `fileSizeLimit` > 0 runs the job as if the disk refused files past that size.
-    JobResult velunor(const QStringList& args, rlim_t fileSizeLimit = 0,
-                const QString& standardOutputFile = {}) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VELUNOR_HOME", home.path());
-        env.insert("VELUNOR_BUNDLE", VELUNOR_TEST_BUNDLE);
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(env);
-        if (!standardOutputFile.isEmpty())
-            process.setStandardOutputFile(standardOutputFile);
-        if (fileSizeLimit > 0)
-            process.setChildProcessModifier([fileSizeLimit] {
-                std::signal(SIGXFSZ, SIG_IGN);
-                rlimit limit{};
-                getrlimit(RLIMIT_FSIZE, &limit);
-                limit.rlim_cur = fileSizeLimit;
-                setrlimit(RLIMIT_FSIZE, &limit);
-            });
-        process.start(VELUNOR_BINARY, args);
-        JobResult run;
-        if (!process.waitForFinished(120000))
-            return run;
-        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = process.readAllStandardOutput();
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+    ProgramRun velunor(const QStringList& args, rlim_t fileSizeLimit = 0,
+                       const QString& standardOutputFile = {}) {
+        return runVelunor(args, {.home = home.path(),
+                                 .stdoutFile = standardOutputFile,
+                                 .fileSizeLimit = fileSizeLimit});
     }
 
     static QStringList createInto(const QString& out, const QString& templateId = "100001") {
@@ -82,7 +55,7 @@ TEST_F(FailingWrites, ARefusedWriteFailsAndKeepsTheOldFileForStillAndAnimatedCod
     for (const Case c : {Case{"out.png", "100001"}, Case{"out.gif", "200001"}}) {
         const QString path = work.filePath(c.file);
         put(path, "precious");
-        const JobResult run = velunor(createInto(path, c.templateId), 512);
+        const ProgramRun run = velunor(createInto(path, c.templateId), 512);
         EXPECT_EQ(run.status, 2) << c.file << ": " << run.err.toStdString();
         EXPECT_TRUE(run.err.contains("File too large")) << run.err.toStdString();
         EXPECT_FALSE(run.out.contains("wrote")) << run.out.toStdString();
@@ -96,7 +69,7 @@ TEST_F(FailingWrites, AFullDiskFailsWithTheSystemsReason) {
         GTEST_SKIP() << "no right to mount a small disk here";
     put(disk.filePath("out.png"), "precious");
     put(disk.filePath("filler"), QByteArray(60 * 1024, 'f'));
-    const JobResult run = velunor(createInto(disk.filePath("out.png")));
+    const ProgramRun run = velunor(createInto(disk.filePath("out.png")));
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(run.err.contains("No space left on device")) << run.err.toStdString();
     EXPECT_EQ(contents(disk.filePath("out.png")), "precious");
@@ -116,7 +89,7 @@ TEST_F(FailingWrites, TargetsThatAreNotFilesOrFoldersThatCannotTakeOneAreRefused
         {work.filePath("no/such/folder.png"), "does not exist"},
     };
     for (const Case& c : cases) {
-        const JobResult run = velunor(createInto(c.out));
+        const ProgramRun run = velunor(createInto(c.out));
         EXPECT_EQ(run.status, 2) << c.out.toStdString();
         EXPECT_TRUE(run.err.contains(c.says)) << c.out.toStdString() << ": " << run.err.toStdString();
     }
@@ -140,7 +113,7 @@ TEST_F(FailingWrites, AReadOnlyFolderIsReportedAsSuch) {
     } else {
         GTEST_SKIP() << "running as root without the right to mount";
     }
-    const JobResult run = velunor(createInto(folder + "/out.png"));
+    const ProgramRun run = velunor(createInto(folder + "/out.png"));
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(run.err.contains("is read-only")) << run.err.toStdString();
     EXPECT_EQ(contents(folder + "/out.png"), "precious");
@@ -148,14 +121,14 @@ TEST_F(FailingWrites, AReadOnlyFolderIsReportedAsSuch) {
 }
 
 TEST_F(FailingWrites, StandardOutputTakesThePictureAndAFullOneFailsTheJob) {
-    const JobResult toPipe = velunor(createInto(QStringLiteral("-")));
+    const ProgramRun toPipe = velunor(createInto(QStringLiteral("-")));
     ASSERT_EQ(toPipe.status, 0) << toPipe.err.toStdString();
     const QImage image = QImage::fromData(toPipe.out, "PNG");
     ASSERT_FALSE(image.isNull()) << "standard output carries the PNG and nothing else";
     EXPECT_EQ(readQr(image).value_or(QString()), QStringLiteral("hi"));
 
     for (const QStringList& args : {QStringList{"templates"}, createInto(QStringLiteral("-"))}) {
-        const JobResult full = velunor(args, 0, QStringLiteral("/dev/full"));
+        const ProgramRun full = velunor(args, 0, QStringLiteral("/dev/full"));
         EXPECT_EQ(full.status, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(full.err.contains("No space left on device")) << full.err.toStdString();
     }

@@ -1,10 +1,10 @@
 #include "platform/ImageFilters.h"
 #include "platform/PdfDocument.h"
+#include "support/RunProgram.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -28,23 +28,11 @@ protected:
         QFile file(path(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    struct Run {
-        int status;
-        QString out, err;
-    };
-    Run velunor(const QStringList& args) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VELUNOR_HOME", path("home"));
-        env.remove("VELUNOR_SCALE");
+    ProgramRun velunor(const QStringList& args) {
         // Qt PDF keeps a few hundred bytes of a file it failed to load until exit.
-        env.insert("ASAN_OPTIONS", "detect_leaks=0");
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(dir.path());
-        process.start(VELUNOR_BINARY, QStringList{QStringLiteral("filter")} + args);
-        process.waitForFinished(120000);
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return runVelunor(
+            QStringList{QStringLiteral("filter")} + args,
+            {.home = path("home"), .env = {"ASAN_OPTIONS=detect_leaks=0"}, .folder = dir.path()});
     }
     QTemporaryDir dir;
 };
@@ -57,12 +45,13 @@ TEST_F(FilterJob, EveryFilterReTonesEveryPage) {
     for (const QString& name : ImageFilters::commandNames()) {
         SCOPED_TRACE(name.toStdString());
         const QString out = name + QStringLiteral(".pdf");
-        const Run run = velunor({name, "in.pdf", "--out", out});
+        const ProgramRun run = velunor({name, "in.pdf", "--out", out});
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
-        EXPECT_EQ(run.out, QStringLiteral("wrote %1 (PDF, 5 pages, %2)\n").arg(out, name));
+        EXPECT_EQ(run.outText(), QStringLiteral("wrote %1 (PDF, 5 pages, %2)\n").arg(out, name));
         // Progress is for a person at a terminal: a pipe gets none of it.
         EXPECT_FALSE(run.err.contains(QStringLiteral("5/5"))) << run.err.toStdString();
-        EXPECT_EQ(QProcess::execute(QStringLiteral("qpdf"), {QStringLiteral("--check"), path(out)}), 0);
+        const ProgramRun check = runProgram("qpdf", {"--check", path(out)});
+        EXPECT_EQ(check.status, 0) << check.outText().toStdString() << check.err.toStdString();
         const auto result = PdfDocument::open(path(out));
         ASSERT_TRUE(result);
         ASSERT_EQ(result->pageCount(), 5);
@@ -84,19 +73,12 @@ TEST_F(FilterJob, EveryFilterReTonesEveryPage) {
 // Five pages are many enough for the bar on a terminal's standard error, drawn in place
 // and finished on a line of its own, while the result line stays on standard output.
 TEST_F(FilterJob, ManyPagesDrawABarOnATerminal) {
-    // script(1) gives the job a terminal and copies what it draws there.
-    QProcess terminal;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELUNOR_HOME", path("home"));
-    env.remove("VELUNOR_SCALE");
-    terminal.setProcessEnvironment(env);
-    terminal.setWorkingDirectory(dir.path());
-    terminal.start("script",
-                   {"-qec", QStringLiteral(VELUNOR_BINARY " filter noir in.pdf --out b.pdf"),
-                    "/dev/null"});
-    ASSERT_TRUE(terminal.waitForFinished(120000));
-    EXPECT_EQ(terminal.exitCode(), 0);
-    const QString drawn = QString::fromUtf8(terminal.readAllStandardOutput());
+    const ProgramRun terminal =
+        runVelunor({"filter", "noir", "in.pdf", "--out", "b.pdf"},
+                   {.home = path("home"), .folder = dir.path(), .terminal = true});
+    ASSERT_FALSE(terminal.timedOut);
+    EXPECT_EQ(terminal.status, 0);
+    const QString drawn = terminal.outText();
     EXPECT_TRUE(drawn.contains("\r[####################] 5/5 pages, done in 0:"))
         << drawn.toStdString();
     EXPECT_TRUE(drawn.contains("wrote b.pdf (PDF, 5 pages, noir)"));
@@ -106,9 +88,9 @@ TEST_F(FilterJob, ManyPagesDrawABarOnATerminal) {
 // --json reports the written file as one line a script can read; the PDF itself is the
 // result when it goes to standard output, so the two cannot be asked for together.
 TEST_F(FilterJob, JsonReportsTheWrittenFile) {
-    const Run run = velunor({"grayscale", "in.pdf", "--out", "gray.pdf", "--json"});
+    const ProgramRun run = velunor({"grayscale", "in.pdf", "--out", "gray.pdf", "--json"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    const QJsonObject report = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    const QJsonObject report = QJsonDocument::fromJson(run.out).object();
     EXPECT_EQ(report.value("file").toString(), QStringLiteral("gray.pdf"));
     EXPECT_EQ(report.value("format").toString(), QStringLiteral("PDF"));
     EXPECT_EQ(report.value("pages").toInt(), 5);
@@ -117,7 +99,7 @@ TEST_F(FilterJob, JsonReportsTheWrittenFile) {
     EXPECT_TRUE(run.out.endsWith('\n'));
     EXPECT_EQ(run.out.count('\n'), 1);
 
-    const Run both = velunor({"grayscale", "in.pdf", "--out", "-", "--json"});
+    const ProgramRun both = velunor({"grayscale", "in.pdf", "--out", "-", "--json"});
     EXPECT_EQ(both.status, 2);
     EXPECT_TRUE(both.err.contains("--json reports a written file")) << both.err.toStdString();
     EXPECT_TRUE(both.out.isEmpty());
@@ -145,7 +127,7 @@ TEST_F(FilterJob, BadRequestsFailWithAMessageAndWriteNothing) {
         {{"sepia", "in.pdf", "--out", "no-such-folder/out.pdf"}, "cannot write"},
     };
     for (const Case& c : cases) {
-        const Run run = velunor(c.args);
+        const ProgramRun run = velunor(c.args);
         EXPECT_EQ(run.status, 2) << c.args.join(' ').toStdString();
         EXPECT_TRUE(run.err.contains(QLatin1String(c.says))) << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty());

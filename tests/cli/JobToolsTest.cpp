@@ -2,6 +2,7 @@
 // the progress bar, bash completion and the manual page.
 #include "cli/CommandLine.h"
 #include "cli/Progress.h"
+#include "support/RunProgram.h"
 #include "templates/QtPrinters.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <fcntl.h>
@@ -21,29 +21,9 @@
 
 namespace {
 
-struct JobRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-JobRun velunor(const QStringList& args, const QString& workFolder = {}) {
-    QTemporaryDir home;
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELUNOR_HOME", home.path());
-    env.insert("VELUNOR_BUNDLE", VELUNOR_TEST_BUNDLE);
-    process.setProcessEnvironment(env);
-    if (!workFolder.isEmpty())
-        process.setWorkingDirectory(workFolder);
-    process.start(VELUNOR_BINARY, args);
-    JobRun run;
-    if (!process.waitForFinished(120000))
-        return run;
-    run.status = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+// A fresh home for every run.
+ProgramRun velunor(const QStringList& args, const QString& workFolder = {}) {
+    return runVelunor(args, {.folder = workFolder});
 }
 
 QList<CommandLine::Command> registeredJobs() {
@@ -95,7 +75,7 @@ TEST(JobTools, MistypedJobsAndOptionsAreAnsweredWithTheNearestOne) {
         {{"create", "text", "--colour", "red"}, "unknown option --colour\n"},
     };
     for (const Case& c : cases) {
-        const JobRun run = velunor(c.args);
+        const ProgramRun run = velunor(c.args);
         const std::string label = c.args.join(' ').toStdString();
         EXPECT_EQ(run.status, 2) << label;
         EXPECT_EQ(run.out.toStdString(), "") << label;
@@ -109,7 +89,7 @@ TEST(JobTools, MistypedJobsAndOptionsAreAnsweredWithTheNearestOne) {
 
 TEST(JobTools, AnOptionValueThatLooksLikeAnOptionIsNotCorrected) {
     QTemporaryDir work;
-    const JobRun run = velunor(
+    const ProgramRun run = velunor(
         {"create", "text", "--text", "--tempalte", "--template", "100001", "--out", "x.png"},
         work.path());
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
@@ -125,36 +105,36 @@ TEST(JobTools, EveryJobExplainsItselfWithAnExample) {
         for (const QStringList& args :
              {QStringList{job.verb, "--help"}, QStringList{job.verb, "-h"},
               QStringList{"help", job.verb}}) {
-            const JobRun run = velunor(args);
+            const ProgramRun run = velunor(args);
             EXPECT_EQ(run.status, 0) << verb;
-            EXPECT_TRUE(run.out.startsWith("usage: " + job.usage + "\n")) << verb;
-            EXPECT_TRUE(run.out.contains(job.summary)) << verb;
+            EXPECT_TRUE(run.outText().startsWith("usage: " + job.usage + "\n")) << verb;
+            EXPECT_TRUE(run.outText().contains(job.summary)) << verb;
             for (const CommandLine::Option& option : job.options)
-                EXPECT_TRUE(run.out.contains("  --" + option.name)) << verb;
+                EXPECT_TRUE(run.outText().contains("  --" + option.name)) << verb;
             for (const QString& example : job.examples) {
-                EXPECT_TRUE(run.out.contains("  " + example + "\n")) << verb;
+                EXPECT_TRUE(run.outText().contains("  " + example + "\n")) << verb;
                 EXPECT_TRUE(example.contains("velunor " + job.verb)) << example.toStdString();
             }
         }
     }
     // --help stands anywhere among a job's options, but not as the value of one.
     EXPECT_EQ(velunor({"create", "wifi", "--ssid", "Home", "--help"}).status, 0);
-    const JobRun value = velunor({"create", "text", "--text", "--help"});
+    const ProgramRun value = velunor({"create", "text", "--text", "--help"});
     EXPECT_EQ(value.status, 2);
     EXPECT_TRUE(value.err.contains("--template N is required"));
-    const JobRun unknown = velunor({"help", "crate"});
+    const ProgramRun unknown = velunor({"help", "crate"});
     EXPECT_EQ(unknown.status, 2);
 }
 
 TEST(JobTools, VersionIsTheProjectsVersionOnStandardOutput) {
-    const JobRun run = velunor({"--version"});
+    const ProgramRun run = velunor({"--version"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.toStdString(), "velunor " VELUNOR_VERSION "\n");
     EXPECT_EQ(run.err.toStdString(), "");
 }
 
 TEST(JobTools, AFileNameThatIsNoFileIsNotCalledAnUnknownCommand) {
-    const JobRun run = velunor({"missing-scan.pdf"});
+    const ProgramRun run = velunor({"missing-scan.pdf"});
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(
         run.err.startsWith("velunor: cannot open 'missing-scan.pdf': there is no such file"))
@@ -164,25 +144,22 @@ TEST(JobTools, AFileNameThatIsNoFileIsNotCalledAnUnknownCommand) {
 TEST(JobTools, AnExistingFileIsOpenedInTheWindowNotTakenForAJob) {
     QTemporaryDir folder;
     QImage(4, 4, QImage::Format_RGB32).save(folder.filePath("templates.png"));
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* display : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        env.remove(display);
-    process.setProcessEnvironment(env);
-    process.start(VELUNOR_BINARY, {folder.filePath("templates.png")});
-    ASSERT_TRUE(process.waitForFinished(60000));
+    const ProgramRun run = runVelunor(
+        {folder.filePath("templates.png")},
+        {.unset = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}, .timeoutMs = 60000});
+    ASSERT_FALSE(run.timedOut);
     // Headless, the window says it cannot open: proof it was the window that was asked for.
-    EXPECT_EQ(process.exitCode(), 1);
-    EXPECT_TRUE(process.readAllStandardError().contains("the app window cannot open"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains("the app window cannot open"));
 }
 
 TEST(JobTools, JsonReportsSayWhatThePlainOnesSay) {
     QTemporaryDir work;
-    const JobRun still = velunor({"create", "url", "--text", "https://example.com", "--template",
-                                  "100001", "--out", "a.png", "--json"},
-                                 work.path());
+    const ProgramRun still = velunor({"create", "url", "--text", "https://example.com",
+                                      "--template", "100001", "--out", "a.png", "--json"},
+                                     work.path());
     ASSERT_EQ(still.status, 0) << still.err.toStdString();
-    const QJsonObject report = QJsonDocument::fromJson(still.out.toUtf8()).object();
+    const QJsonObject report = QJsonDocument::fromJson(still.out).object();
     EXPECT_EQ(report["file"].toString(), "a.png");
     EXPECT_EQ(report["format"].toString(), "PNG");
     EXPECT_EQ(report["template"].toInteger(), 100001);
@@ -194,11 +171,11 @@ TEST(JobTools, JsonReportsSayWhatThePlainOnesSay) {
 
     ASSERT_TRUE(QFile::copy(QStringLiteral(VELUNOR_SAMPLE_PORTRAIT), work.filePath("me.jpg")));
     for (const QStringList& sheet : {QStringList{}, QStringList{"--sheet", "a4"}}) {
-        const JobRun photo = velunor(
+        const ProgramRun photo = velunor(
             QStringList{"idphoto", "--type", "pan", "me.jpg", "--out", "pan.png", "--json"} + sheet,
             work.path());
         ASSERT_EQ(photo.status, 0) << photo.err.toStdString();
-        const QJsonObject made = QJsonDocument::fromJson(photo.out.toUtf8()).object();
+        const QJsonObject made = QJsonDocument::fromJson(photo.out).object();
         const QImage png(work.filePath("pan.png"));
         EXPECT_EQ(QSize(made["width"].toInt(), made["height"].toInt()), png.size());
         EXPECT_EQ(made["type"].toString(), "pan");
@@ -208,10 +185,10 @@ TEST(JobTools, JsonReportsSayWhatThePlainOnesSay) {
             EXPECT_GT(made["copies"].toInt(), 1);
     }
 
-    const JobRun plain = velunor({"templates"});
-    const JobRun json = velunor({"templates", "--json"});
+    const ProgramRun plain = velunor({"templates"});
+    const ProgramRun json = velunor({"templates", "--json"});
     ASSERT_EQ(json.status, 0);
-    const QJsonArray categories = QJsonDocument::fromJson(json.out.toUtf8()).array();
+    const QJsonArray categories = QJsonDocument::fromJson(json.out).array();
     ASSERT_FALSE(categories.isEmpty());
     for (const QJsonValue category : categories) {
         QStringList numbers;
@@ -221,13 +198,13 @@ TEST(JobTools, JsonReportsSayWhatThePlainOnesSay) {
                                     .arg(category["name"].toString())
                                     .arg(category["id"].toInteger())
                                     .arg(numbers.size());
-        EXPECT_TRUE(plain.out.contains(heading)) << heading.toStdString();
-        EXPECT_TRUE(plain.out.contains("  " + numbers.mid(0, 10).join(' ') + "\n"))
+        EXPECT_TRUE(plain.outText().contains(heading)) << heading.toStdString();
+        EXPECT_TRUE(plain.outText().contains("  " + numbers.mid(0, 10).join(' ') + "\n"))
             << heading.toStdString();
     }
 
     // The picture itself is the result on standard output; a report cannot share it.
-    const JobRun both =
+    const ProgramRun both =
         velunor({"create", "text", "--text", "Hi", "--template", "100001", "--out", "-", "--json"});
     EXPECT_EQ(both.status, 2);
     EXPECT_TRUE(both.out.isEmpty());
@@ -294,25 +271,17 @@ TEST(JobTools, ManyPicturesDrawABarOnATerminalAndNothingInAPipe) {
         picture.fill(QColor::fromHsv(i * 80, 200, 220));
         ASSERT_TRUE(picture.save(work.filePath(pictures.last())));
     }
-    const JobRun piped = velunor(QStringList{"pdf"} + pictures + QStringList{"--out", "a.pdf"},
-                                 work.path());
+    const ProgramRun piped =
+        velunor(QStringList{"pdf"} + pictures + QStringList{"--out", "a.pdf"}, work.path());
     ASSERT_EQ(piped.status, 0) << piped.err.toStdString();
     EXPECT_EQ(piped.err.toStdString(), "");
 
-    // script(1) gives the job a terminal and copies what it draws there.
-    QTemporaryDir home;
-    QProcess terminal;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELUNOR_HOME", home.path());
-    terminal.setProcessEnvironment(env);
-    terminal.setWorkingDirectory(work.path());
-    terminal.start("script", {"-qec",
-                              QStringLiteral(VELUNOR_BINARY " pdf ") + pictures.join(' ') +
-                                  " --out b.pdf",
-                              "/dev/null"});
-    ASSERT_TRUE(terminal.waitForFinished(120000));
-    EXPECT_EQ(terminal.exitCode(), 0);
-    const QString drawn = QString::fromUtf8(terminal.readAllStandardOutput());
+    const ProgramRun terminal =
+        runVelunor(QStringList{"pdf"} + pictures + QStringList{"--out", "b.pdf"},
+                   {.folder = work.path(), .terminal = true});
+    ASSERT_FALSE(terminal.timedOut);
+    EXPECT_EQ(terminal.status, 0);
+    const QString drawn = terminal.outText();
     EXPECT_TRUE(drawn.contains("[####################] 4/4 pictures, done in 0:0"))
         << drawn.toStdString();
     EXPECT_TRUE(drawn.contains("wrote b.pdf (PDF, 4 pages)"));
@@ -331,21 +300,15 @@ QStringList complete(const QString& script, const QString& line, const QString& 
                                            "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
                                            "_velunor\n"
                                            "printf '%s\\n' \"${COMPREPLY[@]}\"\n");
-    QProcess bash;
-    bash.setWorkingDirectory(folder);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LINE", line);
-    bash.setProcessEnvironment(env);
-    bash.start("bash", {"-c", program});
-    bash.waitForFinished(10000);
-    QStringList words =
-        QString::fromUtf8(bash.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const ProgramRun bash = runProgram(
+        "bash", {"-c", program}, {.env = {"LINE=" + line}, .folder = folder, .timeoutMs = 10000});
+    QStringList words = bash.outText().split('\n', Qt::SkipEmptyParts);
     words.sort();
     return words;
 }
 
 TEST(JobTools, BashCompletesJobsOptionsAndTheirValuesFromTheTables) {
-    const JobRun script = velunor({"completion", "bash"});
+    const ProgramRun script = velunor({"completion", "bash"});
     ASSERT_EQ(script.status, 0) << script.err.toStdString();
     QTemporaryDir folder;
     QFile(folder.filePath("menu.png")).open(QIODevice::WriteOnly);
@@ -371,29 +334,27 @@ TEST(JobTools, BashCompletesJobsOptionsAndTheirValuesFromTheTables) {
         {"velunor completion ", {"bash"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(complete(script.out, c.line, folder.path()).join(' ').toStdString(),
+        EXPECT_EQ(complete(script.outText(), c.line, folder.path()).join(' ').toStdString(),
                   c.expected.join(' ').toStdString())
             << c.line.toStdString();
 }
 
 TEST(JobTools, ManualPageReadsCleanAndCoversEveryJob) {
-    const JobRun page = velunor({"help", "--man"});
+    const ProgramRun page = velunor({"help", "--man"});
     ASSERT_EQ(page.status, 0);
     QTemporaryDir folder;
     QFile file(folder.filePath("velunor.1"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(page.out.toUtf8());
+    file.write(page.out);
     file.close();
-    QProcess groff;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("MANWIDTH", "200");
-    groff.setProcessEnvironment(env);
-    groff.start("groff", {"-man", "-Tutf8", "-ww", "-rLL=200n", file.fileName()});
-    ASSERT_TRUE(groff.waitForFinished(20000));
-    const QString warnings = QString::fromUtf8(groff.readAllStandardError());
+    const ProgramRun groff =
+        runProgram("groff", {"-man", "-Tutf8", "-ww", "-rLL=200n", file.fileName()},
+                   {.env = {"MANWIDTH=200"}, .timeoutMs = 20000});
+    ASSERT_FALSE(groff.timedOut);
+    const QString warnings = groff.err;
     EXPECT_EQ(warnings.toStdString(), "");
     // The formatted text, without bold and underline.
-    QString text = QString::fromUtf8(groff.readAllStandardOutput());
+    QString text = groff.outText();
     text.remove(QRegularExpression(QStringLiteral(".\b")));
     text.remove(QRegularExpression(QStringLiteral("\x1b\\[[0-9;]*m")));
     for (const CommandLine::Command& job : registeredJobs()) {

@@ -1,8 +1,8 @@
 #include "platform/PdfDocument.h"
+#include "support/RunProgram.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -33,30 +33,18 @@ protected:
         QFile file(path(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    struct Run {
-        int status;
-        QString out, err;
-    };
-    Run velunor(const QStringList& args) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VELUNOR_HOME", path("home"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(dir.path());
-        process.start(VELUNOR_BINARY, QStringList{QStringLiteral("pdf")} + args);
-        process.waitForFinished(60000);
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+    ProgramRun velunor(const QStringList& args) {
+        return runVelunor(QStringList{QStringLiteral("pdf")} + args,
+                          {.home = path("home"), .folder = dir.path(), .timeoutMs = 60000});
     }
     QTemporaryDir dir;
     QByteArray jpeg;
 };
 
 TEST_F(PdfJob, WritesOnePagePerPictureInTheOrderGiven) {
-    const Run run = velunor({"tall.png", "wide.jpg", "tall.png", "--out", "doc.pdf"});
+    const ProgramRun run = velunor({"tall.png", "wide.jpg", "tall.png", "--out", "doc.pdf"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, QStringLiteral("wrote doc.pdf (PDF, 3 pages)\n"));
+    EXPECT_EQ(run.outText(), QStringLiteral("wrote doc.pdf (PDF, 3 pages)\n"));
     const auto document = PdfDocument::open(path("doc.pdf"));
     ASSERT_TRUE(document);
     ASSERT_EQ(document->pageCount(), 3);
@@ -65,10 +53,7 @@ TEST_F(PdfJob, WritesOnePagePerPictureInTheOrderGiven) {
         EXPECT_EQ(document->pageAt(i)->bounds().size(), sizes[i]) << i;
     // The JPEG goes in as it was.
     EXPECT_TRUE(read("doc.pdf").contains(jpeg));
-    QProcess check;
-    check.start("qpdf", {"--check", path("doc.pdf")});
-    check.waitForFinished(30000);
-    EXPECT_EQ(check.exitCode(), 0);
+    EXPECT_EQ(runProgram("qpdf", {"--check", path("doc.pdf")}, {.timeoutMs = 30000}).status, 0);
 }
 
 TEST_F(PdfJob, BadInputWritesNothingAndSaysWhy) {
@@ -87,7 +72,7 @@ TEST_F(PdfJob, BadInputWritesNothingAndSaysWhy) {
         {"missing folder", {"wide.jpg", "--out", "no/such/dir/a.pdf"}, "no/such/dir"},
     };
     for (const Case& c : cases) {
-        const Run run = velunor(c.args);
+        const ProgramRun run = velunor(c.args);
         EXPECT_EQ(run.status, 2) << c.what;
         EXPECT_TRUE(run.out.isEmpty()) << c.what;
         EXPECT_TRUE(run.err.contains(QLatin1String(c.says)))

@@ -1,9 +1,9 @@
+#include "support/RunProgram.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,30 +13,18 @@ const QString kFixtures =
     QDir::cleanPath(QStringLiteral(VELUNOR_TEST_FIXTURES "/../../scanning/fixtures")) +
     QLatin1Char('/');
 
-struct JobResult {
-    int status = -1;
-    QByteArray out, err;
-};
-
-JobResult scan(const QStringList& args) {
-    QTemporaryDir home;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELUNOR_HOME", home.path());
-    env.remove("DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    p.setProcessEnvironment(env);
-    p.start(VELUNOR_BINARY, QStringList{"scan"} + args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+// A fresh home and no display at all: scanning files needs none.
+ProgramRun scan(const QStringList& args) {
+    return runVelunor(QStringList{"scan"} + args,
+                      {.unset = {"DISPLAY", "QT_QPA_PLATFORM"}, .timeoutMs = 60000});
 }
 
 } // namespace
 
 TEST(ScanJob, PrintsEachCodeOnItsOwnLineAndMultiLineTextsAsTheyAre) {
-    const JobResult r =
+    const ProgramRun r =
         scan({kFixtures + "qr_two_codes.png", kFixtures + "qr_vcard.png", kFixtures + "ean13.png"});
-    EXPECT_EQ(r.status, 0) << r.err.constData();
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
     const QList<QByteArray> lines = r.out.split('\n');
     ASSERT_GE(lines.size(), 2);
     const QByteArray twoCodes = lines[0] + "|" + lines[1];
@@ -49,7 +37,7 @@ TEST(ScanJob, PrintsEachCodeOnItsOwnLineAndMultiLineTextsAsTheyAre) {
 
 TEST(ScanJob, JsonGivesFileKindTextAndCorners) {
     const QString file = kFixtures + "code93.png";
-    const JobResult r = scan({"--json", file});
+    const ProgramRun r = scan({"--json", file});
     EXPECT_EQ(r.status, 0);
     const QList<QByteArray> lines = r.out.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 1);
@@ -76,9 +64,9 @@ TEST(ScanJob, ExitStatuses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        const JobResult r = scan(c.args);
+        const ProgramRun r = scan(c.args);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_TRUE(r.err.contains(c.err)) << r.err.constData();
+        EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
         if (c.status != 0 && !c.args.contains(kFixtures + "ean13.png"))
             EXPECT_TRUE(r.out.isEmpty());
     }

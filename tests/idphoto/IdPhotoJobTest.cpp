@@ -1,20 +1,14 @@
 #include "support/OversizedPictures.h"
+#include "support/RunProgram.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-struct JobRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
 
 class IdPhotoJob : public ::testing::Test {
 protected:
@@ -29,33 +23,19 @@ protected:
     }
     QString path(const QString& name) const { return work.filePath(name); }
 
-    JobRun velunor(const QStringList& args) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELUNOR_HOME"), work.path());
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(VELUNOR_BINARY), args);
-        JobRun run;
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            return run;
-        }
-        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
-    }
+    ProgramRun velunor(const QStringList& args) { return runVelunor(args, {.home = work.path()}); }
 
     // The resolution as an independent reader (ImageMagick) sees it: "300x300 PixelsPerInch".
     static QString identifyResolution(const QString& file) {
-        QProcess identify;
-        identify.start(
-            QStringLiteral("identify"),
-            {QStringLiteral("-units"), QStringLiteral("PixelsPerInch"), QStringLiteral("-format"),
-             QStringLiteral("%[fx:round(resolution.x)]x%[fx:round(resolution.y)] %U %wx%h"), file});
-        identify.waitForFinished(60000);
-        return QString::fromUtf8(identify.readAllStandardOutput()).trimmed();
+        return runProgram(
+                   QStringLiteral("identify"),
+                   {QStringLiteral("-units"), QStringLiteral("PixelsPerInch"),
+                    QStringLiteral("-format"),
+                    QStringLiteral("%[fx:round(resolution.x)]x%[fx:round(resolution.y)] %U %wx%h"),
+                    file},
+                   {.timeoutMs = 60000})
+            .outText()
+            .trimmed();
     }
 
     QTemporaryDir work;
@@ -73,12 +53,12 @@ TEST_F(IdPhotoJob, WritesEachTypeAtItsPixelSizeWith300DpiInTheFile) {
          {Case{"passport", "413x531"}, Case{"pan", "1016x638"}, Case{"aadhaar", "1016x638"},
           Case{"driving", "413x531"}, Case{"square", "602x602"}}) {
         const QString out = path(QStringLiteral("%1.png").arg(QLatin1String(c.type)));
-        const JobRun run =
+        const ProgramRun run =
             velunor({QStringLiteral("idphoto"), QStringLiteral("--type"), QLatin1String(c.type),
                      path(QStringLiteral("photo.jpg")), QStringLiteral("--out"), out});
         ASSERT_EQ(run.status, 0) << c.type << ": " << run.err.toStdString();
-        EXPECT_TRUE(run.out.startsWith(QStringLiteral("wrote ") + out + QStringLiteral(" (PNG ") +
-                                       QLatin1String(c.size)))
+        EXPECT_TRUE(run.outText().startsWith(QStringLiteral("wrote ") + out +
+                                             QStringLiteral(" (PNG ") + QLatin1String(c.size)))
             << run.out.toStdString();
         EXPECT_EQ(identifyResolution(out),
                   QStringLiteral("300x300 PixelsPerInch %1").arg(QLatin1String(c.size)))
@@ -90,18 +70,18 @@ TEST_F(IdPhotoJob, WritesEachTypeAtItsPixelSizeWith300DpiInTheFile) {
         EXPECT_LT(centred.pixelColor(x, 265).blue(), 40) << x;
 
     const QString sheet = path(QStringLiteral("sheet.png"));
-    const JobRun run = velunor({QStringLiteral("idphoto"), QStringLiteral("--type=passport"),
-                                path(QStringLiteral("photo.jpg")), QStringLiteral("--sheet"),
-                                QStringLiteral("a4"), QStringLiteral("--out"), sheet});
+    const ProgramRun run = velunor({QStringLiteral("idphoto"), QStringLiteral("--type=passport"),
+                                    path(QStringLiteral("photo.jpg")), QStringLiteral("--sheet"),
+                                    QStringLiteral("a4"), QStringLiteral("--out"), sheet});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("30 copies of 413x531 on A4")))
+    EXPECT_TRUE(run.outText().contains(QStringLiteral("30 copies of 413x531 on A4")))
         << run.out.toStdString();
     EXPECT_EQ(identifyResolution(sheet), QStringLiteral("300x300 PixelsPerInch 2480x3508"));
 }
 
 TEST_F(IdPhotoJob, CropPicksTheSquareAndBadInputFailsWithAMessage) {
     const QString out = path(QStringLiteral("crop.png"));
-    JobRun run =
+    ProgramRun run =
         velunor({QStringLiteral("idphoto"), QStringLiteral("--type"), QStringLiteral("square"),
                  path(QStringLiteral("photo.jpg")), QStringLiteral("--crop"),
                  QStringLiteral("0,100,300"), QStringLiteral("--out"), out});

@@ -1,5 +1,6 @@
 #include "app/FileOpenRouter.h"
 #include "cli/CommandLine.h"
+#include "support/RunProgram.h"
 #include "templates/QtPrinters.h"
 
 #include <QDir>
@@ -8,39 +9,24 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QMimeDatabase>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct ProgramRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
+// Installing and the installed programs may take a while on a loaded machine.
+constexpr int kProgramTimeoutMs = 300000;
 
-ProgramRun runProgram(const QString& program, const QStringList& args, const QString& folder = {},
-                      const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    if (!folder.isEmpty())
-        process.setWorkingDirectory(folder);
-    process.start(program, args);
-    ProgramRun run;
-    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+ProgramRun runPatiently(const QString& program, const QStringList& args, RunOptions options = {}) {
+    options.timeoutMs = kProgramTimeoutMs;
+    return runProgram(program, args, options);
 }
 
 class Installed : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         prefix_ = new QTemporaryDir;
-        install_ = new ProgramRun(runProgram(
+        install_ = new ProgramRun(runPatiently(
             VELUNOR_CMAKE, {"--install", VELUNOR_BUILD_DIR, "--prefix", prefix_->path()}));
     }
     static void TearDownTestSuite() {
@@ -52,11 +38,10 @@ protected:
 
     // The installed binary as a user runs it: no bundle named, a home of its own.
     ProgramRun velunor(const QStringList& args, const QString& folder) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("VELUNOR_BUNDLE");
-        env.insert("VELUNOR_HOME", home_.path());
-        env.insert("ASAN_OPTIONS", "detect_leaks=0");
-        return runProgram(at("bin/velunor"), args, folder, env);
+        return runPatiently(at("bin/velunor"), args,
+                            {.env = {"VELUNOR_HOME=" + home_.path(), "ASAN_OPTIONS=detect_leaks=0"},
+                             .unset = {"VELUNOR_BUNDLE"},
+                             .folder = folder});
     }
 
     static inline QTemporaryDir* prefix_ = nullptr;
@@ -87,10 +72,10 @@ TEST_F(Installed, LaysOutADesktopApplication) {
 
 TEST_F(Installed, PassesTheDesktopValidators) {
     const ProgramRun desktop =
-        runProgram("desktop-file-validate", {at("share/applications/app.velunor.qr.desktop")});
+        runPatiently("desktop-file-validate", {at("share/applications/app.velunor.qr.desktop")});
     EXPECT_EQ(desktop.status, 0) << desktop.out.toStdString();
-    EXPECT_EQ(desktop.out, QString()); // not even a hint
-    const ProgramRun metainfo = runProgram(
+    EXPECT_EQ(desktop.outText(), QString()); // not even a hint
+    const ProgramRun metainfo = runPatiently(
         "appstreamcli", {"validate", "--no-net", at("share/metainfo/app.velunor.qr.metainfo.xml")});
     EXPECT_EQ(metainfo.status, 0) << metainfo.out.toStdString();
 }
@@ -139,7 +124,7 @@ TEST_F(Installed, OpensEveryKindOfFileItsMenuEntryClaims) {
 TEST_F(Installed, TheInstalledBinaryRunsItsJobsFromTheInstalledBundle) {
     QTemporaryDir work;
     const ProgramRun version = velunor({"--version"}, work.path());
-    EXPECT_EQ(version.out, "velunor " VELUNOR_VERSION "\n");
+    EXPECT_EQ(version.outText(), "velunor " VELUNOR_VERSION "\n");
 
     const ProgramRun templates = velunor({"templates"}, work.path());
     EXPECT_EQ(templates.status, 0) << templates.err.toStdString();
@@ -162,18 +147,17 @@ TEST_F(Installed, TheInstalledBinaryRunsItsJobsFromTheInstalledBundle) {
 
 TEST_F(Installed, ManualAndCompletionComeFromTheJobsTables) {
     QTemporaryDir work;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("MANPATH", at("share/man"));
-    const ProgramRun found = runProgram("man", {"-w", "velunor"}, {}, env);
-    EXPECT_EQ(found.out.trimmed(), QDir::cleanPath(at("share/man/man1/velunor.1")));
+    const ProgramRun found =
+        runPatiently("man", {"-w", "velunor"}, {.env = {"MANPATH=" + at("share/man")}});
+    EXPECT_EQ(found.outText().trimmed(), QDir::cleanPath(at("share/man/man1/velunor.1")));
 
     QFile page(at("share/man/man1/velunor.1"));
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(page.readAll()), velunor({"help", "--man"}, work.path()).out);
+    EXPECT_EQ(QString::fromUtf8(page.readAll()), velunor({"help", "--man"}, work.path()).outText());
     QFile completion(at("share/bash-completion/completions/velunor"));
     ASSERT_TRUE(completion.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(completion.readAll()),
-              velunor({"completion", "bash"}, work.path()).out);
+              velunor({"completion", "bash"}, work.path()).outText());
 }
 
 } // namespace

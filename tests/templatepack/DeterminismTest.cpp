@@ -1,8 +1,9 @@
+#include "support/RunProgram.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
@@ -29,15 +30,13 @@ void touch(const QString& path) {
     file.write("x");
 }
 
-QProcess* startGenerator(const QString& out) {
-    auto* process = new QProcess;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    process->setProcessEnvironment(env);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(QStringLiteral(TEMPLATEPACK_GENERATOR), {out});
-    return process;
+// The generator run into `out`, started now and waited for later: two runs go side by side.
+StartedProgram startGenerator(const QString& out) {
+    return StartedProgram(QStringLiteral(TEMPLATEPACK_GENERATOR), {out},
+                          {.env = {QStringLiteral("QT_QPA_PLATFORM=offscreen"),
+                                   QStringLiteral("ASAN_OPTIONS=detect_leaks=0")},
+                           .timeoutMs = 15 * 60 * 1000,
+                           .forwardErrors = true});
 }
 
 } // namespace
@@ -54,11 +53,12 @@ TEST(Generator, SameBytesEveryRunAndStaleFilesGo) {
     touch(a + QStringLiteral("/Info.json"));
     touch(a + QStringLiteral("/images/splash.png"));
 
-    std::unique_ptr<QProcess> runA(startGenerator(a)), runB(startGenerator(b));
-    for (QProcess* run : {runA.get(), runB.get()}) {
-        ASSERT_TRUE(run->waitForFinished(15 * 60 * 1000));
-        EXPECT_EQ(run->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(run->exitCode(), 0);
+    StartedProgram startedA = startGenerator(a), startedB = startGenerator(b);
+    for (StartedProgram* started : {&startedA, &startedB}) {
+        const ProgramRun run = started->finish();
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_FALSE(run.crashed);
+        EXPECT_EQ(run.status, 0);
     }
 
     auto packA = digests(a);
