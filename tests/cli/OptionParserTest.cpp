@@ -1,14 +1,10 @@
 // The one reading of a job's arguments against its option table, and what each job makes of it.
 #include "cli/CommandLine.h"
+#include "support/RunProgram.h"
 
-#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
@@ -117,39 +113,6 @@ TEST(OptionParser, StopsAtAnUnknownOptionBecauseItsValueCannotBeToldApart) {
     EXPECT_EQ(parsed.value("out").toStdString(), "a");
 }
 
-// Runs a job in this process and answers its status and what it said on standard error.
-struct Answer {
-    int status = -1;
-    std::string err;
-};
-
-Answer runJob(const QStringList& args) {
-    static const bool registered = (CommandLine::registerBuiltInCommands(), true);
-    (void)registered;
-    std::fflush(stderr);
-    std::fflush(stdout);
-    char errName[] = "/tmp/velunor-err-XXXXXX";
-    const int errFile = mkstemp(errName);
-    const int savedErr = dup(STDERR_FILENO);
-    const int savedOut = dup(STDOUT_FILENO);
-    const int devNull = open("/dev/null", O_WRONLY);
-    dup2(errFile, STDERR_FILENO);
-    dup2(devNull, STDOUT_FILENO);
-    Answer answer;
-    answer.status = CommandLine::run(args);
-    std::fflush(stderr);
-    std::fflush(stdout);
-    dup2(savedErr, STDERR_FILENO);
-    dup2(savedOut, STDOUT_FILENO);
-    for (int fd : {savedErr, savedOut, devNull, errFile})
-        close(fd);
-    QFile written(QString::fromLocal8Bit(errName));
-    if (written.open(QIODevice::ReadOnly))
-        answer.err = written.readAll().toStdString();
-    unlink(errName);
-    return answer;
-}
-
 TEST(OptionParser, EveryJobReadsItsArgumentsTheSameWayAndKeepsItsOwnWords) {
     QTemporaryDir folder;
     const QString picture = folder.filePath("page.png");
@@ -182,18 +145,20 @@ TEST(OptionParser, EveryJobReadsItsArgumentsTheSameWayAndKeepsItsOwnWords) {
         {{"filter", "sepia", "--out", "x.pdf", "--", "--nothing-here.pdf"}, 2,
          "velunor filter: --nothing-here.pdf: no such file"},
         {{"scan", "--", "-nothing-here.png"}, 2, "velunor scan: cannot read '-nothing-here.png'"},
-        // Both spellings of a value, in every job that takes one.
+        // --out=FILE as well as --out FILE; a switch given again is still on.
         {{"pdf", "--out=" + pdf, "--", picture}, 0, ""},
         {{"filter", "grayscale", pdf, "--out=" + pdf, "--json"}, 0, ""},
+        {{"templates", "--json", "--json", "--"}, 0, ""},
     };
     for (const Case& c : cases) {
-        const Answer answer = runJob(c.args);
+        const ProgramRun run = runVelunor(c.args);
         const std::string label = c.args.join(' ').toStdString();
-        EXPECT_EQ(answer.status, c.status) << label << "\n" << answer.err;
+        const std::string err = run.err.toStdString();
+        EXPECT_EQ(run.status, c.status) << label << "\n" << err;
         if (c.says.empty())
-            EXPECT_EQ(answer.err, "") << label;
+            EXPECT_EQ(err, "") << label;
         else
-            EXPECT_NE(answer.err.find(c.says), std::string::npos) << label << "\n" << answer.err;
+            EXPECT_NE(err.find(c.says), std::string::npos) << label << "\n" << err;
     }
 }
 
