@@ -187,45 +187,29 @@ QString help(const Command& command) {
 }
 
 namespace {
-const Option* findOption(const Command& command, const QString& name) {
-    for (const Option& option : command.options)
-        if (option.name == name)
-            return &option;
-    return nullptr;
-}
-
 // Answers --help wherever it stands among the options, and a mistyped option with the
 // nearest one, before the job sees its arguments. Jobs without an option table check
 // their own.
 std::optional<int> checkOptions(const Command& command, const QStringList& args) {
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (arg == QLatin1String("--"))
-            break;
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            if (command.options.isEmpty() && i > 0)
-                continue;
+    if (command.options.isEmpty()) {
+        if (!args.isEmpty() && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
             out() << help(command);
             return Done;
         }
-        if (command.options.isEmpty() || !arg.startsWith(QLatin1String("--")) || arg.size() < 3)
-            continue;
-        const QString name = arg.mid(2).section(QLatin1Char('='), 0, 0);
-        const Option* option = findOption(command, name);
-        if (!option) {
-            QStringList names;
-            for (const Option& known : command.options)
-                names << known.name;
-            QTextStream err(stderr);
-            err << "velunor " << command.verb << ": unknown option --" << name;
-            if (auto guess = nearest(name, names))
-                err << "; did you mean --" << *guess << '?';
-            err << "\nusage: " << command.usage << "\n(velunor " << command.verb
-                << " --help lists the options)\n";
-            return Failed;
-        }
-        if (!option->value.isEmpty() && !arg.contains(QLatin1Char('=')))
-            ++i; // its value, whatever it looks like
+        return std::nullopt;
+    }
+    const ParsedOptions parsed = parseOptions(args, command.options);
+    if (parsed.help) {
+        out() << help(command);
+        return Done;
+    }
+    // The walk ends at an unknown option, so it is the last problem when there is one.
+    if (!parsed.problems.isEmpty() &&
+        parsed.problems.last().kind == OptionProblem::Kind::UnknownOption) {
+        QTextStream(stderr) << "velunor " << command.verb << ": "
+                            << parsed.problems.last().message() << "\nusage: " << command.usage
+                            << "\n(velunor " << command.verb << " --help lists the options)\n";
+        return Failed;
     }
     return std::nullopt;
 }

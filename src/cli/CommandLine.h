@@ -3,9 +3,11 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
+#include <map>
 #include <optional>
 
 // The command-line jobs of the velunor binary. Each job registers a verb; the
@@ -84,6 +86,55 @@ QString version();
 // The candidate closest to `word` when it is near enough to be a slip of the keyboard
 // (a letter missed, added, changed or two swapped, or the start of exactly one candidate).
 std::optional<QString> nearest(const QString& word, const QStringList& candidates);
+
+// What is wrong with a job's arguments, as the walk through them met it.
+struct OptionProblem {
+    enum class Kind {
+        UnknownOption,      // "--colour": not in the table (or "-x" where such words are options)
+        MissingValue,       // "--out" as the last argument
+        GivenTwice,         // "--out a.png --out b.png"
+        SwitchWithValue,    // "--json=yes"
+        UnexpectedArgument, // a word beyond those the job takes
+    };
+    Kind kind = Kind::UnknownOption;
+    QString name;     // the option without dashes or value ("out"); empty for a word
+    QString argument; // the argument as it was typed ("--json=yes")
+    std::optional<QString> suggestion; // the nearest known option, for an unknown one
+    // The usual words for it: "--out needs a value", "unknown option --tempalte; did you mean
+    // --template?", "unexpected argument 'stray'"; a job may word a kind its own way.
+    QString message() const;
+};
+
+// How a job's words that are not options count.
+struct OptionRules {
+    // How many the job takes; the next one is an unexpected argument. Negative: any number.
+    qsizetype maxPositional = -1;
+    // Whether a word with one dash ("-x") is an option, and so an unknown one, rather than a
+    // name. "-" alone is always a name.
+    bool dashWordsAreOptions = false;
+};
+
+// A job's arguments read against its option table.
+struct ParsedOptions {
+    std::map<QString, QString> values; // the options given with a value, by name
+    QSet<QString> switches;            // the switches given
+    QStringList positional;            // the other words in order, "--" left out
+    bool help = false;                 // --help or -h stood among the options
+    // In the order met. The walk ends at an unknown option (what follows it cannot be told
+    // apart from its value) and at --help.
+    QList<OptionProblem> problems;
+
+    bool has(const QString& name) const { return values.count(name) > 0; }
+    QString value(const QString& name) const;
+    // The first problem, the one a job answers; null when there is none.
+    const OptionProblem* problem() const;
+};
+
+// Reads `args` against `options`: "--name value" (the next argument, whatever it looks like)
+// and "--name=value" for an option with a value, "--name" for a switch (given again, it is
+// still on), other words as positional, and "--" ends the options.
+ParsedOptions parseOptions(const QStringList& args, const QList<Option>& options,
+                           const OptionRules& rules = {});
 
 // The manual page (roff) and the bash completion script, made from the same tables.
 QString manualPage();

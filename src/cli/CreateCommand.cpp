@@ -82,6 +82,13 @@ QString fieldList(const QStringList& fields) {
     return options.join(QStringLiteral(", "));
 }
 
+bool isAnyTypesField(const QString& name) {
+    for (const auto& [verb, form] : typeForms())
+        if (form.fields.contains(name))
+            return true;
+    return false;
+}
+
 // Fills `request` from the arguments, or answers the message of what is wrong.
 std::optional<QString> parse(const QStringList& args, Request& request) {
     if (args.isEmpty())
@@ -92,57 +99,38 @@ std::optional<QString> parse(const QStringList& args, Request& request) {
             .arg(args.first());
     request.type = form->second.type;
 
-    std::map<QString, QString> values;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (!arg.startsWith(QLatin1String("--")))
-            return QStringLiteral("unexpected argument '%1'").arg(arg);
-        QString name = arg.mid(2);
-        if (name == QLatin1String("json")) {
-            request.json = true;
-            continue;
-        }
-        QString value;
-        if (const qsizetype eq = name.indexOf(QLatin1Char('=')); eq >= 0) {
-            value = name.mid(eq + 1);
-            name.truncate(eq);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            return QStringLiteral("--%1 needs a value").arg(name);
-        }
-        const bool isField = form->second.fields.contains(name);
-        const bool isKnown =
-            isField || name == QLatin1String("template") || name == QLatin1String("out");
-        if (!isKnown) {
-            bool otherTypesField = false;
-            for (const auto& [verb, other] : typeForms())
-                otherTypesField = otherTypesField || other.fields.contains(name);
-            if (otherTypesField)
-                return QStringLiteral("--%1 does not apply to %2 (its fields: %3)")
-                    .arg(name, args.first(), fieldList(form->second.fields));
-            return QStringLiteral("unknown option --%1").arg(name);
-        }
-        if (values.count(name))
-            return QStringLiteral("--%1 is given twice").arg(name);
-        values[name] = value;
+    // Another type's fields are left out of the table, so that they come back as unknown
+    // options, in their place among the other mistakes, and are answered as not applying.
+    QList<CommandLine::Option> applicable;
+    for (const CommandLine::Option& option : command().options)
+        if (form->second.fields.contains(option.name) || !isAnyTypesField(option.name))
+            applicable << option;
+    const CommandLine::ParsedOptions parsed =
+        CommandLine::parseOptions(args.mid(1), applicable, {.maxPositional = 0});
+    if (const CommandLine::OptionProblem* problem = parsed.problem()) {
+        if (problem->kind == CommandLine::OptionProblem::Kind::UnknownOption &&
+            isAnyTypesField(problem->name))
+            return QStringLiteral("--%1 does not apply to %2 (its fields: %3)")
+                .arg(problem->name, args.first(), fieldList(form->second.fields));
+        return problem->message();
     }
+    request.json = parsed.switches.contains(QStringLiteral("json"));
 
-    if (!values.count(QStringLiteral("template")))
+    if (!parsed.has(QStringLiteral("template")))
         return QStringLiteral("--template N is required");
-    const auto number = parseTemplateNumber(values[QStringLiteral("template")]);
+    const auto number = parseTemplateNumber(parsed.value(QStringLiteral("template")));
     if (!number)
         return QStringLiteral("--template needs a whole number, not '%1'")
-            .arg(values[QStringLiteral("template")]);
+            .arg(parsed.value(QStringLiteral("template")));
     request.templateId = *number;
-    if (!values.count(QStringLiteral("out")))
+    if (!parsed.has(QStringLiteral("out")))
         return QStringLiteral("--out FILE is required");
-    request.out = values[QStringLiteral("out")];
+    request.out = parsed.value(QStringLiteral("out"));
     if (request.json && request.out == QLatin1String("-"))
         return QStringLiteral("--json reports a written file; with --out - the picture itself is "
                               "the result");
 
-    auto value = [&](const char* name) { return values[QString::fromLatin1(name)]; };
+    auto value = [&](const char* name) { return parsed.value(QString::fromLatin1(name)); };
     request.fields.input = value("text");
     request.fields.name = value("name");
     request.fields.phone = value("phone");

@@ -35,34 +35,21 @@ int failure(const QString& message) {
 constexpr int kPagesForProgress = 4;
 
 int run(const QStringList& args) {
-    QStringList positional;
-    QString out;
-    bool haveOut = false;
-    bool json = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        if (arg == QLatin1String("--out")) {
-            if (i + 1 >= args.size())
-                return usageError(QStringLiteral("--out needs a file name"));
-            if (haveOut)
-                return usageError(QStringLiteral("--out is given twice"));
-            out = args.at(++i);
-            haveOut = true;
-        } else if (arg == QLatin1String("--json")) {
-            json = true;
-        } else if (arg.startsWith(QLatin1String("--"))) {
-            return usageError(QStringLiteral("unknown option %1").arg(arg));
-        } else {
-            positional << arg;
-        }
-    }
+    const CommandLine::ParsedOptions parsed = CommandLine::parseOptions(args, command().options);
+    if (const CommandLine::OptionProblem* problem = parsed.problem())
+        return usageError(problem->kind == CommandLine::OptionProblem::Kind::MissingValue
+                              ? QStringLiteral("--%1 needs a file name").arg(problem->name)
+                              : problem->message());
+    const QStringList& positional = parsed.positional;
+    const QString out = parsed.value(QStringLiteral("out"));
+    const bool json = parsed.switches.contains(QStringLiteral("json"));
     if (positional.size() != 2)
         return usageError(QStringLiteral("name a filter and one PDF"));
     const auto kind = ImageFilters::fromCommandName(positional[0]);
     if (!kind)
         return usageError(QStringLiteral("unknown filter '%1'").arg(positional[0]));
     const QString in = positional[1];
-    if (!haveOut || out.isEmpty())
+    if (out.isEmpty())
         return usageError(QStringLiteral("--out OUT.pdf is required"));
     if (json && out == QLatin1String("-"))
         return usageError(QStringLiteral("--json reports a written file; with --out - the PDF "

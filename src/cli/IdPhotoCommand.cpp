@@ -56,56 +56,28 @@ std::optional<QRect> parseCrop(const QString& text) {
 }
 
 std::optional<QString> parse(const QStringList& args, Request& request) {
-    std::map<QString, QString> values;
-    QStringList positional;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (!arg.startsWith(QLatin1String("--")) || arg == QLatin1String("--")) {
-            positional << arg;
-            continue;
-        }
-        QString name = arg.mid(2);
-        if (name == QLatin1String("face")) {
-            request.face = true;
-            continue;
-        }
-        if (name == QLatin1String("json")) {
-            request.json = true;
-            continue;
-        }
-        QString value;
-        if (const qsizetype eq = name.indexOf(QLatin1Char('=')); eq >= 0) {
-            value = name.mid(eq + 1);
-            name.truncate(eq);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            return QStringLiteral("--%1 needs a value").arg(name);
-        }
-        static const QStringList known{QStringLiteral("type"), QStringLiteral("out"),
-                                       QStringLiteral("crop"), QStringLiteral("sheet")};
-        if (!known.contains(name))
-            return QStringLiteral("unknown option --%1").arg(name);
-        if (values.count(name))
-            return QStringLiteral("--%1 is given twice").arg(name);
-        values[name] = value;
-    }
+    const CommandLine::ParsedOptions parsed = CommandLine::parseOptions(args, command().options);
+    if (const CommandLine::OptionProblem* problem = parsed.problem())
+        return problem->message();
+    request.face = parsed.switches.contains(QStringLiteral("face"));
+    request.json = parsed.switches.contains(QStringLiteral("json"));
+    const QStringList& positional = parsed.positional;
     if (positional.size() != 1)
         return positional.isEmpty()
                    ? QStringLiteral("no picture given")
                    : QStringLiteral("one picture at a time, not %1").arg(positional.size());
     request.picture = positional.first();
-    if (!values.count(QStringLiteral("type")))
+    if (!parsed.has(QStringLiteral("type")))
         return QStringLiteral("--type is required");
-    const std::optional<DocumentType> type = IdPhoto::fromOption(values[QStringLiteral("type")]);
+    const std::optional<DocumentType> type = IdPhoto::fromOption(parsed.value(QStringLiteral("type")));
     if (!type)
         return QStringLiteral("unknown type '%1' (use passport, pan, aadhaar, driving or square)")
-            .arg(values[QStringLiteral("type")]);
+            .arg(parsed.value(QStringLiteral("type")));
     request.type = *type;
-    request.typeName = values[QStringLiteral("type")];
-    if (!values.count(QStringLiteral("out")))
+    request.typeName = parsed.value(QStringLiteral("type"));
+    if (!parsed.has(QStringLiteral("out")))
         return QStringLiteral("--out FILE.png is required");
-    request.out = values[QStringLiteral("out")];
+    request.out = parsed.value(QStringLiteral("out"));
     if (request.json && request.out == QLatin1String("-"))
         return QStringLiteral("--json reports a written file; with --out - the picture itself is "
                               "the result");
@@ -114,19 +86,19 @@ std::optional<QString> parse(const QStringList& args, Request& request) {
         return QStringLiteral("the file name must end in .png (not '%1'); --out - writes it to "
                               "standard output")
             .arg(request.out);
-    if (values.count(QStringLiteral("crop"))) {
+    if (parsed.has(QStringLiteral("crop"))) {
         if (request.face)
             return QStringLiteral("--crop and --face cannot be used together");
-        request.crop = parseCrop(values[QStringLiteral("crop")]);
+        request.crop = parseCrop(parsed.value(QStringLiteral("crop")));
         if (!request.crop)
             return QStringLiteral("--crop needs x,y,side in pixels (such as 120,40,800), not '%1'")
-                .arg(values[QStringLiteral("crop")]);
+                .arg(parsed.value(QStringLiteral("crop")));
     }
-    if (values.count(QStringLiteral("sheet"))) {
-        request.sheet = PrintSheet::paperFromOption(values[QStringLiteral("sheet")]);
+    if (parsed.has(QStringLiteral("sheet"))) {
+        request.sheet = PrintSheet::paperFromOption(parsed.value(QStringLiteral("sheet")));
         if (!request.sheet)
             return QStringLiteral("--sheet takes 10x15 or a4, not '%1'")
-                .arg(values[QStringLiteral("sheet")]);
+                .arg(parsed.value(QStringLiteral("sheet")));
     }
     return std::nullopt;
 }

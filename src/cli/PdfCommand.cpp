@@ -30,31 +30,15 @@ int failure(const QString& message) {
 }
 
 int run(const QStringList& args) {
-    QStringList pictures;
-    QString out;
-    bool haveOut = false;
-    bool json = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        if (arg == QLatin1String("--out")) {
-            if (i + 1 >= args.size())
-                return usageError(QStringLiteral("--out needs a file name"));
-            if (haveOut)
-                return usageError(QStringLiteral("--out is given twice"));
-            out = args.at(++i);
-            haveOut = true;
-        } else if (arg == QLatin1String("--json")) {
-            json = true;
-        } else if (arg == QLatin1String("--")) {
-            pictures += args.mid(i + 1);
-            break;
-        } else if (arg.startsWith(QLatin1String("--"))) {
-            return usageError(QStringLiteral("unknown option %1").arg(arg));
-        } else {
-            pictures << arg;
-        }
-    }
-    if (!haveOut || out.isEmpty())
+    const CommandLine::ParsedOptions parsed = CommandLine::parseOptions(args, command().options);
+    if (const CommandLine::OptionProblem* problem = parsed.problem())
+        return usageError(problem->kind == CommandLine::OptionProblem::Kind::MissingValue
+                              ? QStringLiteral("--%1 needs a file name").arg(problem->name)
+                              : problem->message());
+    const QStringList& pictures = parsed.positional;
+    const QString out = parsed.value(QStringLiteral("out"));
+    const bool json = parsed.switches.contains(QStringLiteral("json"));
+    if (out.isEmpty())
         return usageError(QStringLiteral("--out FILE.pdf is required"));
     if (pictures.isEmpty())
         return usageError(QStringLiteral("name at least one picture"));

@@ -27,20 +27,18 @@ QJsonObject describe(const QString& file, const DetectedCode& code) {
 int run(const QStringList& args) {
     QTextStream& out = CommandLine::out();
     QTextStream err(stderr);
-    bool json = false;
-    QStringList files;
-    bool optionsEnded = false;
-    for (const QString& a : args) {
-        if (!optionsEnded && a == QLatin1String("--"))
-            optionsEnded = true;
-        else if (!optionsEnded && a == QLatin1String("--json"))
-            json = true;
-        else if (!optionsEnded && a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-            err << "velunor scan: unknown option '" << a << "'\nusage: " << kUsage << '\n';
-            return CommandLine::Failed;
-        } else
-            files << a;
+    const CommandLine::ParsedOptions parsed =
+        CommandLine::parseOptions(args, command().options, {.dashWordsAreOptions = true});
+    if (const CommandLine::OptionProblem* problem = parsed.problem()) {
+        err << "velunor scan: "
+            << (problem->kind == CommandLine::OptionProblem::Kind::UnknownOption
+                    ? QStringLiteral("unknown option '%1'").arg(problem->argument)
+                    : problem->message())
+            << "\nusage: " << kUsage << '\n';
+        return CommandLine::Failed;
     }
+    const bool json = parsed.switches.contains(QStringLiteral("json"));
+    const QStringList& files = parsed.positional;
     if (files.isEmpty()) {
         err << "velunor scan: no picture file given\nusage: " << kUsage << '\n';
         return CommandLine::Failed;

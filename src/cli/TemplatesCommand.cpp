@@ -18,12 +18,13 @@ constexpr int kNumbersPerLine = 10;
 int run(const QStringList& args) {
     QTextStream& out = CommandLine::out();
     QTextStream err(stderr);
-    const bool json = args == QStringList{QStringLiteral("--json")};
-    if (!args.isEmpty() && !json) {
-        err << "velunor templates: unexpected argument '" << args.first() << "'\nusage: " << kUsage
-            << '\n';
+    const CommandLine::ParsedOptions parsed =
+        CommandLine::parseOptions(args, command().options, {.maxPositional = 0});
+    if (const CommandLine::OptionProblem* problem = parsed.problem()) {
+        err << "velunor templates: " << problem->message() << "\nusage: " << kUsage << '\n';
         return CommandLine::Failed;
     }
+    const bool json = parsed.switches.contains(QStringLiteral("json"));
     QString error;
     const auto categories = loadTemplateCategories(&error);
     if (!categories) {
