@@ -211,7 +211,7 @@ void TextInputVC::alignmentTapped() {
                                                          {QStringLiteral("Center"), Qt::AlignHCenter},
                                                          {QStringLiteral("Right"), Qt::AlignRight}};
     for (const auto& [title, alignment] : choices)
-        sheet->addAction(title, AlertController::ActionStyle::Default, [self, alignment] {
+        sheet->addAction(title, AlertController::ActionStyle::Default, [self, alignment = alignment] {
             if (self)
                 self->setTextAlignment(alignment);
         });
