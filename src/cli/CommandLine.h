@@ -100,6 +100,7 @@ struct OptionProblem {
     QString name;     // the option without dashes or value ("out"); empty for a word
     QString argument; // the argument as it was typed ("--json=yes")
     std::optional<QString> suggestion; // the nearest known option, for an unknown one
+    QString missingValueWords = QStringLiteral("needs a value"); // from the job's rules
     // The usual words for it: "--out needs a value", "unknown option --tempalte; did you mean
     // --template?", "unexpected argument 'stray'"; a job may word a kind its own way.
     QString message() const;
@@ -112,6 +113,8 @@ struct OptionRules {
     // Whether a word with one dash ("-x") is an option, and so an unknown one, rather than a
     // name. "-" alone is always a name.
     bool dashWordsAreOptions = false;
+    // What a missing value is called after the option's name: "--out needs a file name".
+    QString missingValueWords = QStringLiteral("needs a value");
 };
 
 // A job's arguments read against its option table.

@@ -35,11 +35,10 @@ int failure(const QString& message) {
 constexpr int kPagesForProgress = 4;
 
 int run(const QStringList& args) {
-    const CommandLine::ParsedOptions parsed = CommandLine::parseOptions(args, command().options);
+    const CommandLine::ParsedOptions parsed = CommandLine::parseOptions(
+        args, command().options, {.missingValueWords = QStringLiteral("needs a file name")});
     if (const CommandLine::OptionProblem* problem = parsed.problem())
-        return usageError(problem->kind == CommandLine::OptionProblem::Kind::MissingValue
-                              ? QStringLiteral("--%1 needs a file name").arg(problem->name)
-                              : problem->message());
+        return usageError(problem->message());
     const QStringList& positional = parsed.positional;
     const QString out = parsed.value(QStringLiteral("out"));
     const bool json = parsed.switches.contains(QStringLiteral("json"));

@@ -11,7 +11,7 @@ QString OptionProblem::message() const {
         return text;
     }
     case Kind::MissingValue:
-        return QStringLiteral("--%1 needs a value").arg(name);
+        return QStringLiteral("--%1 %2").arg(name, missingValueWords);
     case Kind::GivenTwice:
         return QStringLiteral("--%1 is given twice").arg(name);
     case Kind::SwitchWithValue:
@@ -100,7 +100,8 @@ ParsedOptions parseOptions(const QStringList& args, const QList<Option>& options
         } else if (i + 1 < args.size()) {
             value = args[++i];
         } else {
-            parsed.problems.append({Kind::MissingValue, name, arg, std::nullopt});
+            parsed.problems.append(
+                {Kind::MissingValue, name, arg, std::nullopt, rules.missingValueWords});
             continue;
         }
         if (parsed.has(name))
