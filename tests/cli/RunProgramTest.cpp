@@ -18,7 +18,7 @@ TEST(RunProgram, TellsAnEndFromATimeoutACrashAndAProgramThatNeverStarted) {
     EXPECT_EQ(done.err, "err");
     EXPECT_FALSE(done.timedOut || done.crashed);
 
-    const ProgramRun hung = shell("printf early; exec sleep 30", {.timeoutMs = 300});
+    const ProgramRun hung = shell("printf early; exec sleep 30", {.timeoutMs = 3000});
     EXPECT_TRUE(hung.timedOut);
     EXPECT_FALSE(hung.crashed);
     EXPECT_EQ(hung.status, -1);
