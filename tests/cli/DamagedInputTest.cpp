@@ -1,4 +1,5 @@
 #include "support/RunProgram.h"
+#include "support/WorkFolder.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -10,7 +11,7 @@
 // names the file, exits 2 and leaves the file it would have replaced as it was.
 namespace {
 
-class DamagedInput : public ::testing::Test {
+class DamagedInput : public ::testing::Test, protected WorkFolder {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -38,23 +39,12 @@ protected:
         image.save(&buffer, format);
         return bytes;
     }
-    QString path(const QString& name) const { return dir.filePath(name); }
-    void write(const QString& name, const QByteArray& bytes) {
-        QFile file(path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    QByteArray read(const QString& name) const {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
     ProgramRun velunor(const QStringList& args) {
         // Qt PDF keeps a few loader objects to the end; that is no failure of the job.
         return runVelunor(
             args,
             {.home = path("home"), .env = {"ASAN_OPTIONS=detect_leaks=0"}, .folder = dir.path()});
     }
-    QTemporaryDir dir;
 };
 
 TEST_F(DamagedInput, EveryJobNamesTheDamagedFileAndKeepsItsOldResult) {

@@ -1,6 +1,7 @@
 #include "platform/ImageFilters.h"
 #include "platform/PdfDocument.h"
 #include "support/RunProgram.h"
+#include "support/WorkFolder.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -10,7 +11,7 @@
 
 namespace {
 
-class FilterJob : public ::testing::Test {
+class FilterJob : public ::testing::Test, protected WorkFolder {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -23,18 +24,12 @@ protected:
         }
         ASSERT_TRUE(doc.write(path("in.pdf")));
     }
-    QString path(const QString& name) const { return dir.filePath(name); }
-    QByteArray read(const QString& name) const {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
     ProgramRun velunor(const QStringList& args) {
         // Qt PDF keeps a few hundred bytes of a file it failed to load until exit.
         return runVelunor(
             QStringList{QStringLiteral("filter")} + args,
             {.home = path("home"), .env = {"ASAN_OPTIONS=detect_leaks=0"}, .folder = dir.path()});
     }
-    QTemporaryDir dir;
 };
 
 // Every filter re-tones every page as the editor does: the page's picture at its own size

@@ -1,5 +1,6 @@
 #include "platform/PdfDocument.h"
 #include "support/RunProgram.h"
+#include "support/WorkFolder.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -8,7 +9,7 @@
 
 namespace {
 
-class PdfJob : public ::testing::Test {
+class PdfJob : public ::testing::Test, protected WorkFolder {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -23,21 +24,10 @@ protected:
         ASSERT_TRUE(tall.save(path("tall.png")));
         write("notes.png", "not a picture at all");
     }
-    QString path(const QString& name) const { return dir.filePath(name); }
-    void write(const QString& name, const QByteArray& bytes) {
-        QFile file(path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    QByteArray read(const QString& name) const {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
     ProgramRun velunor(const QStringList& args) {
         return runVelunor(QStringList{QStringLiteral("pdf")} + args,
                           {.home = path("home"), .folder = dir.path(), .timeoutMs = 60000});
     }
-    QTemporaryDir dir;
     QByteArray jpeg;
 };
 

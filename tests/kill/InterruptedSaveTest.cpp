@@ -336,9 +336,12 @@ QByteArray preferencesAfter(const QString& scratchFile, const QByteArray& old,
     return contents(scratchFile).value_or(QByteArray());
 }
 
-QString parseProblem(const QByteArray& bytes) {
+// What is wrong with the preferences file as read: gone, not JSON, or not an object.
+QString preferencesProblem(const std::optional<QByteArray>& bytes) {
+    if (!bytes)
+        return QStringLiteral("the preferences are gone");
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError)
         return QStringLiteral("the preferences do not parse: ") + error.errorString();
     return document.isObject() ? QString() : QStringLiteral("the preferences are not an object");
@@ -374,9 +377,7 @@ TEST_F(InterruptedSave, PreferencesWrittenAtLaunchStayTheOldOrTheNewOnes) {
         },
         [&](bool& isNew) -> QString {
             const std::optional<QByteArray> now = contents(preferencesFile());
-            if (!now)
-                return QStringLiteral("the preferences are gone");
-            if (const QString problem = parseProblem(*now); !problem.isEmpty())
+            if (const QString problem = preferencesProblem(now); !problem.isEmpty())
                 return problem;
             isNew = *now == expected;
             return isNew || *now == old ? QString()
@@ -417,9 +418,7 @@ TEST_F(InterruptedSave, ASignatureIsSavedWholeWithItsRecordOrNotAtAll) {
         },
         [&](bool& isNew) -> QString {
             const std::optional<QByteArray> now = contents(preferencesFile());
-            if (!now)
-                return QStringLiteral("the preferences are gone");
-            if (const QString problem = parseProblem(*now); !problem.isEmpty())
+            if (const QString problem = preferencesProblem(now); !problem.isEmpty())
                 return problem;
             // Every picture is whole, listed or not (a kill between the picture and its
             // record leaves an unlisted one).

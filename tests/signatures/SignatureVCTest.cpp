@@ -7,10 +7,10 @@
 #include "signatures/SignatureVC.h"
 #include "signatures/SignatureView.h"
 #include "support/AccessibilityWalk.h"
+#include "support/MouseEvents.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
@@ -37,18 +37,6 @@ protected:
         return points;
     }
 
-    // A real pointer gesture on the pad: press, the moves, release.
-    static void drag(SignatureView* view, const QList<QPointF>& points) {
-        auto send = [view](QEvent::Type type, QPointF at, Qt::MouseButton button,
-                           Qt::MouseButtons held) {
-            QMouseEvent event(type, at, view->mapToGlobal(at), button, held, Qt::NoModifier);
-            QCoreApplication::sendEvent(view, &event);
-        };
-        send(QEvent::MouseButtonPress, points.first(), Qt::LeftButton, Qt::LeftButton);
-        for (qsizetype i = 1; i < points.size(); ++i)
-            send(QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, points.last(), Qt::LeftButton, Qt::NoButton);
-    }
     // Runs the save flow up to the name prompt and answers it; false when no prompt came.
     bool saveAs(SignatureVC* pad, const QString& name) {
         pad->saveButton->click();
@@ -85,7 +73,7 @@ TEST_F(SignatureVCTest, SliderRoundsToOneDecimalAndRestylesTheWholeDrawing) {
     }
 
     // Width applies to what is already drawn: a 7.5-point line is about 15 pixels tall at 2x.
-    drag(pad->signatureView, {{40, 100}, {80, 100}, {160, 100}});
+    Mouse::drag(pad->signatureView, {{40, 100}, {80, 100}, {160, 100}});
     pad->SizeSlider(7.46);
     const QImage thick = pad->signatureView->render(2.0);
     const QRect area = SignatureCrop::drawnArea(thick).adjusted(20, 20, -19, -19);
@@ -94,7 +82,7 @@ TEST_F(SignatureVCTest, SliderRoundsToOneDecimalAndRestylesTheWholeDrawing) {
 
 TEST_F(SignatureVCTest, ATapDrawsNothingAndSavingEmptyOrClearedPadAsksForASignature) {
     SignatureVC* pad = openPad();
-    drag(pad->signatureView, {{100, 100}});
+    Mouse::drag(pad->signatureView, {{100, 100}});
     EXPECT_TRUE(pad->signatureView->isEmpty());
 
     struct Case {
@@ -103,7 +91,7 @@ TEST_F(SignatureVCTest, ATapDrawsNothingAndSavingEmptyOrClearedPadAsksForASignat
     };
     for (const Case& c : {Case{"after a tap", false}, Case{"after clear", true}}) {
         if (c.drawThenClear) {
-            drag(pad->signatureView, {{20, 20}, {90, 60}, {200, 40}});
+            Mouse::drag(pad->signatureView, {{20, 20}, {90, 60}, {200, 40}});
             pad->sizeSlider->setValue(800);
             ASSERT_FALSE(pad->signatureView->isEmpty());
             pad->clearButton->click();
@@ -125,7 +113,7 @@ TEST_F(SignatureVCTest, ATapDrawsNothingAndSavingEmptyOrClearedPadAsksForASignat
 
 TEST_F(SignatureVCTest, ColourChoiceTurnsTheWholeDrawingAndClearKeepsIt) {
     SignatureVC* pad = openPad();
-    drag(pad->signatureView, scribble(pad->signatureView->width()));
+    Mouse::drag(pad->signatureView, scribble(pad->signatureView->width()));
     pad->sizeSlider->setValue(350);
     snapshot(window.get(), QStringLiteral("signature-pad-white"));
     pad->changeColorButton->click();
@@ -157,7 +145,7 @@ TEST_F(SignatureVCTest, SaveAsksForANameThenWritesACroppedTransparentPngAndAppen
     saveSignatures({{QStringLiteral("older"), QStringLiteral("OLD.png"), at(5)}},
                    preferences.get());
     SignatureVC* pad = openPad();
-    drag(pad->signatureView, {{50, 100}, {100, 100}, {150, 100}});
+    Mouse::drag(pad->signatureView, {{50, 100}, {100, 100}, {150, 100}});
     snapshot(window.get(), QStringLiteral("signature-pad-drawn"));
 
     pad->saveButton->click();
@@ -215,7 +203,7 @@ TEST_F(SignatureVCTest, SaveAsksForANameThenWritesACroppedTransparentPngAndAppen
 TEST_F(SignatureVCTest, TwoSavesUnderOneNameKeepTwoFilesAndTwoRecords) {
     for (int i = 0; i < 2; ++i) {
         SignatureVC* pad = openPad();
-        drag(pad->signatureView, {{20, 20}, {60.0, 50.0 + 10 * i}, {140, 30}});
+        Mouse::drag(pad->signatureView, {{20, 20}, {60.0, 50.0 + 10 * i}, {140, 30}});
         ASSERT_TRUE(saveAs(pad, QStringLiteral("Me")));
         ASSERT_TRUE(answerAlert(QStringLiteral("OK")));
         nav()->finishTransition();
@@ -233,7 +221,7 @@ TEST_F(SignatureVCTest, SavingOverAnUnreadableListSetsItsBytesAside) {
     const QByteArray damaged = R"([{"name":"a","imagePath":"X.png"}])";
     preferences->setData(QStringLiteral("savedSignatures"), damaged);
     SignatureVC* pad = openPad();
-    drag(pad->signatureView, {{20, 20}, {60, 50}, {140, 30}});
+    Mouse::drag(pad->signatureView, {{20, 20}, {60, 50}, {140, 30}});
     ASSERT_TRUE(saveAs(pad, QStringLiteral("Me")));
     ASSERT_EQ(loadSignatures(preferences.get()).size(), 1);
     const QDir config(Locations::configFolder());
@@ -247,7 +235,7 @@ TEST_F(SignatureVCTest, SavingOverAnUnreadableListSetsItsBytesAside) {
 
 TEST_F(SignatureVCTest, AFailedWriteSaysSoAndKeepsTheListUnchanged) {
     SignatureVC* pad = openPad();
-    drag(pad->signatureView, {{20, 20}, {60, 50}, {140, 30}});
+    Mouse::drag(pad->signatureView, {{20, 20}, {60, 50}, {140, 30}});
     // The Documents folder cannot be made: a file stands where it should be.
     QDir(documents()).removeRecursively();
     QFile blocker(Locations::documentsFolder());
@@ -271,7 +259,7 @@ TEST_F(SignatureVCTest, SaveWaitsForADueInterstitial) {
     spin(20);
 
     SignatureVC* pad = openPad();
-    drag(pad->signatureView, {{20, 20}, {60, 50}, {140, 30}});
+    Mouse::drag(pad->signatureView, {{20, 20}, {60, 50}, {140, 30}});
     pad->saveButton->click();
     EXPECT_EQ(nav()->currentAlert(), nullptr);
     ASSERT_EQ(ads.presented, 1);

@@ -16,27 +16,15 @@
 #include "signatures/SignatureScreens.h"
 #include "signatures/SignatureVC.h"
 #include "signatures/SignatureView.h"
+#include "support/MouseEvents.h"
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <cmath>
 #include <cstdio>
 
 namespace {
-
-void drag(SignatureView* view, const QList<QPointF>& points) {
-    auto send = [view](QEvent::Type type, QPointF at, Qt::MouseButton button,
-                       Qt::MouseButtons held) {
-        QMouseEvent event(type, at, view->mapToGlobal(at), button, held, Qt::NoModifier);
-        QCoreApplication::sendEvent(view, &event);
-    };
-    send(QEvent::MouseButtonPress, points.first(), Qt::LeftButton, Qt::LeftButton);
-    for (qsizetype i = 1; i < points.size(); ++i)
-        send(QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, points.last(), Qt::LeftButton, Qt::NoButton);
-}
 
 // The same loops every time, so every run saves the same picture.
 QList<QPointF> scribble() {
@@ -77,7 +65,7 @@ int main(int argc, char** argv) {
     nav->finishTransition();
     QCoreApplication::processEvents();
 
-    drag(pad->signatureView, scribble());
+    Mouse::drag(pad->signatureView, scribble());
     pad->saveButton->click();
     AlertController* prompt = nav->currentAlert();
     if (!prompt || prompt->textFields().isEmpty())

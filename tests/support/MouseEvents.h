@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QList>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -31,6 +32,15 @@ inline void drag(QWidget* w, QPointF from, QPointF to, int steps = 4) {
     for (int i = 1; i <= steps; ++i)
         move(w, from + (to - from) * (double(i) / steps));
     release(w, to);
+}
+
+// A stroke along `path`: pressed at its first point, moved through the others, released at
+// its last.
+inline void drag(QWidget* w, const QList<QPointF>& path) {
+    press(w, path.first());
+    for (qsizetype i = 1; i < path.size(); ++i)
+        move(w, path[i]);
+    release(w, path.last());
 }
 
 } // namespace Mouse
