@@ -4,7 +4,6 @@
 #include "platform/Dispatch.h"
 #include "platform/PictureBytes.h"
 
-#include <QBuffer>
 #include <QDesktopServices>
 #include <QImageReader>
 #include <QNetworkRequest>
@@ -49,10 +48,8 @@ QUrl pictureMember(const Json& object, const char* key, const QUrl& base, QStrin
 } // namespace
 
 QImage AdServerComponent::decodePicture(const QByteArray& bytes, QString* problem) {
-    QBuffer buffer;
-    buffer.setData(PictureBytes::withIntactPngEnd(bytes));
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    PictureBytes::Reader mended(bytes);
+    QImageReader& reader = mended.reader;
     const QSize declared = reader.size();
     if (declared.isValid() && (declared.width() > AdServerComponent::kMaxPictureSide ||
                                declared.height() > AdServerComponent::kMaxPictureSide)) {

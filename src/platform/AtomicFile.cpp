@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -52,10 +52,10 @@ bool pathNamesDescriptor(const QByteArray& name, int fd) {
 
 // Sweeps each folder once per process, before the first write into it.
 void sweepOnce(const QString& folder) {
-    static QMutex mutex;
+    static std::mutex mutex;
     static QSet<QString> swept;
     {
-        const QMutexLocker lock(&mutex);
+        const std::lock_guard lock(mutex);
         if (swept.contains(folder))
             return;
         swept.insert(folder);

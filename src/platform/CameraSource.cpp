@@ -4,7 +4,6 @@
 #include "Log.h"
 #include "PictureBytes.h"
 
-#include <QBuffer>
 #include <QCamera>
 #include <QCameraDevice>
 #include <QDir>
@@ -129,10 +128,8 @@ private:
             for (int tries = 0; tries < files_.size(); ++tries) {
                 const auto bytes = PictureBytes::readFile(files_.at(index_));
                 index_ = (index_ + 1) % files_.size();
-                QBuffer buffer;
-                buffer.setData(bytes.value_or(QByteArray()));
-                buffer.open(QIODevice::ReadOnly);
-                QImageReader reader(&buffer);
+                PictureBytes::Reader mended(bytes.value_or(QByteArray()));
+                QImageReader& reader = mended.reader;
                 reader.setAutoTransform(true);
                 current_ = reader.read();
                 if (!current_.isNull())

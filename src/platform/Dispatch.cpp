@@ -33,10 +33,10 @@ public:
     }
 };
 
-// Lives on the GUI thread for as long as the process; created by whichever thread first
-// hands work over. The application is passed in rather than looked up again: while it is
-// being destroyed it stops answering `instance()`, yet still waits for the pool's workers,
-// so one that found it a moment earlier may go on using it.
+// Lives on the GUI thread for as long as the process; made as the application starts (below).
+// The application is passed in rather than looked up again: while it is being destroyed it
+// stops answering `instance()`, yet still waits for the pool's workers, so one that found it a
+// moment earlier may go on using it.
 QObject* mainQueue(QCoreApplication* app) {
     static MainQueue* const queue = [app] {
         auto* created = new MainQueue;

@@ -4,7 +4,6 @@
 #include "Navigator.h"
 #include "PictureBytes.h"
 
-#include <QBuffer>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QStandardPaths>
@@ -33,10 +32,8 @@ std::optional<QImage> DesktopImagePicker::readPicture(const QString& path, QStri
 
 std::optional<QImage> DesktopImagePicker::readPictureData(const QByteArray& bytes,
                                                           QString* problem) {
-    QBuffer buffer;
-    buffer.setData(PictureBytes::withIntactPngEnd(bytes));
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    PictureBytes::Reader mended(bytes);
+    QImageReader& reader = mended.reader;
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxPixels) {

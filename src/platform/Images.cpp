@@ -6,7 +6,6 @@
 #include "PictureBytes.h"
 #include "ResourceBundle.h"
 
-#include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -58,11 +57,8 @@ std::optional<QImage> readBundlePicture(const QString& path, const char* format,
 
 std::optional<QImage> readBundlePictureData(const QByteArray& bytes, const QString& label,
                                             const char* format, QString* problem) {
-    QBuffer buffer;
-    buffer.setData(PictureBytes::withIntactPngEnd(bytes));
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    return readChecked(reader, label, format, problem);
+    PictureBytes::Reader mended(bytes, format);
+    return readChecked(mended.reader, label, format, problem);
 }
 
 namespace {

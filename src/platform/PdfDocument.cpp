@@ -479,12 +479,9 @@ std::optional<Loaded> readPictureFile(const QString& path) {
     return readPictureData(file.readAll());
 }
 
-std::optional<Loaded> readPictureData(const QByteArray& original) {
-    const QByteArray bytes = PictureBytes::withIntactPngEnd(original);
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+std::optional<Loaded> readPictureData(const QByteArray& bytes) {
+    PictureBytes::Reader mended(bytes);
+    QImageReader& reader = mended.reader;
     reader.setAutoTransform(true);
     const bool jpeg = reader.format() == "jpeg";
     const bool turned = reader.transformation() != QImageIOHandler::TransformationNone;
@@ -493,7 +490,7 @@ std::optional<Loaded> readPictureData(const QByteArray& original) {
     if (loaded.picture.isNull())
         return std::nullopt;
     if (jpeg && !turned)
-        loaded.jpeg = bytes;
+        loaded.jpeg = bytes; // the mending touches only PNG files
     return loaded;
 }
 

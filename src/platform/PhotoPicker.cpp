@@ -5,7 +5,6 @@
 #include "PdfDocument.h"
 #include "PictureBytes.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -38,10 +37,8 @@ QImage thumbnailOf(const QString& path, int side) {
     const std::optional<QByteArray> bytes = PictureBytes::readFile(path);
     if (!bytes)
         return {};
-    QBuffer buffer;
-    buffer.setData(*bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    PictureBytes::Reader mended(*bytes);
+    QImageReader& reader = mended.reader;
     reader.setAutoTransform(true);
     // Decode small: a cover of the square tile, not the whole photo. The tile is square,
     // so the scale is the same before and after the picture's turn.

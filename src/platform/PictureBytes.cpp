@@ -40,7 +40,15 @@ std::optional<QByteArray> readFile(const QString& path, QString* problem) {
             *problem = file.errorString();
         return std::nullopt;
     }
-    return withIntactPngEnd(file.readAll());
+    return file.readAll();
+}
+
+Reader::Reader(const QByteArray& bytes, const char* format) {
+    buffer_.setData(withIntactPngEnd(bytes));
+    buffer_.open(QIODevice::ReadOnly);
+    reader.setDevice(&buffer_);
+    if (format)
+        reader.setFormat(format);
 }
 
 } // namespace PictureBytes

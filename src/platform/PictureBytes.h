@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QImageReader>
 #include <QString>
 #include <optional>
 
@@ -14,7 +16,20 @@ namespace PictureBytes {
 // answered as it is.
 QByteArray withIntactPngEnd(const QByteArray& bytes);
 
-// A picture file's bytes, made safe as above; none with `problem` set when unreadable.
+// A picture file's bytes; none with `problem` set when it cannot be read.
 std::optional<QByteArray> readFile(const QString& path, QString* problem = nullptr);
+
+// A reader of picture bytes, their PNG tail made safe as above first. It keeps the bytes
+// for as long as it reads them.
+class Reader {
+public:
+    explicit Reader(const QByteArray& bytes, const char* format = nullptr);
+
+private:
+    QBuffer buffer_;
+
+public:
+    QImageReader reader;
+};
 
 } // namespace PictureBytes

@@ -3,7 +3,6 @@
 #include "platform/Dispatch.h"
 #include "platform/PictureBytes.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
@@ -31,10 +30,8 @@ Outcome scanFile(const QString& path, CodeKinds kinds) {
 }
 
 std::optional<QImage> readPicture(const QByteArray& bytes, QString* problem) {
-    QBuffer buffer;
-    buffer.setData(PictureBytes::withIntactPngEnd(bytes));
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    PictureBytes::Reader mended(bytes);
+    QImageReader& reader = mended.reader;
     reader.setAutoTransform(true);
     // A picture claiming gigapixels is refused before it is decoded.
     const QSize size = reader.size();
