@@ -118,10 +118,10 @@ std::optional<QString> parse(const QStringList& args, Request& request) {
 
     if (!parsed.has(QStringLiteral("template")))
         return QStringLiteral("--template N is required");
-    const auto number = parseTemplateNumber(parsed.value(QStringLiteral("template")));
+    const QString templateText = parsed.value(QStringLiteral("template"));
+    const auto number = parseTemplateNumber(templateText);
     if (!number)
-        return QStringLiteral("--template needs a whole number, not '%1'")
-            .arg(parsed.value(QStringLiteral("template")));
+        return QStringLiteral("--template needs a whole number, not '%1'").arg(templateText);
     request.templateId = *number;
     if (!parsed.has(QStringLiteral("out")))
         return QStringLiteral("--out FILE is required");

@@ -69,12 +69,12 @@ std::optional<QString> parse(const QStringList& args, Request& request) {
     request.picture = positional.first();
     if (!parsed.has(QStringLiteral("type")))
         return QStringLiteral("--type is required");
-    const std::optional<DocumentType> type = IdPhoto::fromOption(parsed.value(QStringLiteral("type")));
+    request.typeName = parsed.value(QStringLiteral("type"));
+    const std::optional<DocumentType> type = IdPhoto::fromOption(request.typeName);
     if (!type)
         return QStringLiteral("unknown type '%1' (use passport, pan, aadhaar, driving or square)")
-            .arg(parsed.value(QStringLiteral("type")));
+            .arg(request.typeName);
     request.type = *type;
-    request.typeName = parsed.value(QStringLiteral("type"));
     if (!parsed.has(QStringLiteral("out")))
         return QStringLiteral("--out FILE.png is required");
     request.out = parsed.value(QStringLiteral("out"));
@@ -89,16 +89,17 @@ std::optional<QString> parse(const QStringList& args, Request& request) {
     if (parsed.has(QStringLiteral("crop"))) {
         if (request.face)
             return QStringLiteral("--crop and --face cannot be used together");
-        request.crop = parseCrop(parsed.value(QStringLiteral("crop")));
+        const QString crop = parsed.value(QStringLiteral("crop"));
+        request.crop = parseCrop(crop);
         if (!request.crop)
             return QStringLiteral("--crop needs x,y,side in pixels (such as 120,40,800), not '%1'")
-                .arg(parsed.value(QStringLiteral("crop")));
+                .arg(crop);
     }
     if (parsed.has(QStringLiteral("sheet"))) {
-        request.sheet = PrintSheet::paperFromOption(parsed.value(QStringLiteral("sheet")));
+        const QString sheet = parsed.value(QStringLiteral("sheet"));
+        request.sheet = PrintSheet::paperFromOption(sheet);
         if (!request.sheet)
-            return QStringLiteral("--sheet takes 10x15 or a4, not '%1'")
-                .arg(parsed.value(QStringLiteral("sheet")));
+            return QStringLiteral("--sheet takes 10x15 or a4, not '%1'").arg(sheet);
     }
     return std::nullopt;
 }

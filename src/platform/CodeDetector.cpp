@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <cstring>
+#include <numbers>
 
 // Who reads what, measured on a corpus of degraded pictures (bench/scanning):
 // - ZXing-C++ is the quick first reader: it reads clean codes, perspective and
@@ -178,8 +178,6 @@ Gray sharpened(const Gray& in) {
     return out;
 }
 
-// The picture turned by `degrees` about its centre (1-D readers scan rows and
-// columns, so a code turned by 45° escapes both).
 // The pixels of the picture `turned` makes.
 double turnedArea(const Gray& in, double degrees) {
     const double r = degrees * std::numbers::pi / 180.0;
@@ -187,6 +185,8 @@ double turnedArea(const Gray& in, double degrees) {
     return (in.width * c + in.height * s) * (in.width * s + in.height * c);
 }
 
+// The picture turned by `degrees` about its centre (1-D readers scan rows and
+// columns, so a code turned by 45° escapes both).
 Gray turned(const Gray& in, double degrees, QTransform* toOriginal) {
     const QImage source(in.pixels.data(), in.width, in.height, in.width, QImage::Format_Grayscale8);
     QTransform rotation;
