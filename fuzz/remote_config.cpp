@@ -1,5 +1,5 @@
 #include "FuzzSupport.h"
-#include "app/RemoteSettings.h"
+#include "settings/RemoteSettings.h"
 #include "components/RemoteConfigClient.h"
 
 // A remote configuration answer, read into the process's settings as a fetch does.

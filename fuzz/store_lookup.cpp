@@ -1,5 +1,5 @@
 #include "FuzzSupport.h"
-#include "app/AppUpdate.h"
+#include "ui/AppUpdate.h"
 
 // The store lookup's answer, and the version comparison of what it names.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,7 +2,7 @@
 
 #include "NativeADManager.h"
 #include "NativeAdContainerView.h"
-#include "app/RemoteSettings.h"
+#include "settings/RemoteSettings.h"
 #include "components/AdsComponent.h"
 #include "platform/Dispatch.h"
 #include "platform/HeightConstraint.h"

@@ -2,8 +2,8 @@
 
 #include "AdHooks.h"
 #include "NativeAdContainerView.h"
-#include "app/RemoteSettings.h"
-#include "app/StarRatingView.h"
+#include "settings/RemoteSettings.h"
+#include "ui/StarRatingView.h"
 #include "components/AdsComponent.h"
 #include "components/Shimmer.h"
 #include "platform/Log.h"

@@ -1,7 +1,7 @@
 #include "NativeAdContainerView.h"
 
-#include "app/StarRatingView.h"
-#include "app/Theme.h"
+#include "ui/StarRatingView.h"
+#include "ui/Theme.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

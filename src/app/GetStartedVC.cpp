@@ -1,7 +1,7 @@
 #include "GetStartedVC.h"
 
-#include "RemoteSettings.h"
-#include "Theme.h"
+#include "settings/RemoteSettings.h"
+#include "ui/Theme.h"
 #include "components/Services.h"
 #include "platform/Alert.h"
 #include "platform/Images.h"

@@ -1,6 +1,6 @@
 #include "PlaceholderScreens.h"
 
-#include "Theme.h"
+#include "ui/Theme.h"
 #include "platform/Navigator.h"
 #include "platform/Storyboard.h"
 

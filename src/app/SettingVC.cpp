@@ -1,7 +1,7 @@
 #include "SettingVC.h"
 
-#include "CustomView.h"
-#include "Theme.h"
+#include "ui/CustomView.h"
+#include "ui/Theme.h"
 #include "ads/AdHooks.h"
 #include "components/Services.h"
 #include "platform/AppInfo.h"

@@ -1,7 +1,8 @@
 #include "SplashVC.h"
 
-#include "RemoteSettings.h"
-#include "Theme.h"
+#include "app/RemoteConfigFetch.h"
+#include "settings/RemoteSettings.h"
+#include "ui/Theme.h"
 #include "ads/AdHooks.h"
 #include "components/ConnectivityMonitor.h"
 #include "components/LottieView.h"

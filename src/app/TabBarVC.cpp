@@ -1,6 +1,6 @@
 #include "TabBarVC.h"
 
-#include "Theme.h"
+#include "ui/Theme.h"
 #include "ads/AdHooks.h"
 #include "components/ConnectivityMonitor.h"
 #include "components/Services.h"

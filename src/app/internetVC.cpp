@@ -1,6 +1,6 @@
 #include "internetVC.h"
 
-#include "Theme.h"
+#include "ui/Theme.h"
 #include "components/ConnectivityMonitor.h"
 #include "components/Services.h"
 #include "platform/Alert.h"

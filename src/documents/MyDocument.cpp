@@ -4,7 +4,7 @@
 #include "PhotoPdfFlow.h"
 
 #include "ads/AdHooks.h"
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "components/Services.h"
 #include "platform/Dispatch.h"
 #include "platform/Images.h"

@@ -5,7 +5,7 @@
 #include "PageOverlay.h"
 #include "TextFormatting.h"
 #include "ads/AdHooks.h"
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "components/CropView.h"
 #include "platform/ActivityIndicatorView.h"
 #include "platform/Alert.h"

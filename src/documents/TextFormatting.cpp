@@ -1,6 +1,6 @@
 #include "TextFormatting.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "TextInputVC.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "platform/Alert.h"
 #include "platform/ColorPicker.h"
 #include "platform/Images.h"

@@ -1,6 +1,6 @@
 #include "ToolTile.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "platform/Images.h"
 
 #include <QFocusEvent>

@@ -3,7 +3,7 @@
 #include "FaceFinder.h"
 #include "SquareCropView.h"
 #include "ads/AdHooks.h"
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "components/Services.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"

@@ -1,7 +1,7 @@
 #include "ResizedImageViewController.h"
 
 #include "PrintSheet.h"
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "components/Services.h"
 #include "platform/Alert.h"
 #include "platform/Images.h"

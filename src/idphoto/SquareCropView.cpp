@@ -1,6 +1,6 @@
 #include "SquareCropView.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "platform/Navigator.h"
 
 #include <QGestureEvent>

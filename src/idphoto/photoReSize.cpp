@@ -1,7 +1,7 @@
 #include "photoReSize.h"
 
 #include "ads/AdHooks.h"
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "platform/Navigator.h"
 #include "platform/Storyboard.h"
 

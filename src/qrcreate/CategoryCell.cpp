@@ -1,6 +1,6 @@
 #include "qrcreate/CategoryCell.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QLabel>

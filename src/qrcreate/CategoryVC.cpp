@@ -1,7 +1,7 @@
 #include "qrcreate/CategoryVC.h"
 
 #include "ads/AdHooks.h"
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "components/AnimatedImageView.h"
 #include "platform/ActivityIndicatorView.h"
 #include "platform/Images.h"

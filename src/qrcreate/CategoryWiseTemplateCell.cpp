@@ -1,6 +1,6 @@
 #include "qrcreate/CategoryWiseTemplateCell.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "components/AnimatedImageView.h"
 #include "platform/ActivityIndicatorView.h"
 

@@ -1,7 +1,7 @@
 #include "qrcreate/CreateQRCodeVC.h"
 
 #include "ads/AdHooks.h"
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "components/AnimatedImageView.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"

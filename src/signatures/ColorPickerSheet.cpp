@@ -1,6 +1,6 @@
 #include "ColorPickerSheet.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "platform/Navigator.h"
 
 #include <QEvent>

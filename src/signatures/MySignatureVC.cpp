@@ -1,7 +1,7 @@
 #include "MySignatureVC.h"
 
 #include "ads/AdHooks.h"
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "components/Services.h"
 #include "platform/Alert.h"
 #include "platform/AtomicFile.h"

@@ -1,6 +1,6 @@
 #include "SignatureModel.h"
 
-#include "app/RemoteSettings.h"
+#include "settings/RemoteSettings.h"
 #include "platform/AtomicFile.h"
 #include "platform/Locations.h"
 #include "platform/Log.h"

@@ -4,7 +4,7 @@
 #include "SignatureModel.h"
 #include "SignatureView.h"
 #include "ads/AdHooks.h"
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "components/PngWriter.h"
 #include "components/Services.h"
 #include "platform/Alert.h"

@@ -1,6 +1,6 @@
 #include "CustomQRGenerateVC.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "components/AnimatedImageView.h"
 #include "platform/Dispatch.h"
 #include "platform/Images.h"

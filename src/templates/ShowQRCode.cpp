@@ -1,6 +1,6 @@
 #include "ShowQRCode.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "components/AnimatedImageView.h"
 #include "components/Services.h"
 #include "platform/ActivityIndicatorView.h"

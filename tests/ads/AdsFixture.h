@@ -7,7 +7,7 @@
 #include "ads/AdHooks.h"
 #include "ads/NativeADManager.h"
 #include "app/AppDelegate.h"
-#include "app/RemoteSettings.h"
+#include "settings/RemoteSettings.h"
 #include "components/AdServerComponent.h"
 #include "components/FullScreenAdScreen.h"
 #include "components/Services.h"

@@ -2,7 +2,7 @@
 
 #include "ads/NativeAdContainerView.h"
 #include "app/SettingVC.h"
-#include "app/StarRatingView.h"
+#include "ui/StarRatingView.h"
 #include "components/Shimmer.h"
 
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "app/CustomView.h"
+#include "ui/CustomView.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "app/RemoteConfigFetch.h"
 
 #include <limits>
 

@@ -3,8 +3,8 @@
 
 #include "ads/AdHooks.h"
 #include "app/AppDelegate.h"
-#include "app/CustomView.h"
-#include "app/RemoteSettings.h"
+#include "ui/CustomView.h"
+#include "settings/RemoteSettings.h"
 #include "app/SettingVC.h"
 #include "components/Services.h"
 #include "platform/Locations.h"

@@ -6,7 +6,7 @@
 
 #include "ads/AdHooks.h"
 #include "app/AppDelegate.h"
-#include "app/RemoteSettings.h"
+#include "settings/RemoteSettings.h"
 #include "components/AdsComponent.h"
 #include "components/ConnectivityMonitor.h"
 #include "components/RemoteConfigClient.h"

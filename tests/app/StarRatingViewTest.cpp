@@ -1,4 +1,4 @@
-#include "app/StarRatingView.h"
+#include "ui/StarRatingView.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>

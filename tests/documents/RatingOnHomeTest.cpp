@@ -1,6 +1,6 @@
 #include "DocumentsFixture.h"
 
-#include "app/AppUpdate.h"
+#include "ui/AppUpdate.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "support/TestUtil.h"
 
 #include "ads/AdHooks.h"
-#include "app/RemoteSettings.h"
+#include "settings/RemoteSettings.h"
 #include "components/Services.h"
 #include "idphoto/CreatePhotoResize.h"
 #include "idphoto/FaceFinder.h"

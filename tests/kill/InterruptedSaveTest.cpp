@@ -1,4 +1,4 @@
-#include "app/RemoteSettings.h"
+#include "settings/RemoteSettings.h"
 #include "platform/AtomicFile.h"
 #include "platform/Preferences.h"
 #include "signatures/SignatureModel.h"

@@ -4,7 +4,7 @@
 #include "support/TestUtil.h"
 
 #include "ads/AdHooks.h"
-#include "app/RemoteSettings.h"
+#include "settings/RemoteSettings.h"
 #include "components/Services.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"

@@ -6,7 +6,7 @@
 
 #include "ads/AdHooks.h"
 #include "app/AppDelegate.h"
-#include "app/RemoteSettings.h"
+#include "settings/RemoteSettings.h"
 #include "app/TabBarVC.h"
 #include "components/AnimatedImageView.h"
 #include "components/GifCodec.h"

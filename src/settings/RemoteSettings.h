@@ -4,7 +4,6 @@
 #include <functional>
 #include <optional>
 
-class RemoteConfigClient;
 class RemoteConfigValue;
 
 // The remote values of this process, in memory only. They start at their
@@ -41,12 +40,7 @@ inline const QString savedSignatures = QStringLiteral("savedSignatures");
 // Integer keys read the number truncated toward zero to a whole 64-bit integer.
 qint64 truncatedInteger(double number);
 
-// Fetches the configuration (expiration 0) and, on success, applies it to
-// `RemoteSettings::shared()` and the tap counter. `done(true)` on success.
-void fetchAndApplyRemoteConfig(RemoteConfigClient& client, std::function<void(bool)> done);
 // Reads the configuration's values (`valueOf` answers one by its key) into `s`, and the
 // initial tap count into `initialAdGap`.
 using RemoteValueOf = std::function<RemoteConfigValue(const QString& key)>;
 void readRemoteSettings(RemoteSettings& s, qint64& initialAdGap, const RemoteValueOf& valueOf);
-// The apply step on its own, for a fetch that succeeded.
-void applyRemoteConfig(RemoteConfigClient& client);

@@ -1,6 +1,6 @@
 #include "RatingPrompt.h"
 
-#include "RemoteSettings.h"
+#include "settings/RemoteSettings.h"
 #include "platform/Alert.h"
 #include "platform/Log.h"
 #include "platform/Navigator.h"
