@@ -1,39 +1,53 @@
-#include "ads/AdHooks.h"
-#include "app/AppDelegate.h"
-#include "app/FileOpenRouter.h"
 #include "cli/CommandLine.h"
-#include "components/AdServerComponent.h"
-#include "components/ConnectivityMonitor.h"
-#include "components/RemoteConfigClient.h"
-#include "components/Services.h"
-#include "documents/DocumentScreens.h"
-#include "idphoto/IdPhotoScreens.h"
-#include "platform/AppInfo.h"
 #include "platform/Log.h"
-#include "platform/PhoneWindow.h"
-#include "platform/ResourceBundle.h"
-#include "platform/PhotoLibrary.h"
-#include "platform/Preferences.h"
-#include "platform/ShareSheet.h"
-#include "qrcreate/QRCreateScreens.h"
-#include "signatures/SignatureScreens.h"
-#include "scanning/ScanningScreens.h"
-#include "templates/TemplateScreens.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QUrl>
-#include <QIcon>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
-bool displayAvailable() {
-    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
-           qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+// The window lives in a program of its own beside this one (in the build tree) or in
+// ../libexec (installed), so that a job loads only the libraries it uses.
+std::string windowProgram() {
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return {};
+    self[length] = '\0';
+    std::string folder(self);
+    folder.erase(folder.rfind('/'));
+    for (const char* relative : {"/velunor-window", "/../libexec/velunor-window"}) {
+        const std::string candidate = folder + relative;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
 }
 
-int runCommandLine(int argc, char** argv) {
+int runWindow(char** argv) {
+    const std::string program = windowProgram();
+    if (program.empty()) {
+        std::fputs("velunor: the app window is not installed (velunor-window is missing)\n",
+                   stderr);
+        return 1;
+    }
+    // The same process carries on as the window: its id, standard streams and arguments stay.
+    execv(program.c_str(), argv);
+    std::fprintf(stderr, "velunor: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CommandLine::registerBuiltInCommands();
+    if (argc < 2 || !CommandLine::wantsCommandLine(argv[1]))
+        return runWindow(argv);
     // Command-line jobs paint on QImage with QPainter and draw no text, which needs no
     // platform plugin and no font database: a core application starts several times faster.
     QCoreApplication app(argc, argv);
@@ -42,68 +56,4 @@ int runCommandLine(int argc, char** argv) {
     // The raw bytes, not QCoreApplication::arguments(), which has already replaced what is
     // not UTF-8.
     return CommandLine::run(argc, argv);
-}
-
-int runApp(int argc, char** argv) {
-    if (!displayAvailable()) {
-        std::fputs("velunor: no display found, so the app window cannot open.\n"
-                   "  Run it under a virtual display:  xvfb-run -a ./run\n"
-                   "  Or use a command-line job:        ./run help\n",
-                   stderr);
-        return 1;
-    }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velunor"));
-    // The desktop entry's name: docks and task bars find the entry's icon by it.
-    QGuiApplication::setDesktopFileName(QStringLiteral("app.velunor.qr"));
-    if (auto icon = ResourceBundle::main().path(QStringLiteral("AppIcon"), QStringLiteral("svg"),
-                                                QStringLiteral("icons")))
-        QApplication::setWindowIcon(QIcon(*icon));
-
-    // With no "AdServerURL" every request fails with a clear error, as without a network.
-    AdServerComponent ads(QUrl(AppInfo::value(AppInfo::AdServerURL)));
-    setAdsComponent(&ads);
-    Services services;
-    services.preferences = &Preferences::standard();
-    services.remoteConfig = &RemoteConfigClient::shared();
-    services.ads = &ads;
-    FolderPhotoLibrary photoLibrary;
-    services.photoLibrary = &photoLibrary;
-    DesktopShareSheet shareSheet;
-    services.shareSheet = &shareSheet;
-    services.makeConnectivityMonitor = [] { return SystemConnectivityMonitor::create(); };
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { Preferences::standard().flush(); });
-
-    registerShellScreens();
-    registerDocumentScreens();
-    registerTemplateScreens();
-    registerQRCreateScreens();
-    registerSignatureScreens();
-    registerIdPhotoScreens();
-    registerScanningScreens();
-    AppDelegate appDelegate;
-    appDelegate.didFinishLaunching();
-    SceneDelegate scene(&services);
-    scene.sceneWillConnect();
-    scene.sceneWillEnterForeground();
-    scene.sceneDidBecomeActive();
-
-    FileOpenRouter files(scene.window()->navigator());
-    scene.window()->onFilesDropped = [&files](const QStringList& dropped) { files.open(dropped); };
-    QStringList opened;
-    // Qt has taken its own options out of argv; what is left and is not an option is a file.
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] != '-')
-            opened << QString::fromLocal8Bit(argv[i]);
-    files.open(opened);
-    return app.exec();
-}
-
-} // namespace
-
-int main(int argc, char** argv) {
-    CommandLine::registerBuiltInCommands();
-    if (argc > 1 && CommandLine::wantsCommandLine(argv[1]))
-        return runCommandLine(argc, argv);
-    return runApp(argc, argv);
 }

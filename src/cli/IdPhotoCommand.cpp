@@ -5,12 +5,14 @@
 #include "idphoto/PrintSheet.h"
 #include "platform/AtomicFile.h"
 #include "platform/ImagePicker.h"
+#include "platform/PictureBytes.h"
 
 #include <QBuffer>
 #include <QImageWriter>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -104,6 +106,14 @@ std::optional<QString> parse(const QStringList& args, Request& request) {
     return std::nullopt;
 }
 
+// The largest of 8, 4 and 2 that leaves `length` pixels at least `needed` long; else 1.
+int divisorFor(int length, int needed) {
+    for (int divisor : {8, 4, 2})
+        if (needed > 0 && length / divisor >= needed)
+            return divisor;
+    return 1;
+}
+
 // PNG with its physical resolution (pHYs), so it prints at the document's size.
 std::optional<QByteArray> pngWithResolution(const QImage& picture) {
     QByteArray bytes;
@@ -129,27 +139,54 @@ int run(const QStringList& args) {
             return failure(problem);
 
     QString readProblem;
-    const std::optional<QImage> picture =
-        DesktopImagePicker::readPicture(request.picture, &readProblem);
-    if (!picture)
+    const std::optional<QByteArray> file = PictureBytes::readFile(request.picture, &readProblem);
+    const std::optional<QSize> full =
+        file ? DesktopImagePicker::pictureSize(*file, &readProblem) : std::nullopt;
+    if (!full)
         return failure(
             QStringLiteral("cannot read the picture %1: %2").arg(request.picture, readProblem));
+    // The picture at 1/divisor of its size, decoded once per divisor.
+    std::map<int, QImage> decoded;
+    auto pictureAt = [&](int divisor) -> const QImage* {
+        if (!decoded.count(divisor)) {
+            const std::optional<QImage> picture =
+                DesktopImagePicker::readPictureData(*file, &readProblem, divisor);
+            if (!picture)
+                return nullptr;
+            decoded[divisor] = *picture;
+        }
+        return &decoded[divisor];
+    };
+    auto unreadable = [&] {
+        return failure(
+            QStringLiteral("cannot read the picture %1: %2").arg(request.picture, readProblem));
+    };
 
     QRect square;
     if (request.crop) {
         square = *request.crop;
-        if (!picture->rect().contains(square))
+        if (!QRect(QPoint(), *full).contains(square))
             return failure(
                 QStringLiteral("the square %1,%2,%3 does not lie inside the %4 × %5 picture")
                     .arg(square.x())
                     .arg(square.y())
                     .arg(square.width())
-                    .arg(picture->width())
-                    .arg(picture->height()));
+                    .arg(full->width())
+                    .arg(full->height()));
     } else {
         std::optional<QRect> face;
         if (request.face) {
-            face = FaceFinder::largestFace(*picture);
+            // The finder looks at no more than 640 pixels a side: a picture decoded smaller
+            // finds the same face.
+            const int divisor = divisorFor(std::max(full->width(), full->height()), 640);
+            const QImage* seen = pictureAt(divisor);
+            if (!seen)
+                return unreadable();
+            face = FaceFinder::largestFace(*seen);
+            if (face)
+                face = QRect(face->x() * divisor, face->y() * divisor, face->width() * divisor,
+                             face->height() * divisor)
+                           .intersected(QRect(QPoint(), *full));
             QTextStream err(stderr);
             if (face)
                 err << "face at " << face->x() << ',' << face->y() << ' ' << face->width() << 'x'
@@ -158,13 +195,23 @@ int run(const QStringList& args) {
                 err << (FaceFinder::isAvailable() ? "no face found" : "no face detector installed")
                     << "; using the centre\n";
         }
-        square = IdPhoto::initialSquare(picture->size(), face);
+        square = IdPhoto::initialSquare(*full, face);
         if (request.face)
             QTextStream(stderr) << "crop " << square.x() << ',' << square.y() << ','
                                 << square.width() << '\n';
     }
-    const std::optional<QImage> cropped =
-        IdPhoto::squareCrop(*picture, square.x(), square.y(), square.width());
+    // The photo needs no more pixels than its canvas has: the decoder shrinks the picture as
+    // far as the square keeps that many.
+    const QSize canvas = IdPhoto::canvasPixels(request.type).value_or(QSize());
+    const int divisor = divisorFor(square.width(), std::max(canvas.width(), canvas.height()));
+    const QImage* picture = pictureAt(divisor);
+    if (!picture)
+        return unreadable();
+    const int x = square.x() / divisor;
+    const int y = square.y() / divisor;
+    const int side =
+        std::min({square.width() / divisor, picture->width() - x, picture->height() - y});
+    const std::optional<QImage> cropped = IdPhoto::squareCrop(*picture, x, y, side);
     if (!cropped)
         return failure(QStringLiteral("the picture is empty"));
     std::optional<QImage> result = IdPhoto::fitOnCanvas(*cropped, request.type);
@@ -209,26 +256,35 @@ int run(const QStringList& args) {
 } // namespace
 
 CommandLine::Command command() {
-    return {QStringLiteral("idphoto"), kUsage,
+    return {QStringLiteral("idphoto"),
+            kUsage,
             QStringLiteral("fit a square of PICTURE (the centre, --crop x,y,side in pixels, or "
                            "--face around the largest face) onto a white canvas of the document's "
                            "size at 300 dpi and write it as PNG; --sheet lays as many copies as "
                            "fit on a 10 × 15 cm or A4 page with cut marks"),
             run,
             {
-                {QStringLiteral("type"), QStringLiteral("TYPE"), QStringLiteral("the document"),
+                {QStringLiteral("type"),
+                 QStringLiteral("TYPE"),
+                 QStringLiteral("the document"),
                  {QStringLiteral("passport"), QStringLiteral("pan"), QStringLiteral("aadhaar"),
                   QStringLiteral("driving"), QStringLiteral("square")}},
-                {QStringLiteral("out"), QStringLiteral("FILE.png"),
-                 QStringLiteral("the PNG to write; - is standard output"), {}, true},
+                {QStringLiteral("out"),
+                 QStringLiteral("FILE.png"),
+                 QStringLiteral("the PNG to write; - is standard output"),
+                 {},
+                 true},
                 {QStringLiteral("crop"), QStringLiteral("x,y,side"),
                  QStringLiteral("the square to use, in the picture's pixels")},
-                {QStringLiteral("face"), {},
+                {QStringLiteral("face"),
+                 {},
                  QStringLiteral("the square around the largest face (the centre without one)")},
-                {QStringLiteral("sheet"), QStringLiteral("PAPER"),
+                {QStringLiteral("sheet"),
+                 QStringLiteral("PAPER"),
                  QStringLiteral("a print sheet of copies with cut marks"),
                  {QStringLiteral("10x15"), QStringLiteral("a4")}},
-                {QStringLiteral("json"), {},
+                {QStringLiteral("json"),
+                 {},
                  QStringLiteral("report the written file as JSON (file, type, dpi, sizes; paper "
                                 "and copies for a sheet)")},
             },

@@ -60,7 +60,8 @@ std::optional<QImage> fitOnCanvas(const QImage& photo, DocumentType type) {
     const std::optional<QSize> size = canvasPixels(type);
     if (!size || photo.isNull() || photo.width() < 1 || photo.height() < 1)
         return std::nullopt;
-    QImage canvas(*size, QImage::Format_ARGB32_Premultiplied);
+    // Opaque: the photo is painted over white, and its PNG is RGB without an alpha channel.
+    QImage canvas(*size, QImage::Format_RGB32);
     if (canvas.isNull())
         return std::nullopt;
     canvas.fill(Qt::white);

@@ -1,13 +1,13 @@
 #include "FaceFinder.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
-#include <mutex>
+#include <QLibrary>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <opencv2/imgproc.hpp>
-#include <opencv2/objdetect.hpp>
+#include <mutex>
 
 namespace {
 
@@ -31,12 +31,19 @@ QString locateCascade() {
     return {};
 }
 
-// One classifier per cascade file; OpenCV's detector is not safe to share across threads
-// while it runs, so searches take turns.
+// OpenCV's detector lives in a module loaded on the first search (beside the program in the
+// build tree, in ../lib/velunor once installed), so that nothing else pays for loading
+// OpenCV's object detection. The detector is not safe to share across threads while it runs,
+// so searches take turns.
+using LoadFunction = int (*)(const char*);
+using LargestFunction = int (*)(const char*, const unsigned char*, int, int, int, int, int*);
+
 struct Detector {
     std::mutex mutex;
-    QString path;
-    std::unique_ptr<cv::CascadeClassifier> classifier;
+    bool tried = false;
+    QLibrary module;
+    LoadFunction load = nullptr;
+    LargestFunction largest = nullptr;
 };
 
 Detector& detector() {
@@ -44,20 +51,30 @@ Detector& detector() {
     return d;
 }
 
-cv::CascadeClassifier* classifierFor(Detector& d, const QString& path) {
-    if (path.isEmpty())
-        return nullptr;
-    if (!d.classifier || d.path != path) {
-        d.path = path;
-        d.classifier = std::make_unique<cv::CascadeClassifier>();
-        try {
-            if (!d.classifier->load(path.toStdString()))
-                d.classifier.reset();
-        } catch (const cv::Exception&) {
-            d.classifier.reset();
-        }
+// Whether the module is loaded; the caller holds the mutex.
+bool loadModule(Detector& d) {
+    if (d.tried)
+        return d.load && d.largest;
+    d.tried = true;
+    QStringList candidates;
+    if (QCoreApplication::instance()) {
+        const QDir programs(QCoreApplication::applicationDirPath());
+        candidates << programs.filePath(QStringLiteral("velunor-faces.so"))
+                   << programs.filePath(QStringLiteral("../lib/velunor/velunor-faces.so"));
     }
-    return d.classifier.get();
+    candidates << QStringLiteral(VELUNOR_BUILD_MODULE_DIR "/velunor-faces.so");
+    for (const QString& candidate : candidates) {
+        if (!QFileInfo(candidate).isFile())
+            continue;
+        // Kept loaded for the rest of the process.
+        d.module.setFileName(candidate);
+        d.load = reinterpret_cast<LoadFunction>(d.module.resolve("velunor_faces_load"));
+        d.largest = reinterpret_cast<LargestFunction>(d.module.resolve("velunor_faces_largest"));
+        if (d.load && d.largest)
+            return true;
+        d.module.unload();
+    }
+    return false;
 }
 
 } // namespace
@@ -69,13 +86,19 @@ QString cascadePath() {
 }
 
 bool isAvailable() {
+    const QString path = locateCascade();
+    if (path.isEmpty())
+        return false;
     Detector& d = detector();
     std::lock_guard lock(d.mutex);
-    return classifierFor(d, locateCascade()) != nullptr;
+    return loadModule(d) && d.load(path.toLocal8Bit().constData()) != 0;
 }
 
 std::optional<QRect> largestFace(const QImage& picture) {
     if (picture.isNull())
+        return std::nullopt;
+    const QString path = locateCascade();
+    if (path.isEmpty())
         return std::nullopt;
     // The cascade looks for faces of a few dozen pixels: a picture of at most 640 pixels a
     // side finds the same faces many times faster.
@@ -85,31 +108,17 @@ std::optional<QRect> largestFace(const QImage& picture) {
                                     std::max(1, int(std::lround(picture.height() * shrink))),
                                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                             .convertToFormat(QImage::Format_Grayscale8);
-    cv::Mat view(gray.height(), gray.width(), CV_8UC1, const_cast<uchar*>(gray.constBits()),
-                 size_t(gray.bytesPerLine()));
-    cv::Mat equalized;
-    equalized = view.clone();
-
     Detector& d = detector();
     std::lock_guard lock(d.mutex);
-    cv::CascadeClassifier* classifier = classifierFor(d, locateCascade());
-    if (!classifier)
+    if (!loadModule(d))
         return std::nullopt;
-    std::vector<cv::Rect> faces;
     const int smallest = std::max(20, std::min(gray.width(), gray.height()) / 10);
-    try {
-        classifier->detectMultiScale(equalized, faces, 1.1, 5, 0, cv::Size(smallest, smallest));
-    } catch (const cv::Exception&) {
+    int face[4] = {};
+    if (d.largest(path.toLocal8Bit().constData(), gray.constBits(), gray.width(), gray.height(),
+                  int(gray.bytesPerLine()), smallest, face) != 1)
         return std::nullopt;
-    }
-    if (faces.empty())
-        return std::nullopt;
-    const cv::Rect largest =
-        *std::max_element(faces.begin(), faces.end(),
-                          [](const cv::Rect& a, const cv::Rect& b) { return a.area() < b.area(); });
-    const QRect scaled(int(std::floor(largest.x / shrink)), int(std::floor(largest.y / shrink)),
-                       int(std::lround(largest.width / shrink)),
-                       int(std::lround(largest.height / shrink)));
+    const QRect scaled(int(std::floor(face[0] / shrink)), int(std::floor(face[1] / shrink)),
+                       int(std::lround(face[2] / shrink)), int(std::lround(face[3] / shrink)));
     return scaled.intersected(picture.rect());
 }
 

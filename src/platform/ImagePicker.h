@@ -33,8 +33,13 @@ public:
     // Reads a picture file the way the picker does: turned upright by its orientation
     // tag, refused past kMaxPixels; `problem` gets why not.
     static std::optional<QImage> readPicture(const QString& path, QString* problem = nullptr);
+    // With `divisor` above 1 the picture comes about that many times smaller each way, as
+    // the decoder makes it: JPEG decodes 1/2, 1/4 and 1/8 directly, for a fraction of the work.
     static std::optional<QImage> readPictureData(const QByteArray& bytes,
-                                                 QString* problem = nullptr);
+                                                 QString* problem = nullptr, int divisor = 1);
+    // The picture's size upright, read from its header without decoding it; none when it is
+    // no picture or larger than kMaxPixels (`problem` says which).
+    static std::optional<QSize> pictureSize(const QByteArray& bytes, QString* problem = nullptr);
     static constexpr qint64 kMaxPixels = 64LL * 1024 * 1024;
 
 private:

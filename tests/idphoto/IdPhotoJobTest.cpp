@@ -1,6 +1,7 @@
 #include "support/OversizedPictures.h"
 #include "support/RunProgram.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -77,6 +78,55 @@ TEST_F(IdPhotoJob, WritesEachTypeAtItsPixelSizeWith300DpiInTheFile) {
     EXPECT_TRUE(run.outText().contains(QStringLiteral("30 copies of 413x531 on A4")))
         << run.out.toStdString();
     EXPECT_EQ(identifyResolution(sheet), QStringLiteral("300x300 PixelsPerInch 2480x3508"));
+}
+
+// A camera-sized JPEG is decoded reduced, turned by its orientation tag: the square is cut
+// where the upright picture has it, and the photo is written opaque (PNG colour type 2, RGB).
+TEST_F(IdPhotoJob, ALargeTurnedPhotoIsCutWhereItsUprightSquareIs) {
+    // Stored 2400 × 1800, red left and blue right; shown a quarter turn clockwise, so red on
+    // top and blue below, 1800 × 2400.
+    QImage stored(2400, 1800, QImage::Format_RGB32);
+    stored.fill(Qt::red);
+    for (int y = 0; y < 1800; ++y)
+        for (int x = 1200; x < 2400; ++x)
+            stored.setPixelColor(x, y, Qt::blue);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(stored.save(&buffer, "JPEG", 90));
+    const QByteArray exif("\xFF\xE1\x00\x22"
+                          "Exif\x00\x00"
+                          "MM\x00\x2A\x00\x00\x00\x08"
+                          "\x00\x01"
+                          "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"
+                          "\x00\x00\x00\x00",
+                          36);
+    QFile file(path(QStringLiteral("camera.jpg")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(jpeg.left(2) + exif + jpeg.mid(2));
+    file.close();
+
+    const QString out = path(QStringLiteral("passport.png"));
+    // The square's upper half is red, its lower half blue.
+    const ProgramRun run =
+        velunor({QStringLiteral("idphoto"), QStringLiteral("--type"), QStringLiteral("passport"),
+                 file.fileName(), QStringLiteral("--crop"), QStringLiteral("300,600,1200"),
+                 QStringLiteral("--out"), out});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QImage photo(out);
+    ASSERT_EQ(photo.size(), QSize(413, 531));
+    EXPECT_FALSE(photo.hasAlphaChannel());
+    QFile written(out);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.read(26).at(25), 2); // IHDR colour type: RGB
+    // The 413-pixel square sits between white bands of 59 pixels.
+    EXPECT_EQ(photo.pixelColor(206, 20), QColor(Qt::white));
+    EXPECT_GT(photo.pixelColor(206, 59 + 150).red(), 200);
+    EXPECT_LT(photo.pixelColor(206, 59 + 150).blue(), 60);
+    EXPECT_GT(photo.pixelColor(206, 59 + 260).blue(), 200);
+    EXPECT_LT(photo.pixelColor(206, 59 + 260).red(), 60);
+    EXPECT_GT(photo.pixelColor(206, 59 + 196).red(), 200); // the edge stays at the middle
+    EXPECT_GT(photo.pixelColor(206, 59 + 216).blue(), 200);
 }
 
 TEST_F(IdPhotoJob, CropPicksTheSquareAndBadInputFailsWithAMessage) {

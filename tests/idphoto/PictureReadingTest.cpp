@@ -44,4 +44,19 @@ TEST(PictureReadingTest, PhotosAreTurnedUprightByTheirOrientationTag) {
     EXPECT_GT(picture->pixelColor(20, 50).blue(), 200);
 }
 
+// The decoder's shrinking works on the stored picture; the size and the reduced picture come
+// upright all the same.
+TEST(PictureReadingTest, ReducedPicturesAndSizesAreUprightToo) {
+    const QByteArray jpeg = jpegTurnedByItsTag();
+    EXPECT_EQ(DesktopImagePicker::pictureSize(jpeg), QSize(40, 60));
+    const std::optional<QImage> half = DesktopImagePicker::readPictureData(jpeg, nullptr, 2);
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->size(), QSize(20, 30));
+    EXPECT_GT(half->pixelColor(10, 5).red(), 200);
+    EXPECT_GT(half->pixelColor(10, 25).blue(), 200);
+    QString problem;
+    EXPECT_FALSE(DesktopImagePicker::pictureSize("not a picture", &problem));
+    EXPECT_FALSE(problem.isEmpty());
+}
+
 } // namespace
