@@ -3,6 +3,7 @@
 #include "platform/Preferences.h"
 #include "signatures/SignatureModel.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/Sweep.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -30,7 +31,11 @@ namespace {
 int roundsPerKind() {
     bool ok = false;
     const int asked = qEnvironmentVariableIntValue("VELUNOR_KILL_ROUNDS", &ok);
-    return ok && asked > 0 ? asked : 100;
+    if (ok && asked > 0)
+        return asked;
+    // Each round's kill moment is drawn afresh: under a sanitizer, where a round costs many
+    // times more, fewer rounds a run still try new moments every run.
+    return Sweep::full() ? 100 : 25;
 }
 
 // The seed comes from VELUNOR_KILL_SEED when set, so a failing run can be repeated.

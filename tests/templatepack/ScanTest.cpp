@@ -1,6 +1,7 @@
 #include "PackBundle.h"
 #include "PackComposer.h"
 #include "support/QrRead.h"
+#include "support/Sweep.h"
 
 #include <QtConcurrent>
 #include <gtest/gtest.h>
@@ -18,10 +19,13 @@ std::string wifiPayload(qint64 number) {
 // gallery does) and with a create-screen payload, and answers those ZXing cannot
 // read back.
 QStringList unreadable(bool animated, const PackComposer::Options& options = {}) {
-    std::vector<qint64> numbers;
+    std::vector<qint64> every;
     for (qint64 n : PackBundle::expectedNumbers())
         if ((n >= 200000) == animated)
-            numbers.push_back(n);
+            every.push_back(n);
+    // Under a sanitizer a different part of the pack each run (the whole pack takes minutes).
+    const std::vector<qint64> numbers = Sweep::sample(
+        every, animated ? 4 : 8, 4, animated ? "animated templates" : "still templates");
     const QString bundle = PackBundle::root();
     const QStringList failures =
         QtConcurrent::blockingMapped<QStringList>(numbers, [&](qint64 number) -> QString {

@@ -5,6 +5,7 @@
 #include "qrcreate/CreateQRStyle.h"
 #include "qrcreate/QRPayload.h"
 #include "qrcreate/TemplateCategories.h"
+#include "support/Sweep.h"
 #include "templates/StyledRenderer.h"
 #include "templates/TemplateManager.h"
 
@@ -175,7 +176,13 @@ void printSummary(const std::vector<Reading>& readings) {
 } // namespace
 
 TEST_F(PackScan, EveryTemplateScansInEveryReader) {
-    const std::vector<qint64>& numbers = TemplateManager::shared().allTemplateIDs;
+    // Under a sanitizer a different part of the pack each run (the whole pack takes minutes).
+    std::vector<qint64> stills, animations;
+    for (qint64 number : TemplateManager::shared().allTemplateIDs)
+        (number >= 200000 ? animations : stills).push_back(number);
+    std::vector<qint64> numbers = Sweep::sample(stills, 8, 4, "still templates");
+    for (qint64 number : Sweep::sample(animations, 4, 2, "animated templates"))
+        numbers.push_back(number);
     struct Job {
         qint64 number;
         std::size_t payload; // payloads().size() stands for the gallery preview
