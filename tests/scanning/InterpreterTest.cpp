@@ -226,6 +226,8 @@ TEST_F(InterpreterTest, FailuresShowTheirAlertAndOKResumes) {
         EXPECT_FALSE(scanner->isScanning());
         alert()->tapAction(QStringLiteral("OK"));
         EXPECT_TRUE(scanner->isScanning());
+        // The next case scans the same text again: the person asks for it.
+        scanner->scanAgain();
     }
 
     // Join without a network settings link opens the app's settings page instead.
