@@ -2,7 +2,6 @@
 
 #include "NativeADManager.h"
 #include "NativeAdContainerView.h"
-#include "settings/RemoteSettings.h"
 #include "components/AdsComponent.h"
 #include "platform/Dispatch.h"
 #include "platform/HeightConstraint.h"
@@ -10,11 +9,13 @@
 #include "platform/Navigator.h"
 #include "platform/PhoneWindow.h"
 #include "platform/Screen.h"
+#include "settings/RemoteSettings.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <limits>
+#include <utility>
 
 qint64 totalTouchCount = 0;
 
@@ -143,42 +144,54 @@ AppOpenAdManagerGoogle& AppOpenAdManagerGoogle::shared() {
 
 void AppOpenAdManagerGoogle::reset() {
     appOpenAd_.reset();
-    adClose_ = [] {};
+    adClose_.clear();
+    attempt_ = 0;
 }
 
-void AppOpenAdManagerGoogle::runAdClose() {
-    if (adClose_)
-        adClose_();
+void AppOpenAdManagerGoogle::runAdClose(int attempt) {
+    if (attempt != attempt_)
+        return; // this attempt is over already (a second answer from the component)
+    attempt_ = 0;
+    // Taken before running: a completion may start the next attempt.
+    const auto waiting = std::exchange(adClose_, {});
+    for (const auto& completion : waiting)
+        if (completion)
+            completion();
 }
 
 void AppOpenAdManagerGoogle::showAppOpenAd(QWidget* presenter, std::function<void()> completion) {
-    adClose_ = std::move(completion);
+    adClose_.append(std::move(completion));
     const bool enabled = adsEnabled();
     Log::line(QStringLiteral("GOOGLE: ") +
               (enabled ? QStringLiteral("true") : QStringLiteral("false")));
+    if (attempt_ != 0)
+        return; // joins the advertisement already loading or showing
+    const int attempt = attempt_ = ++lastAttempt_;
     if (!enabled) {
-        runAdClose();
+        runAdClose(attempt);
         return;
     }
     QPointer<QWidget> fallback(presenter);
     adsComponent().requestAppOpen(
         RemoteSettings::shared().appOpenAdUnit,
-        [this, fallback](std::shared_ptr<FullScreenAd> ad, std::optional<QString> error) {
+        [this, fallback, attempt](std::shared_ptr<FullScreenAd> ad, std::optional<QString> error) {
+            if (attempt != attempt_)
+                return;
             if (error || !ad) {
                 appOpenAd_.reset();
                 Log::line(QStringLiteral("App open ad failed to load with error: ") +
                           error.value_or(QStringLiteral("unknown error")) + QStringLiteral("."));
-                runAdClose();
+                runAdClose(attempt);
                 return;
             }
             appOpenAd_ = std::move(ad);
             QWidget* root = rootScreen();
             appOpenAd_->present(
-                root ? root : fallback.data(), [this] { runAdClose(); },
-                [this](const QString& presentError) {
+                root ? root : fallback.data(), [this, attempt] { runAdClose(attempt); },
+                [this, attempt](const QString& presentError) {
                     Log::line(QStringLiteral("App open ad failed to present with error: ") +
                               presentError + QStringLiteral("."));
-                    runAdClose();
+                    runAdClose(attempt);
                 });
         });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -46,14 +47,22 @@ private:
 class AppOpenAdManagerGoogle {
 public:
     static AppOpenAdManagerGoogle& shared();
-    // Gives the app-open advertisement its chance, then runs `completion`.
+    // Gives the app-open advertisement its chance, then runs `completion`, exactly once.
+    // A call made while an advertisement is still loading or showing (the window restored
+    // during the launch's advertisement) joins that attempt: its completion runs when
+    // that one is over, after the earlier callers', and no second advertisement is shown.
     void showAppOpenAd(QWidget* presenter, std::function<void()> completion);
+    bool isAttemptUnderWay() const { return attempt_ != 0; }
     void reset();
 
 private:
-    void runAdClose();
+    void runAdClose(int attempt);
     std::shared_ptr<FullScreenAd> appOpenAd_;
-    std::function<void()> adClose_ = [] {};
+    // Every waiting caller's completion, in call order.
+    QList<std::function<void()>> adClose_;
+    // The attempt under way (0: none); answers of an attempt that is over are ignored.
+    int attempt_ = 0;
+    int lastAttempt_ = 0;
 };
 
 class BannerAdManager : public BannerViewDelegate {
