@@ -30,8 +30,13 @@ public:
     void loadInterstitial();
     void showInterstitial();
     // The action waiting for the interstitial; it runs at most once.
-    void setPendingAction(std::function<void()> action) { completion_ = std::move(action); }
+    void setPendingAction(std::function<void()> action);
     bool hasLoadedAd() const { return interstitial_ != nullptr; }
+    // A due tap waits for its interstitial (being requested or on screen); paced taps
+    // meanwhile are not taken, so no action runs twice and no screen opens twice.
+    bool isTapWaiting() const { return tapWaiting_; }
+    // The busy indicator over the window while a due tap's interstitial is requested.
+    QWidget* busyIndicator() const { return busy_; }
     // Back to the start state (a new process, for tests).
     void reset();
 
@@ -39,8 +44,12 @@ private:
     void request(bool forDueTap);
     void runPendingAction();
     void present();
+    void showBusy();
+    void hideBusy();
 
     std::shared_ptr<FullScreenAd> interstitial_;
+    bool tapWaiting_ = false;
+    QPointer<QWidget> busy_;
     std::function<void()> completion_ = [] {};
 };
 
