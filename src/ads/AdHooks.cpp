@@ -2,19 +2,21 @@
 
 #include "NativeADManager.h"
 #include "NativeAdContainerView.h"
-#include "settings/RemoteSettings.h"
 #include "components/AdsComponent.h"
+#include "platform/ActivityIndicatorView.h"
 #include "platform/Dispatch.h"
 #include "platform/HeightConstraint.h"
 #include "platform/Log.h"
 #include "platform/Navigator.h"
 #include "platform/PhoneWindow.h"
 #include "platform/Screen.h"
+#include "settings/RemoteSettings.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <limits>
+#include <utility>
 
 qint64 totalTouchCount = 0;
 
@@ -26,6 +28,14 @@ AdsComponent*& componentSlot() {
 
 bool adsEnabled() {
     return RemoteSettings::shared().isGoogleAdsEnabled;
+}
+
+// Where full-screen things lie over the application's first window.
+QWidget* windowHost() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<PhoneWindow*>(w))
+            return window->navigator()->host();
+    return nullptr;
 }
 
 // The root screen of the application's first window.
@@ -50,6 +60,12 @@ AdsComponent& adsComponent() {
 }
 
 void runPacedAction(std::function<void()> action) {
+    if (InterstitialAdManager::shared().isTapWaiting()) {
+        // An earlier tap still waits for its advertisement (the busy indicator shows):
+        // this one would run beside it, and the earlier one after it (one screen twice).
+        Log::line(QStringLiteral("Tap ignored: an earlier tap waits for its advertisement"));
+        return;
+    }
     if (!adsEnabled()) {
         action();
         return;
@@ -79,13 +95,53 @@ InterstitialAdManager& InterstitialAdManager::shared() {
 void InterstitialAdManager::reset() {
     interstitial_.reset();
     completion_ = [] {};
+    tapWaiting_ = false;
+    hideBusy();
+}
+
+void InterstitialAdManager::setPendingAction(std::function<void()> action) {
+    completion_ = std::move(action);
+    tapWaiting_ = true;
 }
 
 void InterstitialAdManager::runPendingAction() {
     auto action = std::move(completion_);
     completion_ = [] {};
+    tapWaiting_ = false;
+    hideBusy();
     if (action)
         action();
+}
+
+void InterstitialAdManager::showBusy() {
+    QWidget* host = windowHost();
+    if (!host || busy_)
+        return;
+    // Covers the window: the tap was taken, and nothing under it can be tapped twice.
+    auto* cover = new QWidget(host);
+    cover->setObjectName(QStringLiteral("adBusyIndicator"));
+    cover->setAccessibleName(QStringLiteral("Loading, please wait"));
+    cover->setAccessibleDescription(QStringLiteral("An advertisement is loading"));
+    cover->setAttribute(Qt::WA_StyledBackground);
+    cover->setStyleSheet(QStringLiteral("#adBusyIndicator { background: rgba(0,0,0,90); }"));
+    cover->setFocusPolicy(Qt::StrongFocus);
+    cover->setGeometry(host->rect());
+    auto* spinner = new ActivityIndicatorView(cover, Qt::white);
+    spinner->setAccessibleName(QStringLiteral("Loading"));
+    spinner->setGeometry((cover->width() - 60) / 2, (cover->height() - 60) / 2, 60, 60);
+    spinner->startAnimating();
+    cover->show();
+    cover->raise();
+    cover->setFocus(Qt::OtherFocusReason);
+    busy_ = cover;
+}
+
+void InterstitialAdManager::hideBusy() {
+    if (busy_) {
+        busy_->hide();
+        busy_->deleteLater();
+    }
+    busy_ = nullptr;
 }
 
 void InterstitialAdManager::loadInterstitial() {
@@ -96,6 +152,8 @@ void InterstitialAdManager::request(bool forDueTap) {
     adsComponent().requestInterstitial(
         RemoteSettings::shared().interstitialAdUnit,
         [this, forDueTap](std::shared_ptr<FullScreenAd> ad, std::optional<QString> error) {
+            if (forDueTap)
+                hideBusy();
             if (error || !ad) {
                 Log::line(QStringLiteral("Failed to load interstitial ad: ") +
                           error.value_or(QStringLiteral("unknown error")));
@@ -128,10 +186,13 @@ void InterstitialAdManager::present() {
 }
 
 void InterstitialAdManager::showInterstitial() {
-    if (interstitial_)
+    if (interstitial_) {
         present();
-    else
-        request(true);
+        return;
+    }
+    // The request may take seconds on a slow network: show that the tap was taken.
+    showBusy();
+    request(true);
 }
 
 // App-open
@@ -143,42 +204,54 @@ AppOpenAdManagerGoogle& AppOpenAdManagerGoogle::shared() {
 
 void AppOpenAdManagerGoogle::reset() {
     appOpenAd_.reset();
-    adClose_ = [] {};
+    adClose_.clear();
+    attempt_ = 0;
 }
 
-void AppOpenAdManagerGoogle::runAdClose() {
-    if (adClose_)
-        adClose_();
+void AppOpenAdManagerGoogle::runAdClose(int attempt) {
+    if (attempt != attempt_)
+        return; // this attempt is over already (a second answer from the component)
+    attempt_ = 0;
+    // Taken before running: a completion may start the next attempt.
+    const auto waiting = std::exchange(adClose_, {});
+    for (const auto& completion : waiting)
+        if (completion)
+            completion();
 }
 
 void AppOpenAdManagerGoogle::showAppOpenAd(QWidget* presenter, std::function<void()> completion) {
-    adClose_ = std::move(completion);
+    adClose_.append(std::move(completion));
     const bool enabled = adsEnabled();
     Log::line(QStringLiteral("GOOGLE: ") +
               (enabled ? QStringLiteral("true") : QStringLiteral("false")));
+    if (attempt_ != 0)
+        return; // joins the advertisement already loading or showing
+    const int attempt = attempt_ = ++lastAttempt_;
     if (!enabled) {
-        runAdClose();
+        runAdClose(attempt);
         return;
     }
     QPointer<QWidget> fallback(presenter);
     adsComponent().requestAppOpen(
         RemoteSettings::shared().appOpenAdUnit,
-        [this, fallback](std::shared_ptr<FullScreenAd> ad, std::optional<QString> error) {
+        [this, fallback, attempt](std::shared_ptr<FullScreenAd> ad, std::optional<QString> error) {
+            if (attempt != attempt_)
+                return;
             if (error || !ad) {
                 appOpenAd_.reset();
                 Log::line(QStringLiteral("App open ad failed to load with error: ") +
                           error.value_or(QStringLiteral("unknown error")) + QStringLiteral("."));
-                runAdClose();
+                runAdClose(attempt);
                 return;
             }
             appOpenAd_ = std::move(ad);
             QWidget* root = rootScreen();
             appOpenAd_->present(
-                root ? root : fallback.data(), [this] { runAdClose(); },
-                [this](const QString& presentError) {
+                root ? root : fallback.data(), [this, attempt] { runAdClose(attempt); },
+                [this, attempt](const QString& presentError) {
                     Log::line(QStringLiteral("App open ad failed to present with error: ") +
                               presentError + QStringLiteral("."));
-                    runAdClose();
+                    runAdClose(attempt);
                 });
         });
 }

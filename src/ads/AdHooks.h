@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -29,8 +30,13 @@ public:
     void loadInterstitial();
     void showInterstitial();
     // The action waiting for the interstitial; it runs at most once.
-    void setPendingAction(std::function<void()> action) { completion_ = std::move(action); }
+    void setPendingAction(std::function<void()> action);
     bool hasLoadedAd() const { return interstitial_ != nullptr; }
+    // A due tap waits for its interstitial (being requested or on screen); paced taps
+    // meanwhile are not taken, so no action runs twice and no screen opens twice.
+    bool isTapWaiting() const { return tapWaiting_; }
+    // The busy indicator over the window while a due tap's interstitial is requested.
+    QWidget* busyIndicator() const { return busy_; }
     // Back to the start state (a new process, for tests).
     void reset();
 
@@ -38,22 +44,34 @@ private:
     void request(bool forDueTap);
     void runPendingAction();
     void present();
+    void showBusy();
+    void hideBusy();
 
     std::shared_ptr<FullScreenAd> interstitial_;
+    bool tapWaiting_ = false;
+    QPointer<QWidget> busy_;
     std::function<void()> completion_ = [] {};
 };
 
 class AppOpenAdManagerGoogle {
 public:
     static AppOpenAdManagerGoogle& shared();
-    // Gives the app-open advertisement its chance, then runs `completion`.
+    // Gives the app-open advertisement its chance, then runs `completion`, exactly once.
+    // A call made while an advertisement is still loading or showing (the window restored
+    // during the launch's advertisement) joins that attempt: its completion runs when
+    // that one is over, after the earlier callers', and no second advertisement is shown.
     void showAppOpenAd(QWidget* presenter, std::function<void()> completion);
+    bool isAttemptUnderWay() const { return attempt_ != 0; }
     void reset();
 
 private:
-    void runAdClose();
+    void runAdClose(int attempt);
     std::shared_ptr<FullScreenAd> appOpenAd_;
-    std::function<void()> adClose_ = [] {};
+    // Every waiting caller's completion, in call order.
+    QList<std::function<void()>> adClose_;
+    // The attempt under way (0: none); answers of an attempt that is over are ignored.
+    int attempt_ = 0;
+    int lastAttempt_ = 0;
 };
 
 class BannerAdManager : public BannerViewDelegate {

@@ -9,6 +9,7 @@
 #include "components/DesktopServices.h"
 #include "internetVC.h"
 #include "platform/Dispatch.h"
+#include "platform/LinkOpener.h"
 #include "platform/Navigator.h"
 #include "platform/PhoneWindow.h"
 #include "platform/Storyboard.h"
@@ -31,13 +32,23 @@ void registerShellScreens() {
 
 SceneDelegate::SceneDelegate(Services* services) : services_(services) {}
 
-SceneDelegate::~SceneDelegate() = default;
+SceneDelegate::~SceneDelegate() {
+    DesktopLinkOpener::shared().setApplicationSettingsHandler(nullptr);
+}
 
 void SceneDelegate::sceneWillConnect() {
     storyboard_ = std::make_unique<Storyboard>(QStringLiteral("Main"), services_);
     window_ = std::make_unique<PhoneWindow>(storyboard_.get());
     window_->onEnterForeground = [this] { sceneWillEnterForeground(); };
     window_->onBecomeActive = [this] { sceneDidBecomeActive(); };
+    // The app's page in the settings is its own settings screen, on top of whatever shows.
+    DesktopLinkOpener::shared().setApplicationSettingsHandler([this] {
+        Screen* settings = storyboard_->instantiate(QStringLiteral("SettingVC"));
+        if (!settings)
+            return false;
+        window_->navigator()->push(settings, true);
+        return true;
+    });
     Screen* splash = storyboard_->instantiate(QStringLiteral("SplashVC"));
     window_->show();
     window_->navigator()->setRoot(splash);

@@ -41,7 +41,12 @@ public:
         capture_.setVideoSink(&sink_);
         forwardFrames(&sink_, this);
         QObject::connect(&camera_, &QCamera::errorOccurred, this,
-                         [this](QCamera::Error, const QString& text) { error_ = text; });
+                         [this](QCamera::Error, const QString& text) {
+                             const bool started = error_.isEmpty() && camera_.isActive();
+                             error_ = text;
+                             if (started)
+                                 Q_EMIT failed(QStringLiteral("The camera stopped: ") + text);
+                         });
     }
     ~SystemCamera() override { camera_.stop(); }
 
@@ -76,9 +81,16 @@ public:
         player_.setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
         forwardFrames(&sink_, this);
         QObject::connect(&player_, &QMediaPlayer::errorOccurred, this,
-                         [this](QMediaPlayer::Error, const QString& text) {
-                             error_ = text;
+                         [this, path](QMediaPlayer::Error, const QString& text) {
+                             const bool first = error_.isEmpty();
+                             error_ = text.isEmpty() ? QStringLiteral("unknown error") : text;
                              Log::line(QStringLiteral("Camera source could not be played:"), text);
+                             if (first)
+                                 Q_EMIT failed(
+                                     QStringLiteral("The video “%1” cannot be shown as the "
+                                                    "camera picture: %2. It may use a format "
+                                                    "this computer cannot decode.")
+                                         .arg(QFileInfo(path).fileName(), error_));
                          });
     }
     bool start() override {

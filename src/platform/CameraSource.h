@@ -31,6 +31,10 @@ public:
 
 Q_SIGNALS:
     void frameArrived(const QImage& frame);
+    // The source stopped delivering for good after it started (a video that cannot be
+    // decoded, a camera unplugged), with a reason a person can read. Emitted on the
+    // main thread.
+    void failed(const QString& reason);
 };
 
 namespace CameraSource {

@@ -3,10 +3,10 @@
 #include "Dispatch.h"
 #include "HandOver.h"
 
-#include <mutex>
 #include <QPointer>
 #include <QThreadPool>
 #include <atomic>
+#include <mutex>
 
 // State the worker and the queued hand-overs share with the session; it outlives
 // the session when a hand-over is still on its way.
@@ -31,6 +31,8 @@ CaptureSession::CaptureSession(std::unique_ptr<FrameSource> source, QObject* par
         connect(
             source_.get(), &FrameSource::frameArrived, this,
             [this](const QImage& frame) { take(frame); }, Qt::DirectConnection);
+    if (source_)
+        connect(source_.get(), &FrameSource::failed, this, &CaptureSession::sourceFailed);
 }
 
 std::unique_ptr<CaptureSession> CaptureSession::makeDefault(QObject* parent) {

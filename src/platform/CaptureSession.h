@@ -48,6 +48,8 @@ public:
 Q_SIGNALS:
     // The newest frame for a preview, coalesced: at most one waits for the main thread.
     void previewFrame(const QImage& frame);
+    // The source failed after it started (see FrameSource::failed).
+    void sourceFailed(const QString& reason);
 
 private:
     struct Shared;

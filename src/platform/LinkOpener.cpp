@@ -1,13 +1,14 @@
 #include "LinkOpener.h"
 
 #include "Dispatch.h"
-#include "Locations.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QUrlQuery>
 
 namespace {
 
@@ -34,10 +35,49 @@ bool hasSchemeHandler(const QString& scheme) {
 
 } // namespace
 
-bool DesktopLinkOpener::isRefusedScheme(const QString& scheme) {
-    const QString s = scheme.toLower();
-    return s == QLatin1String("file") || s == QLatin1String("javascript") ||
-           s == QLatin1String("data") || s == QLatin1String("vbscript");
+namespace {
+
+// A mail link's field that names a file on this machine: an attachment, or a value that
+// is a path (some mail programs attach what "body" or any other field points to).
+bool namesAFile(const QString& key, const QString& value) {
+    static const QStringList fileKeys = {QStringLiteral("attach"), QStringLiteral("attachment"),
+                                         QStringLiteral("attachments"), QStringLiteral("file"),
+                                         QStringLiteral("files")};
+    if (fileKeys.contains(key.trimmed().toLower()))
+        return true;
+    const QString v = value.trimmed();
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[\\\\/]"));
+    return v.startsWith(QLatin1Char('/')) || v.startsWith(QLatin1Char('~')) ||
+           v.startsWith(QLatin1Char('\\')) ||
+           v.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ||
+           v.contains(QLatin1String("../")) || drive.match(v).hasMatch();
+}
+
+} // namespace
+
+bool LinkOpener::isAllowed(const QUrl& url) {
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return !url.host().isEmpty();
+    if (scheme == QLatin1String("tel") || scheme == QLatin1String("sms") ||
+        scheme == QLatin1String("smsto") || scheme == QLatin1String("geo"))
+        return true;
+    if (scheme == QLatin1String("mailto")) {
+        const QUrlQuery query(url);
+        for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded))
+            if (namesAFile(key, value))
+                return false;
+        return true;
+    }
+    // The app's own settings links: exactly the page of this app, and the network
+    // settings link the Wi-Fi action builds.
+    if (scheme == QLatin1String("app-settings"))
+        return url.toString() == QLatin1String("app-settings:");
+    if (scheme == QLatin1String("prefs"))
+        return url.path().startsWith(QLatin1String("root=WIFI"));
+    return false;
 }
 
 QString DesktopLinkOpener::networkSettingsProgram() {
@@ -52,12 +92,12 @@ QString DesktopLinkOpener::networkSettingsProgram() {
 
 bool DesktopLinkOpener::canOpen(const QUrl& url) const {
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || scheme.isEmpty() || isRefusedScheme(scheme))
+    if (!isAllowed(url))
         return false;
     if (scheme == QLatin1String("prefs"))
         return !networkSettingsProgram().isEmpty();
     if (scheme == QLatin1String("app-settings"))
-        return true;
+        return bool(applicationSettings_);
     return hasSchemeHandler(scheme);
 }
 
@@ -72,8 +112,7 @@ void DesktopLinkOpener::open(const QUrl& url, std::function<void(bool)> completi
                 arguments << QStringLiteral("wifi");
             opened = QProcess::startDetached(program, arguments);
         } else if (scheme == QLatin1String("app-settings")) {
-            opened = QDesktopServices::openUrl(
-                QUrl::fromLocalFile(Locations::ensure(Locations::configFolder())));
+            opened = applicationSettings_();
         } else {
             opened = QDesktopServices::openUrl(url);
         }

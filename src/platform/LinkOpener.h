@@ -18,6 +18,13 @@ public:
     virtual void openFile(const QString& path) = 0;
     // The link of the application's page in the settings.
     static QUrl applicationSettingsUrl() { return QUrl(QStringLiteral("app-settings:")); }
+
+    // Whether a link may be opened at all, whatever handler the desktop has: web pages,
+    // mail (without attachments or other files named in it), phone calls, messages,
+    // places on a map, and the settings links of the app itself. Everything else (local
+    // files, scripts, data, shares, source views, unknown schemes) is refused, and a
+    // scanned code of that kind is only text.
+    static bool isAllowed(const QUrl& url);
 };
 
 class DesktopLinkOpener final : public LinkOpener {
@@ -27,9 +34,14 @@ public:
     void openFile(const QString& path) override;
     static DesktopLinkOpener& shared();
 
-    // Schemes a scanned link may never open, whatever handler exists: they read
-    // local files or run code, and a code on a poster is no place to start that from.
-    static bool isRefusedScheme(const QString& scheme);
+    // What "app-settings:" opens: the app's own settings screen, which the window
+    // registers (no handler: the link cannot be opened). Never a folder or file link.
+    void setApplicationSettingsHandler(std::function<bool()> handler) {
+        applicationSettings_ = std::move(handler);
+    }
     // The first network settings program found on the PATH, empty when none is.
     static QString networkSettingsProgram();
+
+private:
+    std::function<bool()> applicationSettings_;
 };

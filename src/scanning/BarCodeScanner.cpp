@@ -13,15 +13,21 @@
 #include "platform/Log.h"
 #include "platform/Navigator.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 
 BarCodeScanner::BarCodeScanner() {
     setObjectName(QStringLiteral("BarCodeScanner"));
-    picture_ = new PictureOpener(
-        this, scannedKinds(), QStringLiteral("No barcode was found in this picture."),
-        [this](const QList<DetectedCode>& codes) { didOutputCodes(codes); });
+    picture_ = new PictureOpener(this, scannedKinds(),
+                                 QStringLiteral("No barcode was found in this picture."),
+                                 [this](const QList<DetectedCode>& codes) {
+                                     // A chosen picture is read whether or not the camera holds its
+                                     // code.
+                                     if (!codes.isEmpty())
+                                         report(codes.first().text, false);
+                                 });
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::black);
@@ -71,6 +77,9 @@ void BarCodeScanner::buildViews() {
     // Named as every screen's way back is, so walks through the app find it.
     closeButton_->setObjectName(QStringLiteral("BackBtn"));
     pictureButton_ = picture_->makeButton(this);
+    scanAgainPanel_ = new ScanAgainPanel(this);
+    connect(scanAgainPanel_, &ScanAgainPanel::scanAgain, this, &BarCodeScanner::scanAgain);
+    problemLabel_ = ScannerChrome::problemLabel(this);
     connect(flashButton_, &QPushButton::clicked, this, &BarCodeScanner::flashButtonTapped);
     connect(closeButton_, &QPushButton::clicked, this, &BarCodeScanner::closeButtonTapped);
     layoutChrome();
@@ -126,6 +135,7 @@ void BarCodeScanner::setupCamera() {
         return; // no camera: nothing happens
     if (!source->problem().isEmpty()) {
         Log::line(QStringLiteral("Camera setup error: ") + source->problem());
+        showProblem(QStringLiteral("The camera cannot be used: ") + source->problem());
         return;
     }
     captureSession_ = std::make_unique<CaptureSession>(std::move(source));
@@ -138,11 +148,13 @@ void BarCodeScanner::setupCamera() {
         },
         [self](const std::any& result) {
             const auto* codes = std::any_cast<QList<DetectedCode>>(&result);
-            if (self && codes && !codes->isEmpty())
-                self->didOutputCodes(*codes);
+            if (self && codes)
+                self->didProcessFrame(*codes);
         });
     connect(captureSession_.get(), &CaptureSession::previewFrame, videoPreviewLayer_,
             &CameraPreviewView::showFrame);
+    connect(captureSession_.get(), &CaptureSession::sourceFailed, this,
+            &BarCodeScanner::showProblem);
     videoPreviewLayer_->setGeometry(scannerView_->rect());
     videoPreviewLayer_->show();
     videoPreviewLayer_->lower();
@@ -161,6 +173,15 @@ void BarCodeScanner::layoutChrome() {
                                 (scannerView_->height() - 250) / 2);
     }
     ScannerChrome::placeButtons(this, safe, flashButton_, closeButton_, pictureButton_);
+    if (scanAgainPanel_)
+        scanAgainPanel_->place(width(), pictureButton_ ? pictureButton_->y() - 16
+                                                       : height() - safe.bottom() - 40);
+    if (problemLabel_ && problemLabel_->isVisible())
+        ScannerChrome::showProblem(problemLabel_, problemLabel_->text());
+}
+
+void BarCodeScanner::showProblem(const QString& reason) {
+    ScannerChrome::showProblem(problemLabel_, reason);
 }
 
 void BarCodeScanner::resizeEvent(QResizeEvent* event) {
@@ -193,16 +214,46 @@ void BarCodeScanner::closeButtonTapped() {
         navigator()->pop(true);
 }
 
+void BarCodeScanner::didProcessFrame(const QList<DetectedCode>& codes) {
+    if (acted_.frameSeen(codes) && !acted_.isHeld(lastValue_))
+        scanAgainPanel_->hide();
+    if (!codes.isEmpty())
+        didOutputCodes(codes);
+}
+
+void BarCodeScanner::scanAgain() {
+    acted_.clear();
+    scanAgainPanel_->hide();
+}
+
 void BarCodeScanner::didOutputCodes(const QList<DetectedCode>& codes) {
-    if (codes.isEmpty() || codes.first().text.isEmpty())
+    if (codes.isEmpty() || acted_.isHeld(codes.first().text))
+        return;
+    report(codes.first().text, true);
+}
+
+void BarCodeScanner::report(const QString& text, bool fromCamera) {
+    if (text.isEmpty())
         return;
     if (captureSession_)
         captureSession_->stop();
-    auto* alert = new AlertController(QStringLiteral("Barcode Found!"),
-                                      QStringLiteral("Value: ") + codes.first().text);
+    if (fromCamera)
+        acted_.hold(text);
+    else
+        acted_.release(text);
+    lastValue_ = text;
+    scanAgainPanel_->hide();
+    auto* alert =
+        new AlertController(QStringLiteral("Barcode Found!"), QStringLiteral("Value: ") + text);
     QPointer<BarCodeScanner> self(this);
     alert->addAction(QStringLiteral("OK"), AlertController::ActionStyle::Default, [self] {
-        if (self && self->captureSession_)
+        if (!self)
+            return;
+        if (self->acted_.isHeld(self->lastValue_)) {
+            self->scanAgainPanel_->present(QStringLiteral("Barcode found"), self->lastValue_);
+            self->layoutChrome();
+        }
+        if (self->captureSession_)
             self->captureSession_->start();
     });
     if (navigator())

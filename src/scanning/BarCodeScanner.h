@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ActedCodes.h"
 #include "platform/CodeDetector.h"
 #include "platform/Screen.h"
 
@@ -9,7 +10,9 @@
 class CaptureSession;
 class CameraPreviewView;
 class PictureOpener;
+class QLabel;
 class QPushButton;
+class ScanAgainPanel;
 class ScannerGuideView;
 
 // The barcode scanner: product and parcel barcodes (no QR) anywhere in the picture;
@@ -27,6 +30,10 @@ public:
     void flashButtonTapped();
     void closeButtonTapped();
     void didOutputCodes(const QList<DetectedCode>& codes);
+    // Every processed camera frame: a barcode already shown is not shown again while it
+    // stays in view, only once it has left the picture or after "Scan again".
+    void didProcessFrame(const QList<DetectedCode>& codes);
+    void scanAgain();
     void openPicture(const QString& path);
 
     static CodeKinds scannedKinds();
@@ -35,6 +42,8 @@ public:
     bool isFlashOn() const { return isFlashOn_; }
     QPushButton* flashButton() const { return flashButton_; }
     QPushButton* closeButton() const { return closeButton_; }
+    ScanAgainPanel* scanAgainPanel() const { return scanAgainPanel_; }
+    QLabel* problemLabel() const { return problemLabel_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -44,6 +53,8 @@ private:
     void checkCameraAccess();
     void setupCamera();
     void layoutChrome();
+    void report(const QString& text, bool fromCamera);
+    void showProblem(const QString& reason);
 
     CameraPreviewView* videoPreviewLayer_ = nullptr;
     std::unique_ptr<CaptureSession> captureSession_;
@@ -53,6 +64,10 @@ private:
     QPushButton* closeButton_ = nullptr;
     QPushButton* pictureButton_ = nullptr;
     PictureOpener* picture_ = nullptr;
+    ScanAgainPanel* scanAgainPanel_ = nullptr;
+    QLabel* problemLabel_ = nullptr;
+    ActedCodes acted_;
+    QString lastValue_;
     bool isFlashOn_ = false;
     bool cameraReady_ = false;
 };

@@ -15,6 +15,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/SystemSounds.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -25,9 +26,14 @@ const QColor kTorchOnTint(0xFF, 0xCC, 0x00); // the system yellow
 
 QRScanner::QRScanner() {
     setObjectName(QStringLiteral("QRScanner"));
-    picture_ = new PictureOpener(
-        this, scannedKinds(), QStringLiteral("No code was found in this picture."),
-        [this](const QList<DetectedCode>& codes) { didOutputCodes(codes); });
+    picture_ = new PictureOpener(this, scannedKinds(),
+                                 QStringLiteral("No code was found in this picture."),
+                                 [this](const QList<DetectedCode>& codes) {
+                                     // A picture the person chose is a request to read it, held
+                                     // code or not.
+                                     if (!codes.isEmpty() && isScanning_)
+                                         takeCode(codes.first().text, false);
+                                 });
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::black);
@@ -49,6 +55,9 @@ void QRScanner::viewDidLoad() {
     buildFlashButton();
     buildCloseButton();
     pictureButton_ = picture_->makeButton(this);
+    scanAgainPanel_ = new ScanAgainPanel(this);
+    connect(scanAgainPanel_, &ScanAgainPanel::scanAgain, this, &QRScanner::scanAgain);
+    problemLabel_ = ScannerChrome::problemLabel(this);
     buildCaptureSession();
     layoutChrome();
 }
@@ -90,6 +99,10 @@ void QRScanner::buildCloseButton() {
 void QRScanner::buildCaptureSession() {
     captureSession_ = std::make_unique<CaptureSession>(ScannerServices::cameraSource(services()));
     if (!captureSession_->isSupported()) {
+        if (captureSession_->source() && !captureSession_->source()->problem().isEmpty())
+            ScannerChrome::showProblem(problemLabel_,
+                                       QStringLiteral("The camera cannot be used: ") +
+                                           captureSession_->source()->problem());
         showNotSupported();
         return;
     }
@@ -101,6 +114,8 @@ void QRScanner::buildCaptureSession() {
     closeButton_->raise();
     connect(captureSession_.get(), &CaptureSession::previewFrame, previewLayer_,
             &CameraPreviewView::showFrame);
+    connect(captureSession_.get(), &CaptureSession::sourceFailed, this,
+            [this](const QString& reason) { ScannerChrome::showProblem(problemLabel_, reason); });
 
     // The frame's square, centred in the view, is where codes count. The view is not
     // laid out yet while it loads; it will fill the navigator's host.
@@ -119,8 +134,8 @@ void QRScanner::buildCaptureSession() {
         },
         [self](const std::any& result) {
             const auto* codes = std::any_cast<QList<DetectedCode>>(&result);
-            if (self && codes && !codes->isEmpty())
-                self->didOutputCodes(*codes);
+            if (self && codes)
+                self->didProcessFrame(*codes);
         });
     captureSession_->start();
 }
@@ -157,6 +172,11 @@ void QRScanner::layoutChrome() {
         scannerFrame_->move(int((width() - scannerFrameWidth_) * 0.5),
                             int((height() - scannerFrameHeight_) * 0.5));
     ScannerChrome::placeButtons(this, safe, flashButton_, closeButton_, pictureButton_);
+    if (scanAgainPanel_)
+        scanAgainPanel_->place(width(), pictureButton_ ? pictureButton_->y() - 16
+                                                       : height() - safe.bottom() - 40);
+    if (problemLabel_ && problemLabel_->isVisible())
+        ScannerChrome::showProblem(problemLabel_, problemLabel_->text());
 }
 
 void QRScanner::resizeEvent(QResizeEvent* event) {
@@ -189,15 +209,54 @@ void QRScanner::closeButtonTapped() {
         navigator()->pop(true);
 }
 
+void QRScanner::didProcessFrame(const QList<DetectedCode>& codes) {
+    if (acted_.frameSeen(codes) && !acted_.isHeld(actedText_))
+        scanAgainPanel_->hide();
+    if (!codes.isEmpty())
+        didOutputCodes(codes);
+}
+
 void QRScanner::didOutputCodes(const QList<DetectedCode>& codes) {
     if (!isScanning_ || codes.isEmpty())
         return;
-    const DetectedCode& first = codes.first();
-    if (first.text.isEmpty())
+    // Only the first code of a delivery counts; one already acted on, still in view, is
+    // not acted on again.
+    if (acted_.isHeld(codes.first().text))
+        return;
+    takeCode(codes.first().text, true);
+}
+
+void QRScanner::takeCode(const QString& text, bool fromCamera) {
+    if (text.isEmpty())
         return;
     isScanning_ = false;
+    if (fromCamera)
+        acted_.hold(text);
+    else
+        acted_.release(text);
+    actedText_ = text;
+    setActed(QStringLiteral("Scanned"), text);
+    scanAgainPanel_->hide();
     playFeedback();
-    handleScannedContent(first.text);
+    handleScannedContent(text);
+}
+
+void QRScanner::setActed(const QString& heading, const QString& detail) {
+    actedHeading_ = heading;
+    actedDetail_ = detail;
+}
+
+void QRScanner::resume() {
+    isScanning_ = true;
+    if (acted_.isHeld(actedText_)) {
+        scanAgainPanel_->present(actedHeading_, actedDetail_);
+        layoutChrome();
+    }
+}
+
+void QRScanner::scanAgain() {
+    acted_.clear();
+    scanAgainPanel_->hide();
 }
 
 void QRScanner::playFeedback() {
@@ -238,6 +297,7 @@ void QRScanner::handleWiFiCode(const QString& text) {
     if (!link)
         return; // scanning stays paused
     ScannerServices::pasteboard(services()).setString(wifi.password);
+    setActed(QStringLiteral("Wi-Fi network"), wifi.name);
     auto* alert = new AlertController(
         QStringLiteral("WiFi Network Found"),
         QStringLiteral("SSID: ") + wifi.name + QStringLiteral("\nPassword: ") + wifi.password +
@@ -268,6 +328,7 @@ void QRScanner::handleWiFiCode(const QString& text) {
 }
 
 void QRScanner::handleVCard(const QString& text) {
+    setActed(QStringLiteral("Contact card"), text);
     presentNewContact(ScannedContent::parseVCard(text));
 }
 
@@ -277,6 +338,7 @@ void QRScanner::handleSMSCode(const QString& text) {
         ScannedContent::messageLink(ScannedContent::parseMessage(text));
     if (!link)
         return; // scanning stays paused
+    setActed(QStringLiteral("Opened the messaging app"), text);
     QPointer<QRScanner> self(this);
     const QUrl url = *link;
     Dispatch::onMain([self, url] {
@@ -284,6 +346,7 @@ void QRScanner::handleSMSCode(const QString& text) {
             return;
         LinkOpener& opener = ScannerServices::linkOpener(self->services());
         if (!opener.canOpen(url)) {
+            self->actedHeading_ = QStringLiteral("Messaging app is not available");
             self->showAlert(QStringLiteral("Fail"),
                             QStringLiteral("Messaging app is not available"), [self] {
                                 if (self)
@@ -294,40 +357,47 @@ void QRScanner::handleSMSCode(const QString& text) {
         opener.open(url, [self](bool success) {
             if (!self)
                 return;
-            if (success)
+            if (success) {
                 self->resume();
-            else
-                self->showAlert(QStringLiteral("Fail"),
-                                QStringLiteral("Could not open the messaging app"), [self] {
-                                    if (self)
-                                        self->resume();
-                                });
+                return;
+            }
+            self->actedHeading_ = QStringLiteral("Could not open the messaging app");
+            self->showAlert(QStringLiteral("Fail"),
+                            QStringLiteral("Could not open the messaging app"), [self] {
+                                if (self)
+                                    self->resume();
+                            });
         });
     });
 }
 
 void QRScanner::openLink(const QUrl& url) {
     playFeedback();
+    setActed(QStringLiteral("Opened link"), url.toDisplayString());
     QPointer<QRScanner> self(this);
     ScannerServices::linkOpener(services()).open(url, [self](bool success) {
         if (!self)
             return;
-        if (success)
+        if (success) {
             self->resume();
-        else
-            self->showAlert(QStringLiteral("Error"), QStringLiteral("Could not open URL."), [self] {
-                if (self)
-                    self->resume();
-            });
+            return;
+        }
+        self->actedHeading_ = QStringLiteral("Could not open link");
+        self->showAlert(QStringLiteral("Error"), QStringLiteral("Could not open URL."), [self] {
+            if (self)
+                self->resume();
+        });
     });
 }
 
 void QRScanner::saveContactPhone(const QString& text) {
+    setActed(QStringLiteral("Phone number"), text);
     presentNewContact(ScannedContent::phoneContact(text));
 }
 
 void QRScanner::copyPlainText(const QString& text) {
     ScannerServices::pasteboard(services()).setString(text);
+    setActed(QStringLiteral("Copied to the clipboard"), text);
     playFeedback();
     QPointer<QRScanner> self(this);
     showAlert(QStringLiteral("Scanned Text"),

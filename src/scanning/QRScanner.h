@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ActedCodes.h"
 #include "platform/CodeDetector.h"
 #include "platform/ContactForm.h"
 #include "platform/Screen.h"
@@ -11,7 +12,9 @@
 class CaptureSession;
 class CameraPreviewView;
 class PictureOpener;
+class QLabel;
 class QPushButton;
+class ScanAgainPanel;
 class ScannerFrameView;
 
 // The camera QR scanner: the live picture with a square frame in the middle; the
@@ -31,6 +34,11 @@ public:
     void closeButtonTapped();
     // The metadata delegate: the codes of one delivery, in the order they were read.
     void didOutputCodes(const QList<DetectedCode>& codes);
+    // Every processed camera frame, with or without codes: a code acted on is ignored
+    // while it stays in view, and taken again once it has left the picture.
+    void didProcessFrame(const QList<DetectedCode>& codes);
+    // "Scan again": codes already acted on may be taken again at once.
+    void scanAgain();
     // Reads a picture file and sends what it finds down the same path as the camera.
     void openPicture(const QString& path);
     // A picture handed to the app from outside (its command line, a drop on the window).
@@ -53,6 +61,9 @@ public:
     QRectF regionOfInterest() const { return regionOfInterest_; }
     QPushButton* flashButton() const { return flashButton_; }
     QPushButton* closeButton() const { return closeButton_; }
+    ScanAgainPanel* scanAgainPanel() const { return scanAgainPanel_; }
+    // Why the camera picture cannot be shown, when it cannot (hidden otherwise).
+    QLabel* problemLabel() const { return problemLabel_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -64,7 +75,10 @@ private:
     void buildCaptureSession();
     void showNotSupported();
     void playFeedback();
-    void resume() { isScanning_ = true; }
+    void resume();
+    void takeCode(const QString& text, bool fromCamera);
+    // What the panel shows once the action is over.
+    void setActed(const QString& heading, const QString& detail);
     void openLink(const QUrl& url);
     void copyPlainText(const QString& text);
     void layoutChrome();
@@ -76,6 +90,10 @@ private:
     QPushButton* closeButton_ = nullptr;
     QPushButton* pictureButton_ = nullptr;
     PictureOpener* picture_ = nullptr;
+    ScanAgainPanel* scanAgainPanel_ = nullptr;
+    QLabel* problemLabel_ = nullptr;
+    ActedCodes acted_;
+    QString actedText_, actedHeading_, actedDetail_;
     double scannerFrameWidth_ = 250;
     double scannerFrameHeight_ = 250;
     bool isScanning_ = true;

@@ -3,12 +3,14 @@
 #include "platform/Images.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace ScannerChrome {
 
@@ -90,7 +92,112 @@ QString droppedFile(const QMimeData* data) {
     return {};
 }
 
+QLabel* problemLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("cameraProblem"));
+    // The reason comes from the media framework and may carry a file name: only text.
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("QLabel { background: rgba(0,0,0,200); color: white; "
+                                        "border-radius: 12px; padding: 14px; font-size: 15px; }"));
+    label->hide();
+    return label;
+}
+
+void showProblem(QLabel* label, const QString& reason) {
+    QWidget* screen = label->parentWidget();
+    label->setText(reason);
+    label->setAccessibleName(reason);
+    const int width = std::max(120, screen->width() - 60);
+    label->setFixedWidth(width);
+    label->setFixedHeight(label->heightForWidth(width));
+    label->move((screen->width() - width) / 2, (screen->height() - label->height()) / 2);
+    label->show();
+    label->raise();
+}
+
 } // namespace ScannerChrome
+
+ScanAgainPanel::ScanAgainPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("scanAgainPanel"));
+    setAccessibleName(QStringLiteral("Last scanned code"));
+    heading_ = new QLabel(this);
+    heading_->setObjectName(QStringLiteral("scanAgainHeading"));
+    heading_->setTextFormat(Qt::PlainText);
+    heading_->setStyleSheet(
+        QStringLiteral("QLabel { color: white; font-size: 15px; font-weight: 600; }"));
+    detailLabel_ = new QLabel(this);
+    detailLabel_->setObjectName(QStringLiteral("scanAgainDetail"));
+    // Scanned text is outside text: shown as its characters, cut in the middle to fit.
+    detailLabel_->setTextFormat(Qt::PlainText);
+    detailLabel_->setStyleSheet(QStringLiteral("QLabel { color: rgba(255,255,255,210); "
+                                               "font-size: 13px; }"));
+    button_ = new QPushButton(QStringLiteral("Scan again"), this);
+    button_->setObjectName(QStringLiteral("scanAgainButton"));
+    button_->setAccessibleName(QStringLiteral("Scan again"));
+    button_->setCursor(Qt::PointingHandCursor);
+    button_->setFocusPolicy(Qt::StrongFocus);
+    // Return presses it too, as in a dialog.
+    button_->setAutoDefault(true);
+    button_->setFixedHeight(40);
+    button_->setStyleSheet(QStringLiteral(
+        "QPushButton { background: white; color: black; border: none; border-radius: 20px; "
+        "padding: 0 18px; font-size: 15px; font-weight: 600; } "
+        "QPushButton:focus { border: 2px solid #0A84FF; } "
+        "QPushButton:pressed { background: #D8D8D8; }"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(4);
+    layout->addWidget(heading_);
+    layout->addWidget(detailLabel_);
+    layout->addSpacing(6);
+    layout->addWidget(button_, 0, Qt::AlignHCenter);
+    connect(button_, &QPushButton::clicked, this, &ScanAgainPanel::scanAgain);
+    hide();
+}
+
+void ScanAgainPanel::present(const QString& heading, const QString& detail) {
+    heading_->setText(heading);
+    detail_ = detail;
+    elide();
+    setAccessibleDescription(heading + QStringLiteral(": ") + detail);
+    show();
+    raise();
+    button_->setFocus(Qt::OtherFocusReason);
+}
+
+QString ScanAgainPanel::heading() const {
+    return heading_->text();
+}
+
+void ScanAgainPanel::place(int screenWidth, int bottom) {
+    const int width = screenWidth - 40;
+    resize(width, sizeHint().height());
+    move(20, bottom - height());
+}
+
+void ScanAgainPanel::elide() {
+    // One line: line breaks in a code would otherwise push the button out of the panel.
+    QString line = detail_;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    const int room = std::max(40, width() - 32);
+    detailLabel_->setText(detailLabel_->fontMetrics().elidedText(line, Qt::ElideMiddle, room));
+    detailLabel_->setToolTip(detail_);
+}
+
+void ScanAgainPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    elide();
+}
+
+void ScanAgainPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 190));
+    painter.drawRoundedRect(QRectF(rect()), 16, 16);
+}
 
 ScannerFrameView::ScannerFrameView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);

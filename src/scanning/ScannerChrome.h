@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+class QLabel;
 class QPushButton;
 class QMimeData;
 
@@ -28,6 +29,10 @@ void placeButtons(QWidget* screen, const QMargins& safe, QPushButton* flash, QPu
                   QPushButton* picture);
 // Whether a drag carries a local file (a picture to scan).
 QString droppedFile(const QMimeData* data);
+// A label over the picture saying why the camera shows nothing (hidden until set).
+QLabel* problemLabel(QWidget* parent);
+// Shows `reason` in the label, centred over the screen's picture.
+void showProblem(QLabel* label, const QString& reason);
 
 } // namespace ScannerChrome
 
@@ -47,4 +52,33 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+};
+
+// What the scanner last acted on, over the bottom of the picture, with "Scan again": the
+// scanner waits for that code to leave the picture, or for this button.
+class ScanAgainPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit ScanAgainPanel(QWidget* parent = nullptr);
+    // Shows the panel with a heading ("Opened link") and what the code held.
+    void present(const QString& heading, const QString& detail);
+    QString heading() const;
+    QString detail() const { return detail_; }
+    QPushButton* scanAgainButton() const { return button_; }
+    // Places the panel across the screen with its bottom edge at `bottom`.
+    void place(int screenWidth, int bottom);
+
+Q_SIGNALS:
+    void scanAgain();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elide();
+    QLabel* heading_;
+    QLabel* detailLabel_;
+    QPushButton* button_;
+    QString detail_;
 };

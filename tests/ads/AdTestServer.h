@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -65,6 +66,7 @@ public:
     QHash<QString, QJsonObject> answers; // by format
     QHash<QString, QByteArray> pictures; // by file name
     bool silent = false;                 // take requests, never answer
+    int delayMs = 0;                     // answer advertisement requests this late
     QHash<QString, int> requests;        // advertisement requests by format
 
 private:
@@ -78,6 +80,11 @@ private:
                 return;
             body = QJsonDocument(answers.value(format, QJsonObject{{"error", "unknown"}}))
                        .toJson(QJsonDocument::Compact);
+            if (delayMs > 0) {
+                QTimer::singleShot(delayMs, socket,
+                                   [socket, body] { send(socket, 200, "application/json", body); });
+                return;
+            }
         } else if (url.path().startsWith(QLatin1String("/pictures/")) &&
                    pictures.contains(url.path().mid(10))) {
             body = pictures.value(url.path().mid(10));
@@ -86,6 +93,10 @@ private:
             status = 404;
             body = "{}";
         }
+        send(socket, status, type, body);
+    }
+    static void send(QTcpSocket* socket, int status, const QByteArray& type,
+                     const QByteArray& body) {
         socket->write("HTTP/1.1 " + QByteArray::number(status) +
                       (status == 200 ? " OK" : " Not Found") + "\r\nContent-Type: " + type +
                       "\r\nContent-Length: " + QByteArray::number(body.size()) +

@@ -192,6 +192,62 @@ TEST_F(FullScreenAdsTest, UnsafeOrBrokenAnswersFailWithTheirReason) {
 
 namespace {
 
+// A due tap on a slow advertisement server: the window shows it is busy at once, taps
+// meanwhile are not taken, and the tapped screen opens once, whether the advertisement
+// comes (and is closed) or the request fails.
+TEST_F(FullScreenAdsTest, ASlowServerShowsBusyAndTheTappedScreenOpensOnce) {
+    registerDocumentScreens();
+    for (const bool fills : {true, false}) {
+        SCOPED_TRACE(fills ? "advertisement comes" : "request fails");
+        InterstitialAdManager::shared().reset();
+        server.answers[QStringLiteral("interstitial")] =
+            AdTestServer().answers.value(QStringLiteral("interstitial"));
+        if (!fills)
+            server.noFill(QStringLiteral("interstitial"));
+        server.delayMs = 600;
+        adsOn(2, 3); // the first paced tap is due, and nothing is loaded yet
+        nav()->setRoot(storyboard->instantiate(QStringLiteral("TabBarVC")));
+        spin(20);
+        auto* tabs = qobject_cast<TabBarVC*>(nav()->stack().value(0));
+        ASSERT_NE(tabs, nullptr);
+        auto* home = qobject_cast<HomeVC*>(tabs->viewControllers().value(0));
+        ASSERT_NE(home, nullptr);
+
+        home->settingsBtn->click();
+        QWidget* busy = InterstitialAdManager::shared().busyIndicator();
+        ASSERT_NE(busy, nullptr) << "the tap shows that something is happening";
+        EXPECT_TRUE(busy->isVisible());
+        EXPECT_EQ(busy->geometry(), nav()->host()->rect());
+        EXPECT_FALSE(busy->accessibleName().isEmpty());
+        adSnapshot(window.get(), QStringLiteral("ad-busy"));
+        // Impatient taps meanwhile: by mouse the cover takes them, and a tap that reaches
+        // a paced button anyway (keyboard, screen reader) is not taken.
+        clickAt(busy, QRectF(busy->rect()).center());
+        home->settingsBtn->click();
+        home->settingsBtn->click();
+        if (fills) {
+            ASSERT_TRUE(waitForAd());
+            EXPECT_EQ(InterstitialAdManager::shared().busyIndicator(), nullptr);
+            EXPECT_EQ(nav()->stack().size(), 1);
+            closeAd();
+        }
+        ASSERT_TRUE(waitUntil([&] { return nav()->stack().size() == 2; }));
+        spin(100);
+        QStringList ids;
+        for (Screen* s : nav()->stack())
+            ids << s->storyboardIdentifier();
+        EXPECT_EQ(ids, (QStringList{QStringLiteral("TabBarVC"), QStringLiteral("SettingVC")}));
+        EXPECT_EQ(InterstitialAdManager::shared().busyIndicator(), nullptr);
+        // Once it is over, taps are taken again.
+        EXPECT_FALSE(InterstitialAdManager::shared().isTapWaiting());
+        int runs = 0;
+        EXPECT_TRUE(tap(&runs));
+        nav()->popToRoot(false);
+        spin(20);
+    }
+    server.delayMs = 0;
+}
+
 TEST_F(FullScreenAdsTest, HomeScreensTappedActionOpensItsScreenOnceTheInterstitialCloses) {
     registerDocumentScreens();
     // Transitions take time here, as in the app: screens replaced meanwhile are gone by

@@ -41,10 +41,39 @@ public:
                 done(nullptr, QStringLiteral("no fill"));
         });
     }
+    // An app-open advertisement the test closes by hand.
+    class AppOpenAd : public FullScreenAd {
+    public:
+        explicit AppOpenAd(FakeAds* owner) : owner_(owner) {}
+        void present(QWidget*, std::function<void()> dismissed,
+                     std::function<void(QString)>) override {
+            owner_->appOpenPresented++;
+            owner_->appOpenDismiss = std::move(dismissed);
+        }
+
+    private:
+        FakeAds* owner_;
+    };
     int appOpenRequests = 0;
+    int appOpenPresented = 0;
+    // With `holdAppOpen`, app-open requests wait for `answerAppOpen` (an advertisement
+    // still loading); otherwise they fail with "no fill".
+    bool holdAppOpen = false;
+    FullScreenCallback pendingAppOpen;
+    std::function<void()> appOpenDismiss;
     void requestAppOpen(const QString&, FullScreenCallback done) override {
         ++appOpenRequests;
+        if (holdAppOpen) {
+            pendingAppOpen = std::move(done);
+            return;
+        }
         Dispatch::onMain([done] { done(nullptr, QStringLiteral("no fill")); });
+    }
+    void answerAppOpen() {
+        auto done = std::move(pendingAppOpen);
+        pendingAppOpen = nullptr;
+        if (done)
+            done(std::make_shared<AppOpenAd>(this), std::nullopt);
     }
     // With `bannerHeight` above 0, banners arrive as a flat picture of that height.
     int bannerHeight = 0;

@@ -154,10 +154,50 @@ TEST_F(PacingTest, EveryForegroundEntryGivesTheAppOpenAdItsChanceOnceAdvertising
     ASSERT_TRUE(waitForTop(QStringLiteral("GetStartedVC")));
     EXPECT_EQ(ads.appOpenRequests, 1) << "the splash's own app-open gate";
     scene->sceneWillEnterForeground();
+    spin(30);
     scene->sceneWillEnterForeground();
     spin(30);
     EXPECT_EQ(ads.appOpenRequests, 3);
     EXPECT_TRUE(log.contains(QStringLiteral("App open ad failed to load with error: no fill.")));
+}
+
+// Minimised and restored while the launch's app-open advertisement loads or shows: the
+// splash still goes on once it is closed, and every caller's completion runs once.
+TEST_F(PacingTest, RestoringTheWindowDuringTheLaunchAdvertisementStillLeavesTheSplash) {
+    server.respond(R"({"is_google_ads_enable": true, "ad_open_ads": "unit/open"})");
+    for (const bool showing : {false, true}) {
+        SCOPED_TRACE(showing ? "showing" : "loading");
+        ads.holdAppOpen = true;
+        ads.appOpenRequests = ads.appOpenPresented = 0;
+        relaunch(server.url());
+        ASSERT_TRUE(waitUntil([&] { return bool(ads.pendingAppOpen); }))
+            << "the splash's advertisement is loading";
+        if (showing) {
+            ads.answerAppOpen();
+            ASSERT_TRUE(ads.appOpenDismiss);
+        }
+        scene->sceneWillEnterForeground();
+        int otherCaller = 0;
+        AppOpenAdManagerGoogle::shared().showAppOpenAd(nullptr, [&] { ++otherCaller; });
+        if (!showing)
+            ads.answerAppOpen();
+        spin(20);
+        EXPECT_EQ(ads.appOpenRequests, 1);
+        EXPECT_EQ(ads.appOpenPresented, 1) << "no second advertisement over the first";
+        EXPECT_EQ(topId(), QStringLiteral("SplashVC"));
+        EXPECT_EQ(otherCaller, 0);
+        ASSERT_TRUE(ads.appOpenDismiss);
+        std::exchange(ads.appOpenDismiss, nullptr)();
+        EXPECT_EQ(otherCaller, 1);
+        EXPECT_TRUE(waitForTop(QStringLiteral("GetStartedVC")));
+        // The next return to the foreground is an attempt of its own.
+        ads.holdAppOpen = false;
+        scene->sceneWillEnterForeground();
+        spin(30);
+        EXPECT_EQ(ads.appOpenRequests, 2);
+        EXPECT_EQ(otherCaller, 1);
+        EXPECT_FALSE(AppOpenAdManagerGoogle::shared().isAttemptUnderWay());
+    }
 }
 
 TEST_F(PacingTest, FailedBannerCollapsesItsArea) {

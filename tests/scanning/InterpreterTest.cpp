@@ -145,6 +145,34 @@ TEST_F(InterpreterTest, ActsOnEachKindOfText) {
          QStringLiteral("javascript:alert(1)"),
          "OK",
          {}},
+        {"a source view of a file is never opened",
+         "view-source:file:///etc/passwd",
+         "Scanned Text",
+         kCopied + "view-source:file:///etc/passwd",
+         QStringLiteral("view-source:file:///etc/passwd"),
+         "OK",
+         {}},
+        {"a network share is never opened",
+         "smb://server/share",
+         "Scanned Text",
+         kCopied + "smb://server/share",
+         QStringLiteral("smb://server/share"),
+         "OK",
+         {}},
+        {"mail carrying a file is never opened",
+         "mailto:a@example.com?attach=/etc/passwd",
+         "Scanned Text",
+         kCopied + "mailto:a@example.com?attach=/etc/passwd",
+         QStringLiteral("mailto:a@example.com?attach=/etc/passwd"),
+         "OK",
+         {}},
+        {"plain mail is opened",
+         "mailto:a@example.com?subject=Hi",
+         "",
+         "",
+         std::nullopt,
+         "",
+         {"mailto:a@example.com?subject=Hi"}},
         {"a data link is never opened",
          "data:text/html,hi",
          "Scanned Text",
@@ -226,6 +254,8 @@ TEST_F(InterpreterTest, FailuresShowTheirAlertAndOKResumes) {
         EXPECT_FALSE(scanner->isScanning());
         alert()->tapAction(QStringLiteral("OK"));
         EXPECT_TRUE(scanner->isScanning());
+        // The next case scans the same text again: the person asks for it.
+        scanner->scanAgain();
     }
 
     // Join without a network settings link opens the app's settings page instead.

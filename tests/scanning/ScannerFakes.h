@@ -41,7 +41,7 @@ public:
 class FakeLinkOpener : public LinkOpener {
 public:
     bool canOpen(const QUrl& url) const override {
-        if (DesktopLinkOpener::isRefusedScheme(url.scheme()))
+        if (!LinkOpener::isAllowed(url))
             return false;
         return openable.contains(url.scheme());
     }
@@ -51,9 +51,11 @@ public:
             Dispatch::onMain([completion, ok = openSucceeds] { completion(ok); });
     }
     void openFile(const QString& path) override { files << path; }
-    QSet<QString> openable = {QStringLiteral("http"), QStringLiteral("https"),
-                              QStringLiteral("sms"), QStringLiteral("prefs"),
-                              QStringLiteral("app-settings")};
+    // Handlers the desktop has; the allow list still decides what may be opened.
+    QSet<QString> openable = {
+        QStringLiteral("http"),        QStringLiteral("https"),        QStringLiteral("sms"),
+        QStringLiteral("prefs"),       QStringLiteral("app-settings"), QStringLiteral("mailto"),
+        QStringLiteral("view-source"), QStringLiteral("smb"),          QStringLiteral("file")};
     bool openSucceeds = true;
     QStringList opened;
     QStringList files;

@@ -5,11 +5,14 @@
 #include "scanning/BarCodeScanner.h"
 #include "scanning/CameraPreviewView.h"
 #include "scanning/QRScanner.h"
+#include "scanning/ScannerChrome.h"
 #include "support/AccessibilityWalk.h"
 #include "support/LogCapture.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -27,7 +30,197 @@ QImage centredFrame(const QString& picture, int width = 240) {
     return frame;
 }
 
+QImage emptyFrame() {
+    QImage frame(390, 844, QImage::Format_RGB32);
+    frame.fill(QColor(220, 220, 220));
+    return frame;
+}
+
+// Presses a focused button the way the keyboard does.
+void pressReturn(QWidget* widget) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
 } // namespace
+
+// The camera driven frame by frame, each frame looked at before the next is shown, as a
+// camera's would be at its own pace (the worker drops what arrives while it is busy).
+class HeldCodeTest : public ScannerTest {
+protected:
+    void SetUp() override {
+        ScannerTest::SetUp();
+        // Leaving is counted in frames here; the time part would only make the test wait.
+        ActedCodes::setReleaseDelay(0);
+    }
+    void TearDown() override {
+        ActedCodes::setReleaseDelay(800);
+        ScannerTest::TearDown();
+    }
+    // Shows `frame` until the worker has taken `count` of them; answers what is pressed
+    // (`press`) on every alert that comes up meanwhile.
+    void feed(CaptureSession* session, const QImage& frame, int count, const QString& press) {
+        for (int i = 0; i < count; ++i) {
+            const int before = session->processedFrames();
+            ASSERT_TRUE(waitUntil([&] {
+                if (alert())
+                    alert()->tapAction(press);
+                camera->show(frame);
+                return session->processedFrames() > before;
+            }));
+        }
+        // The last frame's result arrives before the worker takes another.
+        const int before = session->processedFrames();
+        ASSERT_TRUE(waitUntil([&] {
+            camera->show(frame);
+            return session->processedFrames() > before;
+        }));
+        spin(5);
+        if (alert())
+            alert()->tapAction(press);
+        spin(5);
+    }
+    // Every action plays the scan tone twice: once when the code is taken, once its own.
+    int actions() const { return int(sounds.played.count(1103)) / 2; }
+};
+
+TEST_F(HeldCodeTest, ACodeInViewIsActedOnOnceUntilItLeavesOrThePersonScansAgain) {
+    struct Case {
+        const char* fixture;
+        QString press; // what the person answers the action's alert with
+        QString heading;
+        QString detail;
+        QStringList opened; // links handed over by one action
+        int frames;         // how long the code is held up first
+    };
+    const Case cases[] = {
+        {"qr_link.png",
+         "",
+         "Opened link",
+         "https://example.com/menu",
+         {"https://example.com/menu"},
+         75}, // five seconds of a camera at 15 frames a second
+        {"qr_sms.png",
+         "",
+         "Opened the messaging app",
+         "SMSTO:5551234:See you",
+         {"sms:5551234&body=See%20you"},
+         20},
+        {"qr_wifi.png", "Join", "Wi-Fi network", "Home", {"prefs:root=WIFI&SSID=Home"}, 20},
+        {"qr_text.png", "OK", "Copied to the clipboard", "Table 12, ask for Ana", {}, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        sounds.played.clear();
+        opener.opened.clear();
+        auto* scanner = open<QRScanner>(QStringLiteral("QRScanner"));
+        CaptureSession* session = scanner->captureSession();
+        ASSERT_TRUE(session);
+        ScanAgainPanel* panel = scanner->scanAgainPanel();
+        const QImage code = centredFrame(QString::fromLatin1(c.fixture), 200);
+
+        feed(session, code, c.frames, c.press);
+        EXPECT_EQ(actions(), 1);
+        EXPECT_EQ(opener.opened, c.opened);
+        EXPECT_TRUE(scanner->isScanning());
+        // What was acted on is shown, with the way to scan it again.
+        ASSERT_TRUE(panel->isVisible());
+        EXPECT_EQ(panel->heading(), c.heading);
+        EXPECT_EQ(panel->detail(), c.detail);
+        EXPECT_EQ(panel->scanAgainButton()->accessibleName(), QStringLiteral("Scan again"));
+        EXPECT_TRUE(panel->scanAgainButton()->hasFocus());
+
+        // "Scan again" from the keyboard: the code still in view is taken once more.
+        pressReturn(panel->scanAgainButton());
+        EXPECT_FALSE(panel->isVisible());
+        feed(session, code, 8, c.press);
+        EXPECT_EQ(actions(), 2);
+
+        // A frame or two without it (a blur, a hand) is not leaving.
+        feed(session, emptyFrame(), 2, c.press);
+        feed(session, code, 6, c.press);
+        EXPECT_EQ(actions(), 2);
+        // Away for a while and back: acted on again, without a press.
+        feed(session, emptyFrame(), ActedCodes::kMissingFrames + 2, c.press);
+        EXPECT_FALSE(panel->isVisible());
+        feed(session, code, 4, c.press);
+        EXPECT_EQ(actions(), 3);
+        nav()->pop(false);
+        spin(10);
+    }
+}
+
+// A code already acted on does not block a different one, and a picture the person opens
+// is read even when its code is the one held.
+TEST_F(HeldCodeTest, AnotherCodeOrAChosenPictureIsStillTaken) {
+    auto* scanner = open<QRScanner>(QStringLiteral("QRScanner"));
+    CaptureSession* session = scanner->captureSession();
+    feed(session, centredFrame(QStringLiteral("qr_link.png"), 200), 10, QString());
+    EXPECT_EQ(opener.opened.size(), 1);
+    feed(session, centredFrame(QStringLiteral("qr_sms.png"), 200), 10, QString());
+    EXPECT_EQ(opener.opened.size(), 2);
+    scanner->openPicture(fixture(QStringLiteral("qr_sms.png")));
+    EXPECT_TRUE(waitUntil([&] { return opener.opened.size() == 3; }));
+}
+
+TEST_F(HeldCodeTest, TheBarcodeScannerShowsABarcodeInViewOnce) {
+    auto* scanner = open<BarCodeScanner>(QStringLiteral("BarCodeScanner"));
+    CaptureSession* session = scanner->captureSession();
+    ASSERT_TRUE(session);
+    int found = 0;
+    QImage frame(640, 480, QImage::Format_RGB32);
+    frame.fill(Qt::white);
+    QPainter(&frame).drawImage(10, 10, QImage(fixture(QStringLiteral("code93.png"))));
+    auto feedCounting = [&](const QImage& f, int count) {
+        for (int i = 0; i < count; ++i) {
+            ASSERT_TRUE(waitUntil([&] {
+                if (alert()) {
+                    ++found;
+                    alert()->tapAction(QStringLiteral("OK"));
+                }
+                const int before = session->processedFrames();
+                camera->show(f);
+                return session->processedFrames() > before;
+            }));
+            spin(2);
+        }
+        spin(20);
+        if (alert()) {
+            ++found;
+            alert()->tapAction(QStringLiteral("OK"));
+        }
+    };
+    feedCounting(frame, 20);
+    EXPECT_EQ(found, 1);
+    ASSERT_TRUE(scanner->scanAgainPanel()->isVisible());
+    EXPECT_EQ(scanner->scanAgainPanel()->detail(), QStringLiteral("HELLO-93"));
+    scanner->scanAgainPanel()->scanAgainButton()->click();
+    feedCounting(frame, 6);
+    EXPECT_EQ(found, 2);
+}
+
+// A video the camera source cannot decode says why on the scanner, not only in the log.
+TEST_F(ScannerTest, AFailingCameraSourceSaysWhyOnTheScanner) {
+    for (const QString id : {QStringLiteral("QRScanner"), QStringLiteral("BarCodeScanner")}) {
+        SCOPED_TRACE(id.toStdString());
+        auto* screen = open<Screen>(id);
+        ASSERT_TRUE(camera);
+        auto* label = screen->findChild<QLabel*>(QStringLiteral("cameraProblem"));
+        ASSERT_TRUE(label);
+        EXPECT_FALSE(label->isVisible());
+        Q_EMIT camera->failed(QStringLiteral("The video \u201cclip.mp4\u201d cannot be shown "
+                                             "as the camera picture: <b>no decoder</b>"));
+        spin(10);
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(label->text().contains(QStringLiteral("<b>no decoder</b>")));
+        EXPECT_TRUE(screen->rect().contains(label->geometry()));
+        nav()->pop(false);
+        spin(10);
+    }
+}
 
 TEST_F(ScannerTest, QRScannerTakesOnlyTheFirstOfTwoCodesAndPausesUntilTheAlertIsAnswered) {
     auto* scanner = open<QRScanner>(QStringLiteral("QRScanner"));
@@ -54,7 +247,13 @@ TEST_F(ScannerTest, QRScannerTakesOnlyTheFirstOfTwoCodesAndPausesUntilTheAlertIs
     EXPECT_EQ(pasteboard.writes, 1);
     ASSERT_TRUE(alert()->tapAction(QStringLiteral("OK")));
     EXPECT_TRUE(scanner->isScanning());
-    // After OK the same code is taken again at the next delivery.
+    // After OK the code still in view is not taken again until the person asks.
+    for (int i = 0; i < 20; ++i) {
+        camera->show(two);
+        spin(10);
+    }
+    EXPECT_EQ(pasteboard.writes, 1);
+    scanner->scanAgainPanel()->scanAgainButton()->click();
     ASSERT_TRUE(waitUntil([&] {
         camera->show(two);
         return pasteboard.writes == 2;
