@@ -31,8 +31,8 @@ BarCodeScanner::BarCodeScanner() {
 BarCodeScanner::~BarCodeScanner() = default;
 
 CodeKinds BarCodeScanner::scannedKinds() {
-    return CodeKinds(CodeKind::EAN8) | CodeKind::EAN13 | CodeKind::PDF417 | CodeKind::Code128 |
-           CodeKind::Code39 | CodeKind::Code93 | CodeKind::UPCE;
+    // Every kind but the QR family, which is the QR scanner's.
+    return CodeDetector::allKinds() & ~CodeKinds(CodeKind::QR) & ~CodeKinds(CodeKind::MicroQR);
 }
 
 void BarCodeScanner::viewDidLoad() {

@@ -40,8 +40,10 @@ QRScanner::QRScanner() {
 QRScanner::~QRScanner() = default;
 
 CodeKinds QRScanner::scannedKinds() {
+    // Every two-dimensional kind: boarding passes, medicine packs and parcel labels carry
+    // texts the interpreter acts on as on a QR code's.
     return CodeKinds(CodeKind::QR) | CodeKind::Code128 | CodeKind::Code39 | CodeKind::EAN13 |
-           CodeKind::EAN8 | CodeKind::PDF417;
+           CodeKind::EAN8 | CodeDetector::matrixKinds();
 }
 
 void QRScanner::viewDidLoad() {

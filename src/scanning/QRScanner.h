@@ -45,7 +45,8 @@ public:
     void presentNewContact(const Contact& contact);
     void showAlert(const QString& title, const QString& message, std::function<void()> onOK);
 
-    // The codes the camera reports: QR and the five common barcode kinds.
+    // The codes the camera reports: every two-dimensional kind and the four common
+    // barcode kinds.
     static CodeKinds scannedKinds();
 
     CaptureSession* captureSession() const { return captureSession_.get(); }
