@@ -6,6 +6,7 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <QPainter>
+#include <QPolygonF>
 #include <QStringDecoder>
 #include <QTransform>
 #include <algorithm>
@@ -338,6 +339,29 @@ QList<DetectedCode> readZbar(const Gray& gray, CodeKinds kinds, double scale = 1
     return found;
 }
 
+QImage pictureOf(const Gray& gray, const QList<QPointF>& corners) {
+    if (corners.size() != 4)
+        return {};
+    QRectF box = QPolygonF(corners).boundingRect();
+    box.translate(-gray.offset);
+    if (box.width() < 4 && box.height() < 4)
+        return {};
+    // A 1-D reader gives a line through the bars: take some height around it.
+    const double margin = std::max(box.width(), box.height()) * 0.1;
+    box.adjust(-margin, -margin, margin, margin);
+    if (box.height() < box.width() / 4)
+        box.adjust(0, -box.width() / 6, 0, box.width() / 6);
+    const QRect area = box.toAlignedRect().intersected(QRect(0, 0, gray.width, gray.height));
+    if (area.isEmpty())
+        return {};
+    const QImage whole(gray.pixels.data(), gray.width, gray.height, gray.width,
+                       QImage::Format_Grayscale8);
+    QImage part = whole.copy(area);
+    if (part.width() > 96 || part.height() > 96)
+        part = part.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return part;
+}
+
 void addNew(QList<DetectedCode>& into, const QList<DetectedCode>& more) {
     for (const DetectedCode& code : more) {
         const bool seen = std::any_of(into.begin(), into.end(), [&](const DetectedCode& c) {
@@ -491,6 +515,8 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
     }
     if (stats)
         stats->pixelsRead = pixelsRead;
+    for (DetectedCode& code : found)
+        code.picture = pictureOf(gray, code.corners);
     return found;
 }
 

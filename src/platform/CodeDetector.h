@@ -39,6 +39,9 @@ struct DetectedCode {
     QString text;
     // Top-left, top-right, bottom-right, bottom-left, in picture coordinates.
     QList<QPointF> corners;
+    // The code's area of the picture, grey, at most 96 pixels a side (for a list of past
+    // scans); null when the reader gave no area.
+    QImage picture;
 };
 
 // Finds codes in a camera frame or a picture with two readers, ZXing-C++ and zbar,

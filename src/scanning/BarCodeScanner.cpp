@@ -2,6 +2,7 @@
 
 #include "CameraPreviewView.h"
 #include "PictureOpener.h"
+#include "ScanHistory.h"
 #include "ScannerChrome.h"
 #include "ScannerServices.h"
 #include "components/Services.h"
@@ -196,6 +197,7 @@ void BarCodeScanner::closeButtonTapped() {
 void BarCodeScanner::didOutputCodes(const QList<DetectedCode>& codes) {
     if (codes.isEmpty() || codes.first().text.isEmpty())
         return;
+    ScanHistory::remember(codes.first(), picture_->delivering());
     if (captureSession_)
         captureSession_->stop();
     auto* alert = new AlertController(QStringLiteral("Barcode Found!"),

@@ -2,6 +2,7 @@
 
 #include "CameraPreviewView.h"
 #include "PictureOpener.h"
+#include "ScanHistory.h"
 #include "ScannedContent.h"
 #include "ScannerChrome.h"
 #include "ScannerServices.h"
@@ -198,6 +199,7 @@ void QRScanner::didOutputCodes(const QList<DetectedCode>& codes) {
     if (first.text.isEmpty())
         return;
     isScanning_ = false;
+    ScanHistory::remember(first, picture_->delivering());
     playFeedback();
     handleScannedContent(first.text);
 }
