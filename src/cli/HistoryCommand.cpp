@@ -57,7 +57,9 @@ int run(const QStringList& args) {
                 << TerminalText::escaped(r.text) << '\n';
         }
     }
-    return found.isEmpty() ? CommandLine::NothingFound : CommandLine::Done;
+    // An empty history is an answer; a search that matches nothing is "nothing found".
+    const bool searched = !parsed.value(QStringLiteral("search")).isEmpty();
+    return searched && found.isEmpty() ? CommandLine::NothingFound : CommandLine::Done;
 }
 
 } // namespace
@@ -76,7 +78,7 @@ CommandLine::Command command() {
               QStringLiteral("only the entries whose text, kind or source holds TEXT (any case)")},
              {QStringLiteral("clear"), {}, QStringLiteral("remove every entry")}},
             {QStringLiteral("velunor history"),
-             QStringLiteral("velunor history --json --search example.com"),
+             QStringLiteral("velunor history --json"),
              QStringLiteral("velunor history --clear")},
             {},
             false};
