@@ -2,6 +2,7 @@
 
 #include "cli/CreateCommand.h"
 #include "cli/FilterCommand.h"
+#include "cli/HistoryCommand.h"
 #include "cli/IdPhotoCommand.h"
 #include "cli/PdfCommand.h"
 #include "cli/ScanCommand.h"
@@ -17,6 +18,7 @@ void registerBuiltInCommands() {
     registerCommand(IdPhotoCommand::command());
     registerCommand(PdfCommand::command());
     registerCommand(ScanCommand::command());
+    registerCommand(HistoryCommand::command());
     registerCommand(completionCommand());
 }
 

@@ -91,7 +91,8 @@ QString manualPage() {
         page += QStringLiteral(".TP\n.B ") + roff(QString::fromLatin1(name)) + QLatin1Char('\n') +
                 roff(QString::fromUtf8(meaning)) + QLatin1Char('\n');
     page += section(QStringLiteral("FILES"));
-    page += roff(QStringLiteral("~/.config/velunor (preferences and settings.json), "
+    page += roff(QStringLiteral("~/.config/velunor (preferences, settings.json and the scan history, "
+                                "scanHistory.json), "
                                 "~/Documents/Velunor (documents), ~/Pictures/Velunor (saved "
                                 "pictures)")) +
             QLatin1Char('\n');

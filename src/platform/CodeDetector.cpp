@@ -6,6 +6,7 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <QPainter>
+#include <QPolygonF>
 #include <QStringDecoder>
 #include <QTransform>
 #include <algorithm>
@@ -37,8 +38,12 @@ struct KindMap {
     const char* name;
 };
 
-constexpr std::array<KindMap, 8> kKinds{{
+constexpr std::array<KindMap, 16> kKinds{{
     {CodeKind::QR, BarcodeFormat::QRCode, ZBAR_QRCODE, "QR"},
+    {CodeKind::MicroQR, BarcodeFormat::MicroQRCode, ZBAR_NONE, "Micro QR"},
+    {CodeKind::Aztec, BarcodeFormat::Aztec, ZBAR_NONE, "Aztec"},
+    {CodeKind::DataMatrix, BarcodeFormat::DataMatrix, ZBAR_NONE, "Data Matrix"},
+    {CodeKind::MaxiCode, BarcodeFormat::MaxiCode, ZBAR_NONE, "MaxiCode"},
     {CodeKind::EAN8, BarcodeFormat::EAN8, ZBAR_EAN8, "EAN-8"},
     {CodeKind::EAN13, BarcodeFormat::EAN13, ZBAR_EAN13, "EAN-13"},
     {CodeKind::UPCE, BarcodeFormat::UPCE, ZBAR_UPCE, "UPC-E"},
@@ -46,15 +51,22 @@ constexpr std::array<KindMap, 8> kKinds{{
     {CodeKind::Code93, BarcodeFormat::Code93, ZBAR_CODE93, "Code 93"},
     {CodeKind::Code128, BarcodeFormat::Code128, ZBAR_CODE128, "Code 128"},
     {CodeKind::PDF417, BarcodeFormat::PDF417, ZBAR_PDF417, "PDF417"},
+    {CodeKind::ITF, BarcodeFormat::ITF, ZBAR_I25, "ITF"},
+    {CodeKind::Codabar, BarcodeFormat::Codabar, ZBAR_CODABAR, "Codabar"},
+    {CodeKind::DataBar, BarcodeFormat::DataBar, ZBAR_DATABAR, "GS1 DataBar"},
+    {CodeKind::DataBarExpanded, BarcodeFormat::DataBarExpanded, ZBAR_DATABAR_EXP,
+     "GS1 DataBar Expanded"},
 }};
 
 // A camera frame gets the quick ZXing reading and zbar (which also tries the
 // inverted picture); the next frame is the retry.
 constexpr int kFramePasses = 2;
 
-constexpr CodeKinds kMatrixKinds = CodeKinds(CodeKind::QR) | CodeKind::PDF417;
-// zbar has no PDF417 reader in Debian's build.
-constexpr CodeKinds kZbarKinds = CodeKinds(0xFF) & ~CodeKinds(CodeKind::PDF417);
+constexpr CodeKinds kAllKinds = CodeKinds(0xFFFF);
+constexpr CodeKinds kMatrixKinds = CodeKinds(CodeKind::QR) | CodeKind::PDF417 | CodeKind::MicroQR |
+                                   CodeKind::Aztec | CodeKind::DataMatrix | CodeKind::MaxiCode;
+// zbar reads no PDF417 in Debian's build, and no Micro QR, Aztec, Data Matrix or MaxiCode.
+constexpr CodeKinds kZbarKinds = (kAllKinds & ~kMatrixKinds) | CodeKind::QR;
 
 // A picture as one byte a pixel, rows packed.
 struct Gray {
@@ -275,7 +287,7 @@ QList<DetectedCode> readZbar(const Gray& gray, CodeKinds kinds, double scale = 1
     zbar_image_scanner_t* scanner = zbar_image_scanner_create();
     zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
     for (const KindMap& k : kKinds)
-        if (kinds & k.kind)
+        if ((kinds & k.kind) && k.zbar != ZBAR_NONE)
             zbar_image_scanner_set_config(scanner, k.zbar, ZBAR_CFG_ENABLE, 1);
     // The bytes as the symbol holds them: zbar's character set guess mangles UTF-8.
     zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
@@ -290,7 +302,7 @@ QList<DetectedCode> readZbar(const Gray& gray, CodeKinds kinds, double scale = 1
             bool known = false;
             const zbar_symbol_type_t type = zbar_symbol_get_type(s);
             for (const KindMap& k : kKinds)
-                if (k.zbar == type) {
+                if (k.zbar == type && type != ZBAR_NONE) {
                     code.kind = k.kind;
                     known = true;
                 }
@@ -327,6 +339,29 @@ QList<DetectedCode> readZbar(const Gray& gray, CodeKinds kinds, double scale = 1
     return found;
 }
 
+QImage pictureOf(const Gray& gray, const QList<QPointF>& corners) {
+    if (corners.size() != 4)
+        return {};
+    QRectF box = QPolygonF(corners).boundingRect();
+    box.translate(-gray.offset);
+    if (box.width() < 4 && box.height() < 4)
+        return {};
+    // A 1-D reader gives a line through the bars: take some height around it.
+    const double margin = std::max(box.width(), box.height()) * 0.1;
+    box.adjust(-margin, -margin, margin, margin);
+    if (box.height() < box.width() / 4)
+        box.adjust(0, -box.width() / 6, 0, box.width() / 6);
+    const QRect area = box.toAlignedRect().intersected(QRect(0, 0, gray.width, gray.height));
+    if (area.isEmpty())
+        return {};
+    const QImage whole(gray.pixels.data(), gray.width, gray.height, gray.width,
+                       QImage::Format_Grayscale8);
+    QImage part = whole.copy(area);
+    if (part.width() > 96 || part.height() > 96)
+        part = part.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return part;
+}
+
 void addNew(QList<DetectedCode>& into, const QList<DetectedCode>& more) {
     for (const DetectedCode& code : more) {
         const bool seen = std::any_of(into.begin(), into.end(), [&](const DetectedCode& c) {
@@ -342,7 +377,25 @@ void addNew(QList<DetectedCode>& into, const QList<DetectedCode>& more) {
 namespace CodeDetector {
 
 CodeKinds allKinds() {
-    return CodeKinds(0xFF);
+    return kAllKinds;
+}
+
+CodeKinds matrixKinds() {
+    return kMatrixKinds;
+}
+
+QList<CodeKind> kindList() {
+    QList<CodeKind> kinds;
+    for (const KindMap& k : kKinds)
+        kinds << k.kind;
+    return kinds;
+}
+
+std::optional<CodeKind> kindNamed(const QString& name) {
+    for (const KindMap& k : kKinds)
+        if (name == QLatin1String(k.name))
+            return k.kind;
+    return std::nullopt;
 }
 
 QString kindName(CodeKind kind) {
@@ -462,6 +515,8 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
     }
     if (stats)
         stats->pixelsRead = pixelsRead;
+    for (DetectedCode& code : found)
+        code.picture = pictureOf(gray, code.corners);
     return found;
 }
 

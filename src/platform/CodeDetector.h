@@ -18,6 +18,14 @@ enum class CodeKind {
     Code93 = 1 << 5,
     Code128 = 1 << 6,
     PDF417 = 1 << 7,
+    Aztec = 1 << 8,
+    DataMatrix = 1 << 9,
+    DataBar = 1 << 10,
+    DataBarExpanded = 1 << 11,
+    MaxiCode = 1 << 12,
+    ITF = 1 << 13,
+    Codabar = 1 << 14,
+    MicroQR = 1 << 15,
 };
 Q_DECLARE_FLAGS(CodeKinds, CodeKind)
 Q_DECLARE_OPERATORS_FOR_FLAGS(CodeKinds)
@@ -31,6 +39,9 @@ struct DetectedCode {
     QString text;
     // Top-left, top-right, bottom-right, bottom-left, in picture coordinates.
     QList<QPointF> corners;
+    // The code's area of the picture, grey, at most 96 pixels a side (for a list of past
+    // scans); null when the reader gave no area.
+    QImage picture;
 };
 
 // Finds codes in a camera frame or a picture with two readers, ZXing-C++ and zbar,
@@ -39,7 +50,13 @@ struct DetectedCode {
 namespace CodeDetector {
 
 CodeKinds allKinds();
+// The two-dimensional kinds (QR, Micro QR, PDF417, Aztec, Data Matrix, MaxiCode).
+CodeKinds matrixKinds();
+// Every kind, one at a time, in the order a person meets them in a list.
+QList<CodeKind> kindList();
 QString kindName(CodeKind kind);
+// The kind named `name` (as kindName gives it), none for an unknown name.
+std::optional<CodeKind> kindNamed(const QString& name);
 
 // How hard to look. A camera delivers the next frame a moment later, so a frame
 // gets the quick passes only; a picture file is all there is and gets every pass.
@@ -47,7 +64,7 @@ enum class Effort { Frame, Picture };
 
 // Which pass found what: for measurements.
 struct Stats {
-    int pass = -1; // the pass that answered, -1 when none did
+    int pass = -1;         // the pass that answered, -1 when none did
     qint64 pixelsRead = 0; // pixels handed to the two readers, all passes together
 };
 

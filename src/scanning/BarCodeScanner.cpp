@@ -2,6 +2,7 @@
 
 #include "CameraPreviewView.h"
 #include "PictureOpener.h"
+#include "ScanHistory.h"
 #include "ScannerChrome.h"
 #include "ScannerServices.h"
 #include "components/Services.h"
@@ -37,8 +38,8 @@ BarCodeScanner::BarCodeScanner() {
 BarCodeScanner::~BarCodeScanner() = default;
 
 CodeKinds BarCodeScanner::scannedKinds() {
-    return CodeKinds(CodeKind::EAN8) | CodeKind::EAN13 | CodeKind::PDF417 | CodeKind::Code128 |
-           CodeKind::Code39 | CodeKind::Code93 | CodeKind::UPCE;
+    // Every kind but the QR family, which is the QR scanner's.
+    return CodeDetector::allKinds() & ~CodeKinds(CodeKind::QR) & ~CodeKinds(CodeKind::MicroQR);
 }
 
 void BarCodeScanner::viewDidLoad() {
@@ -235,6 +236,7 @@ void BarCodeScanner::didOutputCodes(const QList<DetectedCode>& codes) {
 void BarCodeScanner::report(const QString& text, bool fromCamera) {
     if (text.isEmpty())
         return;
+    ScanHistory::remember(codes.first(), picture_->delivering());
     if (captureSession_)
         captureSession_->stop();
     if (fromCamera)

@@ -8,6 +8,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
 
@@ -27,17 +28,22 @@ QPushButton* PictureOpener::makeButton(QWidget* parent) {
 
 void PictureOpener::open(const QString& path) {
     QPointer<PictureOpener> self(this);
-    PictureScan::scanFileAsync(path, kinds_, this, [self](const PictureScan::Outcome& outcome) {
-        if (!self)
-            return;
-        if (!outcome.problem.isEmpty())
-            self->tell(QStringLiteral("Error"),
-                       QStringLiteral("The picture could not be read: ") + outcome.problem);
-        else if (outcome.codes.isEmpty())
-            self->tell(QStringLiteral("No Code Found"), self->noCodeMessage_);
-        else
-            self->found_(outcome.codes);
-    });
+    PictureScan::scanFileAsync(
+        path, kinds_, this, [self, path](const PictureScan::Outcome& outcome) {
+            if (!self)
+                return;
+            if (!outcome.problem.isEmpty())
+                self->tell(QStringLiteral("Error"),
+                           QStringLiteral("The picture could not be read: ") + outcome.problem);
+            else if (outcome.codes.isEmpty())
+                self->tell(QStringLiteral("No Code Found"), self->noCodeMessage_);
+            else {
+                self->delivering_ = QFileInfo(path).fileName();
+                self->found_(outcome.codes);
+                if (self)
+                    self->delivering_.clear();
+            }
+        });
 }
 
 void PictureOpener::choose() {

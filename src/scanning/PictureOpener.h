@@ -23,6 +23,9 @@ public:
     // The "Open a picture" button, made on `parent` (the screen builds it with its views).
     QPushButton* makeButton(QWidget* parent);
     void open(const QString& path);
+    // The name of the picture whose codes are being handed to `found`; empty otherwise
+    // (the codes come from the camera).
+    QString delivering() const { return delivering_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -35,4 +38,5 @@ private:
     CodeKinds kinds_;
     QString noCodeMessage_;
     std::function<void(const QList<DetectedCode>&)> found_;
+    QString delivering_;
 };

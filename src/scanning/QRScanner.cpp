@@ -2,6 +2,7 @@
 
 #include "CameraPreviewView.h"
 #include "PictureOpener.h"
+#include "ScanHistory.h"
 #include "ScannedContent.h"
 #include "ScannerChrome.h"
 #include "ScannerServices.h"
@@ -32,7 +33,7 @@ QRScanner::QRScanner() {
                                      // A picture the person chose is a request to read it, held
                                      // code or not.
                                      if (!codes.isEmpty() && isScanning_)
-                                         takeCode(codes.first().text, false);
+                                         takeCode(codes.first(), false);
                                  });
     setAutoFillBackground(true);
     QPalette p = palette();
@@ -46,8 +47,10 @@ QRScanner::QRScanner() {
 QRScanner::~QRScanner() = default;
 
 CodeKinds QRScanner::scannedKinds() {
+    // Every two-dimensional kind: boarding passes, medicine packs and parcel labels carry
+    // texts the interpreter acts on as on a QR code's.
     return CodeKinds(CodeKind::QR) | CodeKind::Code128 | CodeKind::Code39 | CodeKind::EAN13 |
-           CodeKind::EAN8 | CodeKind::PDF417;
+           CodeKind::EAN8 | CodeDetector::matrixKinds();
 }
 
 void QRScanner::viewDidLoad() {
@@ -223,10 +226,11 @@ void QRScanner::didOutputCodes(const QList<DetectedCode>& codes) {
     // not acted on again.
     if (acted_.isHeld(codes.first().text))
         return;
-    takeCode(codes.first().text, true);
+    takeCode(codes.first(), true);
 }
 
-void QRScanner::takeCode(const QString& text, bool fromCamera) {
+void QRScanner::takeCode(const DetectedCode& code, bool fromCamera) {
+    const QString& text = code.text;
     if (text.isEmpty())
         return;
     isScanning_ = false;
@@ -237,6 +241,7 @@ void QRScanner::takeCode(const QString& text, bool fromCamera) {
     actedText_ = text;
     setActed(QStringLiteral("Scanned"), text);
     scanAgainPanel_->hide();
+    ScanHistory::remember(code, picture_->delivering());
     playFeedback();
     handleScannedContent(text);
 }

@@ -53,7 +53,8 @@ public:
     void presentNewContact(const Contact& contact);
     void showAlert(const QString& title, const QString& message, std::function<void()> onOK);
 
-    // The codes the camera reports: QR and the five common barcode kinds.
+    // The codes the camera reports: every two-dimensional kind and the four common
+    // barcode kinds.
     static CodeKinds scannedKinds();
 
     CaptureSession* captureSession() const { return captureSession_.get(); }
@@ -76,7 +77,7 @@ private:
     void showNotSupported();
     void playFeedback();
     void resume();
-    void takeCode(const QString& text, bool fromCamera);
+    void takeCode(const DetectedCode& code, bool fromCamera);
     // What the panel shows once the action is over.
     void setActed(const QString& heading, const QString& detail);
     void openLink(const QUrl& url);

@@ -1,9 +1,11 @@
 #include "support/RunProgram.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,4 +72,46 @@ TEST(ScanJob, ExitStatuses) {
         if (c.status != 0 && !c.args.contains(kFixtures + "ean13.png"))
             EXPECT_TRUE(r.out.isEmpty());
     }
+}
+
+// A code's text may carry terminal controls (clear the screen, set the title, write the
+// clipboard); so may a file's name. Both reach the terminal as readable escapes.
+TEST(ScanJob, ControlCharactersFromCodesAndFileNamesAreEscaped) {
+    const ProgramRun r = scan({kFixtures + "qr_terminal_escapes.png"});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "before\\e[2J\\e]0;owned\\x07after\n");
+
+    const ProgramRun json = scan({"--json", kFixtures + "qr_terminal_escapes.png"});
+    EXPECT_FALSE(json.out.contains('\x1b'));
+    EXPECT_EQ(QJsonDocument::fromJson(json.out).object()["text"].toString(),
+              "before\x1b[2J\x1b]0;owned\x07"
+              "after");
+
+    QTemporaryDir folder;
+    const QString odd = folder.filePath("bad\x1b]52;c;aGk=\x07\nname.png");
+    ASSERT_TRUE(QFile::copy(kFixtures + "no_code_stripes.png", odd));
+    const ProgramRun named = scan({odd});
+    EXPECT_EQ(named.status, 1);
+    EXPECT_FALSE(named.err.contains('\x1b'));
+    EXPECT_FALSE(named.err.contains('\x07'));
+    EXPECT_TRUE(named.err.contains("bad\\e]52;c;aGk=\\x07\\nname.png")) << named.err.toStdString();
+}
+
+// A binary Data Matrix: its bytes in base64 beside the text.
+TEST(ScanJob, JsonCarriesTheBytesInBase64) {
+    const ProgramRun r =
+        scan({"--json", kFixtures + "kind_datamatrix_binary.png", kFixtures + "kind_aztec.png"});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    const QList<QByteArray> lines = r.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    const QJsonObject binary = QJsonDocument::fromJson(lines[0]).object();
+    EXPECT_EQ(binary["kind"].toString(), "Data Matrix");
+    EXPECT_EQ(QByteArray::fromBase64(binary["bytes"].toString().toLatin1()),
+              QByteArray("\xff\x00\x80"
+                         "binary\x01\xfe",
+                         11));
+    const QJsonObject aztec = QJsonDocument::fromJson(lines[1]).object();
+    EXPECT_EQ(aztec["kind"].toString(), "Aztec");
+    EXPECT_EQ(aztec["text"].toString(), "M1DOE/JOHN EABC123 LHRJFK");
+    EXPECT_EQ(aztec["bytes"].toString(), QByteArray("M1DOE/JOHN EABC123 LHRJFK").toBase64());
 }

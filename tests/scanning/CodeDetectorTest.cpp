@@ -23,7 +23,102 @@ QStringList texts(const QList<DetectedCode>& codes) {
     return out;
 }
 
+// The picture on a white page a third larger, turned by `degrees` and softened by a
+// 3 × 3 box blur run `blurs` times: a code held a little askew and a little out of focus.
+QImage askew(const QImage& code, double degrees, int blurs) {
+    const int side = int(std::max(code.width(), code.height()) * 1.35) + 40;
+    QImage page(side, side, QImage::Format_Grayscale8);
+    page.fill(255);
+    {
+        QPainter painter(&page);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(side / 2.0, side / 2.0);
+        painter.rotate(degrees);
+        painter.drawImage(QPointF(-code.width() / 2.0, -code.height() / 2.0),
+                          code.convertToFormat(QImage::Format_Grayscale8));
+    }
+    for (int round = 0; round < blurs; ++round) {
+        const QImage in = page;
+        for (int y = 1; y < side - 1; ++y)
+            for (int x = 1; x < side - 1; ++x) {
+                int sum = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        sum += in.constScanLine(y + dy)[x + dx];
+                page.scanLine(y)[x] = uchar(sum / 9);
+            }
+    }
+    return page;
+}
+
 } // namespace
+
+// Every kind the readers know, each upright and clean, then turned by 12 degrees with a
+// light blur; GS1 texts come as the reader that read them gives them. Neither library reads
+// a turned Aztec (ZXing 1.4 up to about 5 degrees) or MaxiCode (upright only), nor this PDF417
+// once blurred: those are held to their clean reading.
+TEST(CodeDetector, ReadsEveryKindCleanAndTurnedWithALightBlur) {
+    struct Case {
+        const char* file;
+        const char* expected;
+        bool turnedToo = true;
+    };
+    const Case cases[] = {
+        {"kind_aztec.png", "Aztec: M1DOE/JOHN EABC123 LHRJFK", false},
+        {"kind_datamatrix.png", "Data Matrix: Lot 42 exp 2027"},
+        {"kind_datamatrix_gs1.png", "Data Matrix: 01095060001343521720122510ABC123"},
+        {"kind_databar.png", "GS1 DataBar: 09501101530010"},
+        {"kind_databar_expanded.png",
+         "GS1 DataBar Expanded: (01)98898765432106(3202)012345(15)991231"},
+        {"kind_maxicode.png", "MaxiCode: MaxiCode shipping label", false},
+        {"kind_itf.png", "ITF: 12345678"},
+        {"kind_codabar.png", "Codabar: 40156"},
+        {"kind_microqr.png", "Micro QR: MICRO QR"},
+        {"pdf417_tilted.png", "PDF417: PDF417 boarding pass", false},
+        {"ean13.png", "EAN-13: 4006381333931"},
+        {"code93.png", "Code 93: HELLO-93"},
+    };
+    for (const Case& c : cases) {
+        const QImage clean = picture(c.file);
+        ASSERT_FALSE(clean.isNull()) << c.file;
+        for (bool turned : {false, true}) {
+            if (turned && !c.turnedToo)
+                continue;
+            SCOPED_TRACE(std::string(c.file) + (turned ? " turned" : " clean"));
+            const QImage image = turned ? askew(clean, 12, 1) : clean;
+            const QStringList found = texts(CodeDetector::detect(image, CodeDetector::allKinds()));
+            // zbar gives a DataBar's or Codabar's text in its own form: either reading counts.
+            EXPECT_EQ(found.size(), 1) << found.join(" | ").toStdString();
+            if (found.size() != 1)
+                continue;
+            const QString kind = QString::fromLatin1(c.expected).section(':', 0, 0);
+            EXPECT_TRUE(
+                found[0] == QLatin1String(c.expected) ||
+                (found[0].startsWith(kind + ":") && (kind.startsWith("GS1") || kind == "Codabar")))
+                << found[0].toStdString();
+        }
+    }
+}
+
+// A binary payload keeps its bytes; its text is a reading of them, never the whole truth.
+TEST(CodeDetector, BinaryDataMatrixKeepsItsBytes) {
+    const auto found =
+        CodeDetector::detect(picture("kind_datamatrix_binary.png"), CodeKind::DataMatrix);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].bytes, QByteArray("\xff\x00\x80"
+                                         "binary\x01\xfe",
+                                         11));
+}
+
+// A kind is remembered by its name (the barcode scanner's choices, the history).
+TEST(CodeDetector, KindNamesRoundTrip) {
+    for (CodeKind kind : CodeDetector::kindList()) {
+        EXPECT_FALSE(CodeDetector::kindName(kind).isEmpty());
+        EXPECT_EQ(CodeDetector::kindNamed(CodeDetector::kindName(kind)), kind);
+        EXPECT_TRUE(CodeDetector::allKinds() & kind);
+    }
+    EXPECT_EQ(CodeDetector::kindNamed("Klingon"), std::nullopt);
+}
 
 TEST(CodeDetector, ReadsEachFixtureWhateverReaderItNeeds) {
     struct Case {
@@ -32,8 +127,8 @@ TEST(CodeDetector, ReadsEachFixtureWhateverReaderItNeeds) {
     };
     const Case cases[] = {
         {"qr_two_codes.png", {"QR: first code", "QR: second code"}},
-        {"qr_inverted.png", {"QR: light on dark"}},                   // ZXing misses light on dark
-        {"qr_low_contrast.png", {"QR: faint code"}},                  // and is weak on faint codes
+        {"qr_inverted.png", {"QR: light on dark"}},              // ZXing misses light on dark
+        {"qr_low_contrast.png", {"QR: faint code"}},             // and is weak on faint codes
         {"pdf417_tilted.png", {"PDF417: PDF417 boarding pass"}}, // zbar has no PDF417
         {"ean13.png", {"EAN-13: 4006381333931"}},
         {"code93.png", {"Code 93: HELLO-93"}},
