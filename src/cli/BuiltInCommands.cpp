@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "cli/CreateCommand.h"
+#include "cli/EditCommand.h"
 #include "cli/FilterCommand.h"
 #include "cli/IdPhotoCommand.h"
 #include "cli/PdfCommand.h"
@@ -16,6 +17,7 @@ void registerBuiltInCommands() {
     registerCommand(TemplatesCommand::command());
     registerCommand(IdPhotoCommand::command());
     registerCommand(PdfCommand::command());
+    registerCommand(EditCommand::command());
     registerCommand(ScanCommand::command());
     registerCommand(completionCommand());
 }
