@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <cmath>
 
 namespace {
@@ -39,6 +40,75 @@ constexpr int kUndoTag = 101;
 constexpr int kRedoTag = 102;
 const char* kTag = "tag";
 const QColor kCanvas(0x1C, 0x1C, 0x1E);
+
+// Scrolls the filter strip sideways with the mouse wheel (either direction) and by dragging
+// it, on its cells too; a drag that moved the strip is not a tap on the cell it began on.
+class StripScroller : public QObject {
+public:
+    StripScroller(QScrollArea* strip) : QObject(strip), strip_(strip) {}
+
+    void watch(QWidget* w) { w->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Only pointer events touch the strip: others come while it is being taken down too.
+        auto bar = [this] { return strip_->horizontalScrollBar(); };
+        switch (event->type()) {
+        case QEvent::Wheel: {
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            const QPoint pixels = wheel->pixelDelta();
+            const QPoint angle = wheel->angleDelta();
+            int delta =
+                !pixels.isNull()
+                    ? (std::abs(pixels.x()) > std::abs(pixels.y()) ? pixels.x() : pixels.y())
+                    : (std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y()) / 2;
+            bar()->setValue(bar()->value() - delta);
+            return true;
+        }
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                pressAt_ = mouse->globalPosition();
+                startValue_ = bar()->value();
+                dragging_ = false;
+                pressed_ = true;
+            }
+            return false;
+        }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!pressed_ || !(mouse->buttons() & Qt::LeftButton))
+                return false;
+            const double dx = mouse->globalPosition().x() - pressAt_.x();
+            if (!dragging_ && std::abs(dx) < 6)
+                return false;
+            dragging_ = true;
+            bar()->setValue(startValue_ - int(std::lround(dx)));
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            pressed_ = false;
+            if (!dragging_)
+                return false;
+            dragging_ = false;
+            // The cell under the press sees no release, so it does not count a tap; it is
+            // told the press ended.
+            if (auto* button = qobject_cast<QAbstractButton*>(watched))
+                button->setDown(false);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    QScrollArea* strip_;
+    QPointF pressAt_;
+    int startValue_ = 0;
+    bool pressed_ = false;
+    bool dragging_ = false;
+};
 
 // Swallows presses while work runs on a worker, as a view with interaction off does.
 class InteractionBlocker : public QWidget {
@@ -185,6 +255,10 @@ void PDFEditVC::buildViews() {
     stripRow_ = new QHBoxLayout(strip);
     FilterCollectionView->setWidget(strip);
     FilterCollectionView->setWidgetResizable(true);
+    auto* scroller = new StripScroller(FilterCollectionView);
+    scroller->watch(FilterCollectionView->viewport());
+    scroller->watch(strip);
+    stripScroller_ = scroller;
 
     toolbar_ = new QWidget(this);
     toolbar_->setObjectName(QStringLiteral("toolbar"));
@@ -338,6 +412,7 @@ void PDFEditVC::setupFilterStrip() {
         cell->filterLabel->setText(filters[k].name);
         cell->setAccessibleName(filters[k].name);
         connect(cell, &QAbstractButton::clicked, this, [this, k] { didSelectFilter(int(k)); });
+        static_cast<StripScroller*>(stripScroller_)->watch(cell);
         stripRow_->addWidget(cell);
         cells_.push_back(cell);
     }

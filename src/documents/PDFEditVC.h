@@ -172,6 +172,7 @@ private:
     QLabel* title_ = nullptr;
     QLabel* emptyHint_ = nullptr;
     std::vector<QPushButton*> documentTools_;
+    QObject* stripScroller_ = nullptr;
     int busy_ = 0;
     bool placing_ = false;
 };

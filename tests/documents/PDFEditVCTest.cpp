@@ -1,4 +1,5 @@
 #include "EditorScreenFixture.h"
+#include "support/MouseEvents.h"
 
 #include "components/CropView.h"
 #include "documents/MyDocument.h"
@@ -19,8 +20,11 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTextEdit>
+#include <QWheelEvent>
 
 namespace {
 
@@ -146,9 +150,66 @@ TEST_F(EditorTest, MissingOrBrokenFilesLeaveAnEmptyEditorWhoseActionsDoNothing) 
         EXPECT_TRUE(vc->undoStack.empty());
         EXPECT_EQ(alert(), nullptr);
         EXPECT_TRUE(nav()->presented().isEmpty());
+        // The hint shows in front of the empty page area, and the page tools are off.
+        auto* hint = vc->openPDFView->childAt(vc->openPDFView->rect().center());
+        ASSERT_TRUE(qobject_cast<QLabel*>(hint));
+        EXPECT_TRUE(qobject_cast<QLabel*>(hint)->text().contains(QStringLiteral("Open a PDF")));
+        for (const char* tool :
+             {"FilterBtn", "CropBtn", "AddPageBtn", "AddTxtBtn", "AddsignatureBtn"})
+            EXPECT_FALSE(vc->findChild<QPushButton*>(QLatin1String(tool))->isEnabled()) << tool;
+        EXPECT_TRUE(vc->findChild<QPushButton*>(QStringLiteral("OpenPDF"))->isEnabled());
+        // A document picked afterwards turns them on.
+        vc->documentPicked(QUrl::fromLocalFile(source));
+        settle();
+        EXPECT_FALSE(
+            vc->openPDFView->childAt(vc->openPDFView->rect().center())->isVisible() &&
+            qobject_cast<QLabel*>(vc->openPDFView->childAt(vc->openPDFView->rect().center())));
+        for (const char* tool :
+             {"FilterBtn", "CropBtn", "AddPageBtn", "AddTxtBtn", "AddsignatureBtn"})
+            EXPECT_TRUE(vc->findChild<QPushButton*>(QLatin1String(tool))->isEnabled()) << tool;
         nav()->pop(false);
         settle();
     }
+}
+
+// Every filter can be reached on the strip with the mouse wheel and by dragging it; a drag
+// that moves the strip does not apply the filter it started on, a plain click does.
+TEST_F(EditorTest, TheFilterStripScrollsByWheelAndDragToEveryFilter) {
+    PDFEditVC* vc = open(source);
+    vc->FilterBtn();
+    settle();
+    QScrollArea* strip = vc->FilterCollectionView;
+    QScrollBar* bar = strip->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the strip is wider than the window";
+    auto* last = vc->findChild<FilterCollectionViewCell*>(QStringLiteral("filter_5"));
+    auto shownWhole = [&](QWidget* cell) {
+        const QRect inView(cell->mapTo(strip->viewport(), QPoint(0, 0)), cell->size());
+        return strip->viewport()->rect().contains(inView);
+    };
+    EXPECT_FALSE(shownWhole(last));
+    // The wheel, over a cell as over the gaps between them.
+    auto* first = vc->findChild<FilterCollectionViewCell*>(QStringLiteral("filter_0"));
+    for (int i = 0; i < 10; ++i) {
+        QWheelEvent wheel(QPointF(10, 10), first->mapToGlobal(QPointF(10, 10)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(first, &wheel);
+    }
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(shownWhole(last));
+    // Dragged back to the start from a cell, which is not chosen by it.
+    const QPointF from(40, 50);
+    Mouse::press(last, from);
+    for (int i = 1; i <= 6; ++i)
+        Mouse::move(last, from + QPointF(60.0 * i, 0));
+    Mouse::release(last, from + QPointF(360, 0));
+    settle();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(vc->isBusy());
+    EXPECT_TRUE(vc->undoStack.empty());
+    // A click still chooses.
+    Mouse::click(first, QPointF(40, 50));
+    ASSERT_TRUE(finish(vc));
+    EXPECT_EQ(vc->undoStack.size(), 1u);
 }
 
 TEST_F(EditorTest, HistoryKeepsTheTwentyNewestStatesAndRedoRestoresThePage) {
