@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "cli/CreateCommand.h"
+#include "cli/EditCommand.h"
 #include "cli/FilterCommand.h"
 #include "cli/HistoryCommand.h"
 #include "cli/IdPhotoCommand.h"
@@ -17,6 +18,7 @@ void registerBuiltInCommands() {
     registerCommand(TemplatesCommand::command());
     registerCommand(IdPhotoCommand::command());
     registerCommand(PdfCommand::command());
+    registerCommand(EditCommand::command());
     registerCommand(ScanCommand::command());
     registerCommand(HistoryCommand::command());
     registerCommand(completionCommand());

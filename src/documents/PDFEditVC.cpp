@@ -1,25 +1,24 @@
 #include "PDFEditVC.h"
 
 #include "MyDocument.h"
-#include "PageFlattening.h"
 #include "PageOverlay.h"
 #include "TextFormatting.h"
 #include "ads/AdHooks.h"
-#include "ui/Theme.h"
 #include "components/CropView.h"
 #include "platform/ActivityIndicatorView.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
-#include "platform/ParallelMap.h"
 #include "platform/DisplayScale.h"
 #include "platform/Images.h"
 #include "platform/Locations.h"
 #include "platform/Log.h"
 #include "platform/Navigator.h"
+#include "platform/ParallelMap.h"
 #include "platform/PdfView.h"
 #include "platform/PhotoPicker.h"
 #include "platform/Storyboard.h"
 #include "signatures/SignatureModel.h"
+#include "ui/Theme.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,6 +32,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <cmath>
 
 namespace {
@@ -40,6 +40,75 @@ constexpr int kUndoTag = 101;
 constexpr int kRedoTag = 102;
 const char* kTag = "tag";
 const QColor kCanvas(0x1C, 0x1C, 0x1E);
+
+// Scrolls the filter strip sideways with the mouse wheel (either direction) and by dragging
+// it, on its cells too; a drag that moved the strip is not a tap on the cell it began on.
+class StripScroller : public QObject {
+public:
+    StripScroller(QScrollArea* strip) : QObject(strip), strip_(strip) {}
+
+    void watch(QWidget* w) { w->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Only pointer events touch the strip: others come while it is being taken down too.
+        auto bar = [this] { return strip_->horizontalScrollBar(); };
+        switch (event->type()) {
+        case QEvent::Wheel: {
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            const QPoint pixels = wheel->pixelDelta();
+            const QPoint angle = wheel->angleDelta();
+            int delta =
+                !pixels.isNull()
+                    ? (std::abs(pixels.x()) > std::abs(pixels.y()) ? pixels.x() : pixels.y())
+                    : (std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y()) / 2;
+            bar()->setValue(bar()->value() - delta);
+            return true;
+        }
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                pressAt_ = mouse->globalPosition();
+                startValue_ = bar()->value();
+                dragging_ = false;
+                pressed_ = true;
+            }
+            return false;
+        }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!pressed_ || !(mouse->buttons() & Qt::LeftButton))
+                return false;
+            const double dx = mouse->globalPosition().x() - pressAt_.x();
+            if (!dragging_ && std::abs(dx) < 6)
+                return false;
+            dragging_ = true;
+            bar()->setValue(startValue_ - int(std::lround(dx)));
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            pressed_ = false;
+            if (!dragging_)
+                return false;
+            dragging_ = false;
+            // The cell under the press sees no release, so it does not count a tap; it is
+            // told the press ended.
+            if (auto* button = qobject_cast<QAbstractButton*>(watched))
+                button->setDown(false);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    QScrollArea* strip_;
+    QPointF pressAt_;
+    int startValue_ = 0;
+    bool pressed_ = false;
+    bool dragging_ = false;
+};
 
 // Swallows presses while work runs on a worker, as a view with interaction off does.
 class InteractionBlocker : public QWidget {
@@ -102,9 +171,14 @@ void FilterCollectionViewCell::paintEvent(QPaintEvent*) {
 
 // ---- editor
 
-PDFEditVC::PDFEditVC() { buildViews(); }
+PDFEditVC::PDFEditVC() {
+    buildViews();
+}
 
-PDFEditVC::~PDFEditVC() = default;
+PDFEditVC::~PDFEditVC() {
+    // The overlays tell the edit when they go: they go while the edit is still here.
+    delete pdfView.data();
+}
 
 QPushButton* PDFEditVC::toolButton(const QString& symbol, const QString& caption,
                                    void (PDFEditVC::*action)()) {
@@ -128,9 +202,9 @@ QPushButton* PDFEditVC::toolButton(const QString& symbol, const QString& caption
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(icon);
     column->addWidget(text);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; border: none; border-radius: 10px; }"
-        "QPushButton:pressed { background: rgba(255,255,255,0.15); }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 10px; }"
+                       "QPushButton:pressed { background: rgba(255,255,255,0.15); }"));
     connect(button, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
     return button;
 }
@@ -139,7 +213,8 @@ void PDFEditVC::buildViews() {
     backButton_ = Theme::iconButton(QStringLiteral("chevron.left"), QStringLiteral("Back"), this);
     backButton_->setObjectName(QStringLiteral("BackBtn"));
     connect(backButton_, &QPushButton::clicked, this, [this] { BackBtn(); });
-    saveButton_ = Theme::iconButton(QStringLiteral("square.and.arrow.down"), QStringLiteral("Save PDF"), this);
+    saveButton_ = Theme::iconButton(QStringLiteral("square.and.arrow.down"),
+                                    QStringLiteral("Save PDF"), this);
     saveButton_->setObjectName(QStringLiteral("SaveBtn"));
     connect(saveButton_, &QPushButton::clicked, this, [this] { SaveBtn(); });
     title_ = new QLabel(QStringLiteral("Edit PDF"), this);
@@ -151,8 +226,8 @@ void PDFEditVC::buildViews() {
     pageNum->setObjectName(QStringLiteral("pageNum"));
     pageNum->setAlignment(Qt::AlignCenter);
     pageNum->setFont(Theme::font(13, QFont::DemiBold));
-    pageNum->setStyleSheet(QStringLiteral(
-        "color: white; background: rgba(255,255,255,0.14); border-radius: 11px;"));
+    pageNum->setStyleSheet(
+        QStringLiteral("color: white; background: rgba(255,255,255,0.14); border-radius: 11px;"));
 
     openPDFView = new QWidget(this);
     openPDFView->setObjectName(QStringLiteral("openPDFView"));
@@ -180,6 +255,10 @@ void PDFEditVC::buildViews() {
     stripRow_ = new QHBoxLayout(strip);
     FilterCollectionView->setWidget(strip);
     FilterCollectionView->setWidgetResizable(true);
+    auto* scroller = new StripScroller(FilterCollectionView);
+    scroller->watch(FilterCollectionView->viewport());
+    scroller->watch(strip);
+    stripScroller_ = scroller;
 
     toolbar_ = new QWidget(this);
     toolbar_->setObjectName(QStringLiteral("toolbar"));
@@ -203,10 +282,13 @@ void PDFEditVC::buildViews() {
         {"signature", "Sign", &PDFEditVC::AddsignatureBtn, 0, "AddsignatureBtn"},
     };
     for (const Tool& t : tools) {
-        QPushButton* b = toolButton(QString::fromLatin1(t.symbol), QString::fromLatin1(t.caption), t.action);
+        QPushButton* b =
+            toolButton(QString::fromLatin1(t.symbol), QString::fromLatin1(t.caption), t.action);
         b->setObjectName(QString::fromLatin1(t.objectName));
         if (t.tag)
             b->setProperty(kTag, t.tag);
+        else
+            documentTools_.push_back(b);
         row->addWidget(b, 1, Qt::AlignCenter);
     }
 
@@ -240,10 +322,13 @@ void PDFEditVC::layoutViews() {
     OpenPDF->setGeometry(60, stripTop + 30, w - 120, 50);
     openPDFView->setGeometry(0, top + 84, w, stripTop - 6 - (top + 84));
     emptyHint_->setGeometry(openPDFView->rect());
-    if (pdfView)
+    if (pdfView) {
         pdfView->setGeometry(openPDFView->rect());
+        placeOverlays();
+    }
     blocker_->setGeometry(rect());
-    activityIndicator->move((w - activityIndicator->width()) / 2, (h - activityIndicator->height()) / 2);
+    activityIndicator->move((w - activityIndicator->width()) / 2,
+                            (h - activityIndicator->height()) / 2);
 }
 
 void PDFEditVC::resizeEvent(QResizeEvent* event) {
@@ -267,24 +352,29 @@ void PDFEditVC::loadPDF() {
     pdfView->setGeometry(openPDFView->rect());
     pdfView->setPageBreakMargins(QMargins(4, 4, 4, 4));
     pdfView->show();
-    std::shared_ptr<PdfDocument> opened;
-    if (pdfURL)
-        opened = PdfDocument::open(pdfURL->toLocalFile());
+    const bool opened = pdfURL && edit.open(pdfURL->toLocalFile());
+    // The hint stands in front of the empty view.
     emptyHint_->setVisible(!opened);
+    emptyHint_->raise();
+    updateToolStates();
     if (!opened) {
         pageNum->setText(QStringLiteral("--/--"));
         return;
     }
-    originalPages.clear();
-    pdfView->setDocument(opened);
-    for (int i = 0; i < opened->pageCount(); ++i)
-        originalPages[i] = opened->pageAt(i);
+    pdfView->setDocument(edit.document());
     connect(pdfView, &PdfView::pageChanged, this, [this] { handlePageChange(); });
     updatePageLabel();
 }
 
 std::shared_ptr<PdfDocument> PDFEditVC::document() const {
-    return pdfView ? pdfView->document() : nullptr;
+    return pdfView && pdfView->document() ? edit.document() : nullptr;
+}
+
+void PDFEditVC::updateToolStates() {
+    // Without a document the page tools have nothing to work on.
+    const bool open = edit.document() != nullptr;
+    for (QPushButton* tool : documentTools_)
+        tool->setEnabled(open);
 }
 
 int PDFEditVC::currentPageIndex() const {
@@ -301,7 +391,10 @@ void PDFEditVC::updatePageLabel() {
     pageNum->setText(QStringLiteral("%1/%2").arg(index + 1).arg(doc->pageCount()));
 }
 
-void PDFEditVC::handlePageChange() { updatePageLabel(); }
+void PDFEditVC::handlePageChange() {
+    updatePageLabel();
+    placeOverlays();
+}
 
 void PDFEditVC::BackBtn() {
     if (navigator())
@@ -319,6 +412,7 @@ void PDFEditVC::setupFilterStrip() {
         cell->filterLabel->setText(filters[k].name);
         cell->setAccessibleName(filters[k].name);
         connect(cell, &QAbstractButton::clicked, this, [this, k] { didSelectFilter(int(k)); });
+        static_cast<StripScroller*>(stripScroller_)->watch(cell);
         stripRow_->addWidget(cell);
         cells_.push_back(cell);
     }
@@ -340,7 +434,8 @@ void PDFEditVC::reloadFilterStrip() {
     if (!doc || index < 0)
         return;
     const auto original = originalPages.find(index);
-    const PdfPagePtr source = original != originalPages.end() ? original->second : doc->pageAt(index);
+    const PdfPagePtr source =
+        original != originalPages.end() ? original->second : doc->pageAt(index);
     if (!source)
         return;
     const QImage thumb = source->thumbnail(QSizeF(100, 100), DisplayScale::scale());
@@ -400,8 +495,6 @@ void PDFEditVC::didSelectFilter(int k) {
             self->stopBusy();
             const auto doc = self->document();
             if (page && doc && doc->pageAt(i) == current) {
-                if (!self->originalPages.count(i))
-                    self->originalPages[i] = current;
                 self->replacePage(i, page);
                 self->currentFilterIndex = k;
             }
@@ -415,8 +508,7 @@ void PDFEditVC::replacePage(int index, const PdfPagePtr& page) {
     const auto doc = document();
     if (!doc)
         return;
-    doc->removePageAt(index);
-    doc->insertPage(page, index);
+    edit.replacePage(index, page);
     pdfView->documentChanged();
     pdfView->goToPage(index);
     updatePageLabel();
@@ -426,24 +518,15 @@ void PDFEditVC::replacePage(int index, const PdfPagePtr& page) {
 
 // ---- history
 
-PDFState PDFEditVC::presentState() const {
-    return PDFState{document(), currentPageIndex(), originalPages};
-}
-
 void PDFEditVC::recordState() {
-    const auto doc = document();
-    if (!doc || currentPageIndex() < 0)
+    if (!document() || currentPageIndex() < 0)
         return;
-    undoStack.push_back(PDFState{std::make_shared<PdfDocument>(*doc), currentPageIndex(), originalPages});
-    redoStack.clear();
-    while (int(undoStack.size()) > maxUndoStates)
-        undoStack.erase(undoStack.begin());
+    edit.recordState(currentPageIndex());
     updateUndoRedoButtons();
 }
 
 void PDFEditVC::show(const PDFState& state) {
-    pdfView->setDocument(state.document);
-    originalPages = state.originalPages;
+    pdfView->setDocument(edit.document());
     if (state.document && state.currentPage >= 0 && state.currentPage < state.document->pageCount())
         pdfView->goToPage(state.currentPage);
     updatePageLabel();
@@ -452,26 +535,18 @@ void PDFEditVC::show(const PDFState& state) {
 }
 
 void PDFEditVC::UndoBtn() {
-    if (!pdfView || undoStack.empty() || isBusy())
+    if (!pdfView || !document() || undoStack.empty() || isBusy())
         return;
-    redoStack.push_back(presentState());
-    const PDFState previous = undoStack.back();
-    undoStack.pop_back();
-    show(previous);
+    if (const auto previous = edit.undo(currentPageIndex()))
+        show(*previous);
     updateUndoRedoButtons();
 }
 
 void PDFEditVC::redoBtn() {
-    if (!pdfView || redoStack.empty() || isBusy())
+    if (!pdfView || !document() || redoStack.empty() || isBusy())
         return;
-    if (const auto doc = document()) {
-        undoStack.push_back(PDFState{std::make_shared<PdfDocument>(*doc), currentPageIndex(), originalPages});
-        while (int(undoStack.size()) > maxUndoStates)
-            undoStack.erase(undoStack.begin());
-    }
-    const PDFState next = redoStack.back();
-    redoStack.pop_back();
-    show(next);
+    if (const auto next = edit.redo(currentPageIndex()))
+        show(*next);
     updateUndoRedoButtons();
 }
 
@@ -504,7 +579,8 @@ void PDFEditVC::updateUndoRedoButtons() {
 void PDFEditVC::AddPageBtn() {
     if (!document() || !navigator() || !storyboard() || isBusy())
         return;
-    auto* picker = qobject_cast<PhotoPicker*>(storyboard()->instantiate(QStringLiteral("PhotoPicker")));
+    auto* picker =
+        qobject_cast<PhotoPicker*>(storyboard()->instantiate(QStringLiteral("PhotoPicker")));
     if (!picker)
         return;
     picker->selectionLimit = 1;
@@ -551,8 +627,7 @@ void PDFEditVC::imagePickerDidPick(const QImage& photo) {
             const auto doc = self->document();
             const PdfPagePtr made = PdfPage::fromImage(page);
             if (doc && made) {
-                doc->appendPage(made);
-                self->originalPages[doc->pageCount() - 1] = made;
+                self->edit.appendPage(made);
                 self->pdfView->documentChanged();
                 self->updatePageLabel();
             }
@@ -604,11 +679,8 @@ void PDFEditVC::cropViewDidCrop(CropViewController* crop, const QImage& image) {
                 return;
             self->stopBusy();
             const auto doc = self->document();
-            if (page && doc && doc->pageAt(index) == current) {
-                if (!self->originalPages.count(index))
-                    self->originalPages[index] = current;
+            if (page && doc && doc->pageAt(index) == current)
                 self->replacePage(index, page);
-            }
             if (self->onWorkFinished)
                 self->onWorkFinished();
         });
@@ -637,6 +709,69 @@ void PDFEditVC::handlePinch(PageOverlay* overlay, double scale) {
     overlay->setTransform(QTransform::fromScale(scale, scale) * overlay->transform());
 }
 
+int PDFEditVC::overlayId(const PageOverlay* overlay) {
+    return overlay ? overlay->property("overlayId").toInt() : 0;
+}
+
+void PDFEditVC::addOverlay(PageOverlay* overlay, EditOverlay model) {
+    model.page = currentPageIndex();
+    const int id = edit.addOverlay(model);
+    overlay->setProperty("overlayId", id);
+    attachGestures(overlay);
+    connect(overlay, &PageOverlay::changed, this, [this, overlay] { overlayMoved(overlay); });
+    connect(overlay, &QObject::destroyed, this, [this, id] { edit.removeOverlay(id); });
+    overlayMoved(overlay);
+    overlay->show();
+}
+
+void PDFEditVC::overlayMoved(PageOverlay* overlay) {
+    const EditOverlay* known = edit.overlay(overlayId(overlay));
+    if (placing_ || !known || !pdfView || overlay->parentWidget() != pdfView)
+        return;
+    const double points = pdfView->scaleFactor();
+    if (!(points > 0))
+        return;
+    // The view shows the page at `points` view points a page point, in pageRect().
+    EditOverlay o = *known;
+    const QTransform t = overlay->transform();
+    const double scale = std::hypot(t.m11(), t.m12());
+    o.center = (overlay->center() - pdfView->pageRect().topLeft()) / points;
+    o.size = overlay->boundsSize() * scale / points;
+    o.angle = overlay->angle() * 180.0 / M_PI;
+    if (auto* label = qobject_cast<DraggableTextLabel*>(overlay)) {
+        o.formatting = label->formatting();
+        o.formatting.fontSize = label->fontSize() * scale / points;
+    }
+    edit.updateOverlay(o);
+}
+
+void PDFEditVC::placeOverlays() {
+    if (!pdfView)
+        return;
+    const double points = pdfView->scaleFactor();
+    const QPointF origin = pdfView->pageRect().topLeft();
+    const int page = currentPageIndex();
+    placing_ = true;
+    // Each overlay belongs to the page it was put on and is shown only with it, at its place
+    // on that page whatever the view's size.
+    for (PageOverlay* overlay : pdfView->findChildren<PageOverlay*>(Qt::FindDirectChildrenOnly)) {
+        const EditOverlay* o = edit.overlay(overlayId(overlay));
+        if (!o)
+            continue;
+        const bool here = o->page == page && points > 0;
+        if (here && !overlay->boundsSize().isEmpty()) {
+            const double scale = o->size.width() * points / overlay->boundsSize().width();
+            overlay->setCenter(origin + o->center * points);
+            QTransform t;
+            t.rotate(o->angle);
+            t.scale(scale, scale);
+            overlay->setTransform(t);
+        }
+        overlay->setVisible(here);
+    }
+    placing_ = false;
+}
+
 void PDFEditVC::AddTxtBtn() {
     if (!storyboard() || !navigator())
         return;
@@ -644,7 +779,8 @@ void PDFEditVC::AddTxtBtn() {
     if (!input)
         return;
     QPointer<PDFEditVC> self(this);
-    input->setProperty("textCallback", QVariant::fromValue(TextCallback([self](const TextFormatting& f) {
+    input->setProperty("textCallback",
+                       QVariant::fromValue(TextCallback([self](const TextFormatting& f) {
                            if (self)
                                self->addText(f);
                        })));
@@ -652,11 +788,12 @@ void PDFEditVC::AddTxtBtn() {
 }
 
 void PDFEditVC::addText(const TextFormatting& formatting) {
-    if (!pdfView)
+    if (!pdfView || !document())
         return;
     recordState();
     const QRectF b = pdfView->rect();
-    auto* label = new DraggableTextLabel(QRectF(b.center().x() - 100, b.center().y() - 25, 200, 50), pdfView);
+    auto* label =
+        new DraggableTextLabel(QRectF(b.center().x() - 100, b.center().y() - 25, 200, 50), pdfView);
     label->applyFormatting(formatting);
     QPointer<PDFEditVC> self(this);
     QPointer<DraggableTextLabel> weakLabel(label);
@@ -667,14 +804,16 @@ void PDFEditVC::addText(const TextFormatting& formatting) {
         if (!input)
             return;
         input->setProperty("initialFormatting", QVariant::fromValue(weakLabel->formatting()));
-        input->setProperty("textCallback", QVariant::fromValue(TextCallback([self, weakLabel](const TextFormatting& f) {
-                               if (self && weakLabel)
-                                   weakLabel->applyFormatting(f);
-                           })));
+        input->setProperty("textCallback", QVariant::fromValue(TextCallback(
+                                               [self, weakLabel](const TextFormatting& f) {
+                                                   if (self && weakLabel)
+                                                       weakLabel->applyFormatting(f);
+                                               })));
         self->navigator()->push(input, true);
     };
-    attachGestures(label);
-    label->show();
+    EditOverlay model;
+    model.kind = EditOverlay::Kind::Text;
+    addOverlay(label, model);
 }
 
 void PDFEditVC::AddsignatureBtn() {
@@ -684,7 +823,8 @@ void PDFEditVC::AddsignatureBtn() {
     if (!library)
         return;
     QPointer<PDFEditVC> self(this);
-    library->setProperty("signatureCallback", QVariant::fromValue(SignatureCallback([self](const QImage& image) {
+    library->setProperty("signatureCallback",
+                         QVariant::fromValue(SignatureCallback([self](const QImage& image) {
                              if (self)
                                  self->addSignature(image);
                          })));
@@ -692,14 +832,16 @@ void PDFEditVC::AddsignatureBtn() {
 }
 
 void PDFEditVC::addSignature(const QImage& signature) {
-    if (!pdfView)
+    if (!pdfView || !document())
         return;
     recordState();
     const QRectF b = pdfView->rect();
     auto* view = new DraggableImageView(signature, pdfView);
     view->setFrame(QRectF(b.center().x() - 100, b.center().y() - 50, 200, 100));
-    attachGestures(view);
-    view->show();
+    EditOverlay model;
+    model.kind = EditOverlay::Kind::Signature;
+    model.image = signature;
+    addOverlay(view, model);
 }
 
 // ---- opening a file
@@ -711,7 +853,8 @@ void PDFEditVC::OpenPDFTapped() {
             return;
         // The library offers its pick callback as a plain field, so the one screen it hands a
         // file to is reached by its type.
-        auto* library = qobject_cast<MyDocument*>(self->storyboard()->instantiate(QStringLiteral("MyDocument")));
+        auto* library = qobject_cast<MyDocument*>(
+            self->storyboard()->instantiate(QStringLiteral("MyDocument")));
         if (!library)
             return;
         library->pdfSelectionCallback = [self](const QUrl& url) {
@@ -769,51 +912,43 @@ void PDFEditVC::SaveBtn() {
     runPacedAction([self] {
         if (!self || !self->pdfView || !self->document() || self->isBusy())
             return;
-        const QList<PdfPagePtr> pages = self->document()->pages();
-        const std::vector<OverlaySnapshot> overlays = snapshotOverlays(self->pdfView);
-        const QSizeF viewSize = self->pdfView->size();
-        const double scale = DisplayScale::scale();
+        // What is saved is the edit as it stands now: its pages and overlays are copied, so
+        // changes made while the name is asked for are not part of it.
+        auto saved = std::make_shared<Saved>(
+            Saved{std::make_shared<PdfDocument>(*self->edit.document()), self->edit.stamps()});
         self->startBusy();
-        Dispatch::onGlobal([self, pages, overlays, viewSize, scale] {
-            // Pages are flattened side by side; they keep their order in the new document.
-            const QList<PdfPagePtr> made = Dispatch::mapped<QList<PdfPagePtr>>(pages, [&](const PdfPagePtr& page) {
-                const QSizeF size = page->bounds().size();
-                const QImage picture = page->thumbnail(size, scale);
-                return PdfPage::fromImage(flattenPage(picture, size, viewSize, overlays, scale));
-            });
-            auto flattened = std::make_shared<PdfDocument>();
-            for (const PdfPagePtr& page : made)
-                if (page) // a page that cannot be flattened is left out
-                    flattened->appendPage(page);
-            Dispatch::onMain([self, flattened] {
+        Dispatch::onGlobal([self, saved] {
+            Dispatch::onMain([self, saved] {
                 if (!self)
                     return;
                 self->stopBusy();
-                self->askName(flattened);
+                self->askName(saved);
             });
         });
     });
 }
 
-void PDFEditVC::askName(std::shared_ptr<PdfDocument> flattened) {
+void PDFEditVC::askName(std::shared_ptr<Saved> saved) {
     if (!navigator())
         return;
-    auto* a = new AlertController(QStringLiteral("Save PDF"), QStringLiteral("Enter a name for your PDF"));
+    auto* a = new AlertController(QStringLiteral("Save PDF"),
+                                  QStringLiteral("Enter a name for your PDF"));
     QLineEdit* field = a->addTextField(QStringLiteral("PDF Name"), proposedName());
     field->setAccessibleName(QStringLiteral("PDF Name"));
     a->addAction(QStringLiteral("Cancel"), AlertController::ActionStyle::Cancel);
     QPointer<PDFEditVC> self(this);
     QPointer<QLineEdit> weakField(field);
-    a->addAction(QStringLiteral("Save"), AlertController::ActionStyle::Default, [self, weakField, flattened] {
-        if (self)
-            self->saveNamed(weakField ? weakField->text() : QString(), flattened);
-    });
+    a->addAction(QStringLiteral("Save"), AlertController::ActionStyle::Default,
+                 [self, weakField, saved] {
+                     if (self)
+                         self->saveNamed(weakField ? weakField->text() : QString(), saved);
+                 });
     navigator()->presentAlert(a);
     if (onWorkFinished)
         onWorkFinished();
 }
 
-void PDFEditVC::saveNamed(const QString& name, std::shared_ptr<PdfDocument> flattened) {
+void PDFEditVC::saveNamed(const QString& name, std::shared_ptr<Saved> saved) {
     if (name.isEmpty()) {
         alert(QStringLiteral("Error"), QStringLiteral("Please enter a valid name"));
         return;
@@ -821,7 +956,8 @@ void PDFEditVC::saveNamed(const QString& name, std::shared_ptr<PdfDocument> flat
     // The name becomes a file in the Documents folder and nowhere else.
     if (name.contains(QLatin1Char('/')) || name.contains(QStringLiteral(".."))) {
         alert(QStringLiteral("Error"),
-              QStringLiteral("A PDF name cannot contain \"/\" or \"..\". Please choose another name."));
+              QStringLiteral(
+                  "A PDF name cannot contain \"/\" or \"..\". Please choose another name."));
         return;
     }
     const QString folder = Locations::documentsFolder();
@@ -831,13 +967,13 @@ void PDFEditVC::saveNamed(const QString& name, std::shared_ptr<PdfDocument> flat
     }
     const QString target = QDir(folder).filePath(name + QStringLiteral(".pdf"));
     QPointer<PDFEditVC> self(this);
-    Dispatch::onGlobal([self, target, flattened] {
+    Dispatch::onGlobal([self, target, saved] {
         const bool exists = QFileInfo::exists(target);
-        Dispatch::onMain([self, target, flattened, exists] {
+        Dispatch::onMain([self, target, saved, exists] {
             if (!self || !self->navigator())
                 return;
             if (!exists) {
-                self->write(target, flattened);
+                self->write(target, saved);
                 return;
             }
             auto* ask = new AlertController(
@@ -845,21 +981,21 @@ void PDFEditVC::saveNamed(const QString& name, std::shared_ptr<PdfDocument> flat
                 QStringLiteral("A file with this name already exists. Do you want to replace it?"));
             ask->addAction(QStringLiteral("Cancel"), AlertController::ActionStyle::Cancel);
             ask->addAction(QStringLiteral("Replace"), AlertController::ActionStyle::Destructive,
-                           [self, target, flattened] {
+                           [self, target, saved] {
                                if (self)
-                                   self->write(target, flattened);
+                                   self->write(target, saved);
                            });
             self->navigator()->presentAlert(ask);
         });
     });
 }
 
-void PDFEditVC::write(const QString& target, std::shared_ptr<PdfDocument> flattened) {
+void PDFEditVC::write(const QString& target, std::shared_ptr<Saved> saved) {
     startBusy();
     QPointer<PDFEditVC> self(this);
-    Dispatch::onGlobal([self, target, flattened] {
+    Dispatch::onGlobal([self, target, saved] {
         QString problem;
-        const bool written = flattened->write(target, &problem);
+        const bool written = saved->document->write(target, saved->stamps, &problem);
         if (!written)
             Log::line(QStringLiteral("❌ Failed to save PDF:"), problem);
         Dispatch::onMain([self, written] {
@@ -869,11 +1005,13 @@ void PDFEditVC::write(const QString& target, std::shared_ptr<PdfDocument> flatte
             if (!written) {
                 self->alert(QStringLiteral("Error"), QStringLiteral("Failed to save PDF"));
             } else if (self->navigator()) {
-                auto* done = new AlertController(QStringLiteral("Success"), QStringLiteral("PDF saved successfully"));
-                done->addAction(QStringLiteral("OK"), AlertController::ActionStyle::Default, [self] {
-                    if (self && self->navigator())
-                        self->navigator()->pop(true);
-                });
+                auto* done = new AlertController(QStringLiteral("Success"),
+                                                 QStringLiteral("PDF saved successfully"));
+                done->addAction(QStringLiteral("OK"), AlertController::ActionStyle::Default,
+                                [self] {
+                                    if (self && self->navigator())
+                                        self->navigator()->pop(true);
+                                });
                 self->navigator()->presentAlert(done);
             }
             if (self->onWorkFinished)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PdfEdit.h"
 #include "platform/ImageFilters.h"
 #include "platform/PdfDocument.h"
 #include "platform/Screen.h"
@@ -41,13 +42,6 @@ private:
     bool chosen_ = false;
 };
 
-// One snapshot of the page content for undo and redo; overlays are not part of it.
-struct PDFState {
-    std::shared_ptr<PdfDocument> document;
-    int currentPage = 0;
-    std::map<int, PdfPagePtr> originalPages;
-};
-
 // The PDF editor: pages shown one at a time, re-toned by a filter, cropped, photo pages
 // appended, text and signatures placed over the document, undo and redo of page changes,
 // and a flattened copy saved under a new name in the Documents folder.
@@ -81,13 +75,18 @@ public:
     };
     bool isFilterViewVisible = false;
     int currentFilterIndex = 0;
-    std::map<int, PdfPagePtr> originalPages;
+    // The edit itself: pages, overlays in page points, history and the save. The screen shows it.
+    PdfEdit edit;
+    std::map<int, PdfPagePtr>& originalPages = edit.originalPages;
     QPointer<ActivityIndicatorView> activityIndicator;
-    std::vector<PDFState> undoStack, redoStack;
-    static constexpr int maxUndoStates = 20;
+    std::vector<PDFState>& undoStack = edit.undoStack;
+    std::vector<PDFState>& redoStack = edit.redoStack;
+    static constexpr int maxUndoStates = PdfEdit::maxUndoStates;
 
     QUrl url() const { return pdfURL.value_or(QUrl()); }
-    void setUrl(const QUrl& url) { pdfURL = url.isEmpty() ? std::nullopt : std::optional<QUrl>(url); }
+    void setUrl(const QUrl& url) {
+        pdfURL = url.isEmpty() ? std::nullopt : std::optional<QUrl>(url);
+    }
 
     // Actions.
     void BackBtn();
@@ -120,7 +119,8 @@ public:
     void updateUndoRedoButtons();
     std::shared_ptr<PdfDocument> document() const;
     int currentPageIndex() const;
-    // The page image of a page: its thumbnail at exactly its media box size, at the display's scale.
+    // The page image of a page: its thumbnail at exactly its media box size, at the display's
+    // scale.
     static QImage pageImage(const PdfPagePtr& page);
     // What saving proposes as the name, "Modified_" and the file's name without extension.
     QString proposedName() const;
@@ -128,6 +128,8 @@ public:
     bool isBusy() const { return busy_ > 0; }
     // Runs when a filter, crop, added page or save has finished (tests wait for it).
     std::function<void()> onWorkFinished;
+    // The model's id of an overlay shown on the page.
+    static int overlayId(const PageOverlay* overlay);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -145,11 +147,21 @@ private:
     void startBusy();
     void stopBusy();
     void alert(const QString& title, const QString& message);
-    void askName(std::shared_ptr<PdfDocument> flattened);
-    void saveNamed(const QString& name, std::shared_ptr<PdfDocument> flattened);
-    void write(const QString& target, std::shared_ptr<PdfDocument> flattened);
+    struct Saved {
+        std::shared_ptr<PdfDocument> document;
+        PdfStamps stamps;
+    };
+    void askName(std::shared_ptr<Saved> saved);
+    void saveNamed(const QString& name, std::shared_ptr<Saved> saved);
+    void write(const QString& target, std::shared_ptr<Saved> saved);
     void attachGestures(PageOverlay* overlay);
-    QPushButton* toolButton(const QString& symbol, const QString& caption, void (PDFEditVC::*action)());
+    void addOverlay(PageOverlay* overlay, EditOverlay model);
+    // The overlay's place on screen read back into page points, and the other way round.
+    void overlayMoved(PageOverlay* overlay);
+    void placeOverlays();
+    void updateToolStates();
+    QPushButton* toolButton(const QString& symbol, const QString& caption,
+                            void (PDFEditVC::*action)());
 
     QHBoxLayout* stripRow_ = nullptr;
     std::vector<FilterCollectionViewCell*> cells_;
@@ -159,5 +171,8 @@ private:
     QPushButton* saveButton_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* emptyHint_ = nullptr;
+    std::vector<QPushButton*> documentTools_;
+    QObject* stripScroller_ = nullptr;
     int busy_ = 0;
+    bool placing_ = false;
 };

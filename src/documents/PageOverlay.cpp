@@ -3,18 +3,22 @@
 #include "platform/Alert.h"
 #include "platform/Images.h"
 #include "platform/Navigator.h"
+#include "platform/PdfFont.h"
 #include "platform/Screen.h"
 
 #include <QGestureEvent>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPinchGesture>
 #include <QPushButton>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QWheelEvent>
 #include <cmath>
+#include <map>
 
 namespace {
 const QColor systemBlue(0x00, 0x7A, 0xFF);
@@ -37,14 +41,23 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        if (auto image = Images::tinted(QStringLiteral("arrow.clockwise.circle.fill"), size(), Qt::black))
+        if (auto image =
+                Images::tinted(QStringLiteral("arrow.clockwise.circle.fill"), size(), Qt::black))
             p.drawImage(rect(), *image);
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         if (owner_->parentWidget())
             owner_->handleRotatePan(owner_->parentWidget()->mapFromGlobal(e->globalPosition()));
     }
-    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mousePressEvent(QMouseEvent* e) override {
+        e->accept();
+        if (owner_->parentWidget())
+            owner_->beginRotate(owner_->parentWidget()->mapFromGlobal(e->globalPosition()));
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        e->accept();
+        owner_->endRotate();
+    }
 
 private:
     DraggableImageView* owner_;
@@ -71,7 +84,8 @@ void PageOverlay::setCenter(QPointF center) {
 
 void PageOverlay::setTransform(const QTransform& transform) {
     // Rotation and scale only: the centre carries the position.
-    transform_ = QTransform(transform.m11(), transform.m12(), transform.m21(), transform.m22(), 0, 0);
+    transform_ =
+        QTransform(transform.m11(), transform.m12(), transform.m21(), transform.m22(), 0, 0);
     relayout();
 }
 
@@ -87,7 +101,9 @@ void PageOverlay::setFrame(const QRectF& frame) {
     relayout();
 }
 
-double PageOverlay::angle() const { return std::atan2(transform_.m12(), transform_.m11()); }
+double PageOverlay::angle() const {
+    return std::atan2(transform_.m12(), transform_.m11());
+}
 
 QPointF PageOverlay::toSuperview(QPointF local) const {
     return transform_.map(local - QPointF(size_.width() / 2, size_.height() / 2)) + center_;
@@ -112,9 +128,11 @@ void PageOverlay::relayout() {
     if (laying_)
         return;
     laying_ = true;
-    const QRectF grown(-kMargin, -kMargin, size_.width() + 2 * kMargin, size_.height() + 2 * kMargin);
+    const QRectF grown(-kMargin, -kMargin, size_.width() + 2 * kMargin,
+                       size_.height() + 2 * kMargin);
     QPolygonF outer;
-    for (QPointF corner : {grown.topLeft(), grown.topRight(), grown.bottomRight(), grown.bottomLeft()})
+    for (QPointF corner :
+         {grown.topLeft(), grown.topRight(), grown.bottomRight(), grown.bottomLeft()})
         outer << toSuperview(corner);
     const QRect box = outer.boundingRect().toAlignedRect();
     setGeometry(box);
@@ -128,13 +146,15 @@ void PageOverlay::relayout() {
     QRegion mask(area);
     for (const auto& [handle, anchor] : handles()) {
         const QPointF at = toSuperview(anchor) - QPointF(box.topLeft());
-        handle->move(int(std::lround(at.x() - buttonSize / 2)), int(std::lround(at.y() - buttonSize / 2)));
+        handle->move(int(std::lround(at.x() - buttonSize / 2)),
+                     int(std::lround(at.y() - buttonSize / 2)));
         if (isEditing)
             mask += handle->geometry();
     }
     setMask(mask);
     update();
     laying_ = false;
+    Q_EMIT changed();
 }
 
 QList<std::pair<QWidget*, QPointF>> PageOverlay::handles() {
@@ -150,7 +170,8 @@ void PageOverlay::showHandles(bool shown) {
     }
 }
 
-QPushButton* PageOverlay::makeHandle(const QString& symbol, const QColor& tint, const QString& name) {
+QPushButton* PageOverlay::makeHandle(const QString& symbol, const QColor& tint,
+                                     const QString& name) {
     auto* button = new QPushButton(this);
     button->setAccessibleName(name);
     button->setToolTip(name);
@@ -260,19 +281,43 @@ void PageOverlay::wheelEvent(QWheelEvent* event) {
 void PageOverlay::keyPressEvent(QKeyEvent* event) {
     const double step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
     switch (event->key()) {
-    case Qt::Key_Left: if (panRecognizer) panRecognizer(this, QPointF(-step, 0)); break;
-    case Qt::Key_Right: if (panRecognizer) panRecognizer(this, QPointF(step, 0)); break;
-    case Qt::Key_Up: if (panRecognizer) panRecognizer(this, QPointF(0, -step)); break;
-    case Qt::Key_Down: if (panRecognizer) panRecognizer(this, QPointF(0, step)); break;
+    case Qt::Key_Left:
+        if (panRecognizer)
+            panRecognizer(this, QPointF(-step, 0));
+        break;
+    case Qt::Key_Right:
+        if (panRecognizer)
+            panRecognizer(this, QPointF(step, 0));
+        break;
+    case Qt::Key_Up:
+        if (panRecognizer)
+            panRecognizer(this, QPointF(0, -step));
+        break;
+    case Qt::Key_Down:
+        if (panRecognizer)
+            panRecognizer(this, QPointF(0, step));
+        break;
     case Qt::Key_Plus:
-    case Qt::Key_Equal: if (pinchRecognizer) pinchRecognizer(this, 1.1); break;
-    case Qt::Key_Minus: if (pinchRecognizer) pinchRecognizer(this, 1 / 1.1); break;
+    case Qt::Key_Equal:
+        if (pinchRecognizer)
+            pinchRecognizer(this, 1.1);
+        break;
+    case Qt::Key_Minus:
+        if (pinchRecognizer)
+            pinchRecognizer(this, 1 / 1.1);
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Space: isEditing ? checkButtonTapped() : handleTap(); break;
+    case Qt::Key_Space:
+        isEditing ? checkButtonTapped() : handleTap();
+        break;
     case Qt::Key_Delete:
-    case Qt::Key_Backspace: deleteButtonTapped(); break;
-    default: QWidget::keyPressEvent(event); return;
+    case Qt::Key_Backspace:
+        deleteButtonTapped();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
     }
     event->accept();
 }
@@ -302,7 +347,8 @@ bool PageOverlay::event(QEvent* event) {
 DraggableImageView::DraggableImageView(const QImage& image, QWidget* parent)
     : PageOverlay(parent), image_(image) {
     setAccessibleName(QStringLiteral("Signature"));
-    const QSizeF natural = image.isNull() ? QSizeF(1, 1) : QSizeF(image.size()) / image.devicePixelRatio();
+    const QSizeF natural =
+        image.isNull() ? QSizeF(1, 1) : QSizeF(image.size()) / image.devicePixelRatio();
     setFrame(QRectF(QPointF(0, 0), natural));
     finishSetup();
 }
@@ -319,7 +365,9 @@ QList<std::pair<QWidget*, QPointF>> DraggableImageView::handles() {
     return list;
 }
 
-void DraggableImageView::showHandles(bool shown) { PageOverlay::showHandles(shown); }
+void DraggableImageView::showHandles(bool shown) {
+    PageOverlay::showHandles(shown);
+}
 
 void DraggableImageView::paintContent(QPainter& painter, const QRectF& bounds) {
     if (image_.isNull())
@@ -330,11 +378,26 @@ void DraggableImageView::paintContent(QPainter& painter, const QRectF& bounds) {
     painter.drawImage(target, image_);
 }
 
+namespace {
+double direction(QPointF from, QPointF to) {
+    return std::atan2(to.y() - from.y(), to.x() - from.x());
+}
+} // namespace
+
+void DraggableImageView::beginRotate(QPointF location) {
+    grabOffset_ = angle() - direction(center(), location);
+}
+
 void DraggableImageView::handleRotatePan(QPointF location) {
-    const QPointF c = center();
-    const double angle = std::atan2(location.y() - c.y(), location.x() - c.x()) + 1.5707963267948966;
+    // Without a grab, the pointer is taken to be on the handle, which sits at the corner
+    // (w, h): its direction from the centre is the turn plus the corner's own direction.
+    const double offset =
+        grabOffset_.value_or(-std::atan2(boundsSize().height(), boundsSize().width()));
+    const QTransform t = transform();
+    const double scale = std::hypot(t.m11(), t.m12());
     QTransform rotation;
-    rotation.rotateRadians(angle);
+    rotation.rotateRadians(direction(center(), location) + offset);
+    rotation.scale(scale, scale);
     setTransform(rotation);
 }
 
@@ -374,6 +437,7 @@ void DraggableTextLabel::setText(const QString& text) {
     text_ = text;
     setAccessibleDescription(text);
     update();
+    Q_EMIT changed();
 }
 void DraggableTextLabel::setFont(const QFont& font) {
     font_ = font;
@@ -397,8 +461,12 @@ void DraggableTextLabel::applyFormatting(const TextFormatting& f) {
     setText(f.text);
     setTextColor(f.color);
     setAlignment(f.alignment);
+    fontSize_ = f.fontSize;
+    bold_ = f.isBold;
+    italic_ = f.isItalic;
     setFont(systemFont(f.fontSize, f.isBold, f.isItalic));
     setUnderlined(f.isUnderlined);
+    Q_EMIT changed();
 }
 
 QPushButton* DraggableTextLabel::editButton() {
@@ -417,7 +485,9 @@ QList<std::pair<QWidget*, QPointF>> DraggableTextLabel::handles() {
     return list;
 }
 
-void DraggableTextLabel::showHandles(bool shown) { PageOverlay::showHandles(shown); }
+void DraggableTextLabel::showHandles(bool shown) {
+    PageOverlay::showHandles(shown);
+}
 
 void DraggableTextLabel::editButtonTapped() {
     if (onEditTapped)
@@ -431,6 +501,42 @@ void DraggableTextLabel::deleteButtonTapped() {
 }
 
 void DraggableTextLabel::paintContent(QPainter& painter, const QRectF& bounds) {
+    // The text is drawn with the face and the line breaks it is written with, so what is saved
+    // is what is shown.
+    if (const auto face = TrueTypeFont::standard(bold_, italic_)) {
+        static thread_local std::map<const TrueTypeFont*, QRawFont> raws;
+        QRawFont& raw = raws[face.get()];
+        if (!raw.isValid())
+            raw = QRawFont(face->fileData(), fontSize_);
+        if (raw.isValid()) {
+            raw.setPixelSize(fontSize_);
+            painter.setPen(color_);
+            for (const TextLine& line :
+                 layoutText(*face, text_, fontSize_, bounds.size(), alignment_)) {
+                QGlyphRun run;
+                run.setRawFont(raw);
+                QList<quint32> glyphs;
+                QList<QPointF> positions;
+                double x = 0;
+                for (size_t i = 0; i < line.glyphs.size(); ++i) {
+                    glyphs << line.glyphs[i];
+                    positions << QPointF(x, 0);
+                    x += line.advances[i];
+                }
+                run.setGlyphIndexes(glyphs);
+                run.setPositions(positions);
+                const QPointF origin = bounds.topLeft() + line.origin;
+                painter.drawGlyphRun(origin, run);
+                if (underlined_) {
+                    const double weight = std::max(1.0, fontSize_ / 14);
+                    painter.fillRect(
+                        QRectF(origin + QPointF(0, fontSize_ * 0.12), QSizeF(line.width, weight)),
+                        color_);
+                }
+            }
+            return;
+        }
+    }
     QFont f = font_;
     f.setUnderline(underlined_);
     painter.setFont(f);

@@ -7,6 +7,7 @@
 #include <QTransform>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QPushButton;
 
@@ -54,6 +55,10 @@ public:
     QPushButton* deleteButton();
     QPushButton* checkButton();
 
+Q_SIGNALS:
+    // The place, size, turn or content changed.
+    void changed();
+
 protected:
     explicit PageOverlay(QWidget* parent);
     void finishSetup();
@@ -99,8 +104,12 @@ public:
     QWidget* rotateHandle();
 
     void deleteButtonTapped() override;
-    // The rotate handle dragged to `location` in the superview.
+    // The rotate handle taken at `location` in the superview: the turn follows the pointer
+    // from there, so the first touch does not move the signature.
+    void beginRotate(QPointF location);
+    // The rotate handle dragged to `location` in the superview. The signature keeps its size.
     void handleRotatePan(QPointF location);
+    void endRotate() { grabOffset_.reset(); }
 
 protected:
     void paintContent(QPainter& painter, const QRectF& bounds) override;
@@ -110,6 +119,7 @@ protected:
 private:
     QImage image_;
     QPointer<QWidget> rotateHandle_;
+    std::optional<double> grabOffset_;
 };
 
 // A text on the page with delete, check and edit handles. Underline shows on screen only.
@@ -123,6 +133,8 @@ public:
     QString text() const { return text_; }
     QFont font() const { return font_; }
     QColor textColor() const { return color_; }
+    // The text's size in the overlay's own points (before a pinch).
+    double fontSize() const { return fontSize_; }
     Qt::Alignment alignment() const { return alignment_; }
     bool isUnderlined() const { return underlined_; }
     void setText(const QString& text);
@@ -150,6 +162,9 @@ private:
     QFont font_;
     QColor color_ = Qt::black;
     Qt::Alignment alignment_ = Qt::AlignLeft;
+    double fontSize_ = 17;
+    bool bold_ = false;
+    bool italic_ = false;
     bool underlined_ = false;
     TextFormatting formatting_;
     QPointer<QPushButton> editButton_;

@@ -1,14 +1,15 @@
 #include "PdfDocument.h"
 
 #include "AtomicFile.h"
+#include "PdfPageWriter.h"
 #include "PictureBytes.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <mutex>
 #include <QPainter>
 #include <QPdfDocument>
+#include <mutex>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -78,17 +79,6 @@ std::string str(const QByteArray& bytes) {
     return std::string(bytes.constData(), bytes.size());
 }
 
-QByteArray encodeJpeg(const QImage& picture, bool grey) {
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    const QImage flat = grey ? picture.convertToFormat(QImage::Format_Grayscale8)
-                             : picture.convertToFormat(QImage::Format_RGB888);
-    if (!flat.save(&buffer, "JPEG", PdfDocument::kJpegQuality))
-        return {};
-    return out;
-}
-
 QPDFObjectHandle imageStream(QPDF& pdf, int width, int height, const char* colourSpace,
                              const std::string& data, QPDFObjectHandle filter) {
     QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf);
@@ -114,43 +104,7 @@ QPDFObjectHandle pictureObject(QPDF& pdf, const PdfPage& page, QString* problem)
                                info->components == 1 ? "/DeviceGray" : "/DeviceRGB", str(original),
                                QPDFObjectHandle::newName("/DCTDecode"));
     }
-    const QImage picture = page.picture();
-    if (picture.isNull()) {
-        *problem = QStringLiteral("a picture could not be decoded");
-        return QPDFObjectHandle::newNull();
-    }
-    if (!PdfPictures::hasTransparency(picture)) {
-        const bool grey = picture.format() == QImage::Format_Grayscale8 ||
-                          picture.format() == QImage::Format_Grayscale16;
-        const QByteArray jpeg = encodeJpeg(picture, grey);
-        if (jpeg.isEmpty()) {
-            *problem = QStringLiteral("a picture could not be encoded as JPEG");
-            return QPDFObjectHandle::newNull();
-        }
-        return imageStream(pdf, picture.width(), picture.height(),
-                           grey ? "/DeviceGray" : "/DeviceRGB", str(jpeg),
-                           QPDFObjectHandle::newName("/DCTDecode"));
-    }
-    const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
-    const int w = rgba.width(), h = rgba.height();
-    std::string colour(size_t(w) * h * 3, '\0');
-    std::string alpha(size_t(w) * h, '\0');
-    size_t c = 0, a = 0;
-    for (int y = 0; y < h; ++y) {
-        const uchar* row = rgba.constScanLine(y);
-        for (int x = 0; x < w; ++x, row += 4) {
-            colour[c++] = char(row[0]);
-            colour[c++] = char(row[1]);
-            colour[c++] = char(row[2]);
-            alpha[a++] = char(row[3]);
-        }
-    }
-    QPDFObjectHandle mask =
-        imageStream(pdf, w, h, "/DeviceGray", alpha, QPDFObjectHandle::newNull());
-    QPDFObjectHandle image =
-        imageStream(pdf, w, h, "/DeviceRGB", colour, QPDFObjectHandle::newNull());
-    image.getDict().replaceKey("/SMask", mask);
-    return image;
+    return PdfPageWriter::imageObject(pdf, page.picture(), problem);
 }
 
 // PDF reals are plain decimals: no exponent, a few places are plenty for points.
@@ -348,6 +302,10 @@ void PdfDocument::removePageAt(int index) {
 }
 
 QByteArray PdfDocument::data(QString* problem) const {
+    return data({}, problem);
+}
+
+QByteArray PdfDocument::data(const PdfStamps& stamps, QString* problem) const {
     QString why;
     try {
         QPDF out;
@@ -387,6 +345,8 @@ QByteArray PdfDocument::data(QString* problem) const {
                 added.emplace(key, out.getAllPages().back());
             }
         }
+        if (why.isEmpty() && !stamps.empty())
+            why = PdfPageWriter::addStamps(out, stamps);
         if (why.isEmpty()) {
             QPDFWriter writer(out);
             writer.setOutputMemory();
@@ -406,12 +366,16 @@ QByteArray PdfDocument::data(QString* problem) const {
 }
 
 bool PdfDocument::write(const QString& path, QString* problem) const {
+    return write(path, {}, problem);
+}
+
+bool PdfDocument::write(const QString& path, const PdfStamps& stamps, QString* problem) const {
     if (const QString target = AtomicFile::problemWith(path); !target.isEmpty()) {
         if (problem)
             *problem = target;
         return false;
     }
-    const QByteArray bytes = data(problem);
+    const QByteArray bytes = data(stamps, problem);
     if (bytes.isEmpty())
         return false;
     const QString written = AtomicFile::write(path, bytes);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PdfStamp.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -86,9 +88,12 @@ public:
 
     // The document as PDF bytes; empty with `problem` set on failure.
     QByteArray data(QString* problem = nullptr) const;
+    // The same with `stamps` laid over their pages.
+    QByteArray data(const PdfStamps& stamps, QString* problem = nullptr) const;
     // Writes the document to `path` through a temporary file in the same folder that
     // is renamed over it, so a failed write leaves an existing file whole.
     bool write(const QString& path, QString* problem = nullptr) const;
+    bool write(const QString& path, const PdfStamps& stamps, QString* problem = nullptr) const;
 
     // JPEG quality of opaque pictures that have no JPEG file of their own.
     static constexpr int kJpegQuality = 90;

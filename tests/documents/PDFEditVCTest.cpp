@@ -1,10 +1,11 @@
 #include "EditorScreenFixture.h"
+#include "support/MouseEvents.h"
 
+#include "components/CropView.h"
 #include "documents/MyDocument.h"
 #include "documents/PDFEditVC.h"
 #include "documents/PageOverlay.h"
 #include "documents/TextInputVC.h"
-#include "components/CropView.h"
 #include "platform/DisplayScale.h"
 #include "platform/Locations.h"
 #include "platform/PdfView.h"
@@ -16,11 +17,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTextEdit>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
+#include <QTextEdit>
+#include <QWheelEvent>
 
 namespace {
 
@@ -37,12 +41,14 @@ QImage pagePicture(QColor colour, QSize size = QSize(300, 400)) {
 double difference(const QImage& a, const QImage& b) {
     if (a.size() != b.size())
         return 255;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    const QImage x = a.convertToFormat(QImage::Format_RGB32),
+                 y = b.convertToFormat(QImage::Format_RGB32);
     double sum = 0;
     for (int row = 0; row < x.height(); ++row)
         for (int col = 0; col < x.width(); ++col) {
             const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q));
         }
     return sum / (3.0 * x.width() * x.height());
 }
@@ -144,9 +150,66 @@ TEST_F(EditorTest, MissingOrBrokenFilesLeaveAnEmptyEditorWhoseActionsDoNothing) 
         EXPECT_TRUE(vc->undoStack.empty());
         EXPECT_EQ(alert(), nullptr);
         EXPECT_TRUE(nav()->presented().isEmpty());
+        // The hint shows in front of the empty page area, and the page tools are off.
+        auto* hint = vc->openPDFView->childAt(vc->openPDFView->rect().center());
+        ASSERT_TRUE(qobject_cast<QLabel*>(hint));
+        EXPECT_TRUE(qobject_cast<QLabel*>(hint)->text().contains(QStringLiteral("Open a PDF")));
+        for (const char* tool :
+             {"FilterBtn", "CropBtn", "AddPageBtn", "AddTxtBtn", "AddsignatureBtn"})
+            EXPECT_FALSE(vc->findChild<QPushButton*>(QLatin1String(tool))->isEnabled()) << tool;
+        EXPECT_TRUE(vc->findChild<QPushButton*>(QStringLiteral("OpenPDF"))->isEnabled());
+        // A document picked afterwards turns them on.
+        vc->documentPicked(QUrl::fromLocalFile(source));
+        settle();
+        EXPECT_FALSE(
+            vc->openPDFView->childAt(vc->openPDFView->rect().center())->isVisible() &&
+            qobject_cast<QLabel*>(vc->openPDFView->childAt(vc->openPDFView->rect().center())));
+        for (const char* tool :
+             {"FilterBtn", "CropBtn", "AddPageBtn", "AddTxtBtn", "AddsignatureBtn"})
+            EXPECT_TRUE(vc->findChild<QPushButton*>(QLatin1String(tool))->isEnabled()) << tool;
         nav()->pop(false);
         settle();
     }
+}
+
+// Every filter can be reached on the strip with the mouse wheel and by dragging it; a drag
+// that moves the strip does not apply the filter it started on, a plain click does.
+TEST_F(EditorTest, TheFilterStripScrollsByWheelAndDragToEveryFilter) {
+    PDFEditVC* vc = open(source);
+    vc->FilterBtn();
+    settle();
+    QScrollArea* strip = vc->FilterCollectionView;
+    QScrollBar* bar = strip->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the strip is wider than the window";
+    auto* last = vc->findChild<FilterCollectionViewCell*>(QStringLiteral("filter_5"));
+    auto shownWhole = [&](QWidget* cell) {
+        const QRect inView(cell->mapTo(strip->viewport(), QPoint(0, 0)), cell->size());
+        return strip->viewport()->rect().contains(inView);
+    };
+    EXPECT_FALSE(shownWhole(last));
+    // The wheel, over a cell as over the gaps between them.
+    auto* first = vc->findChild<FilterCollectionViewCell*>(QStringLiteral("filter_0"));
+    for (int i = 0; i < 10; ++i) {
+        QWheelEvent wheel(QPointF(10, 10), first->mapToGlobal(QPointF(10, 10)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(first, &wheel);
+    }
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(shownWhole(last));
+    // Dragged back to the start from a cell, which is not chosen by it.
+    const QPointF from(40, 50);
+    Mouse::press(last, from);
+    for (int i = 1; i <= 6; ++i)
+        Mouse::move(last, from + QPointF(60.0 * i, 0));
+    Mouse::release(last, from + QPointF(360, 0));
+    settle();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(vc->isBusy());
+    EXPECT_TRUE(vc->undoStack.empty());
+    // A click still chooses.
+    Mouse::click(first, QPointF(40, 50));
+    ASSERT_TRUE(finish(vc));
+    EXPECT_EQ(vc->undoStack.size(), 1u);
 }
 
 TEST_F(EditorTest, HistoryKeepsTheTwentyNewestStatesAndRedoRestoresThePage) {
@@ -276,7 +339,8 @@ TEST_F(EditorTest, TextIsAddedInTheMiddleAndReEditedThroughTheTextScreen) {
     const auto labels = vc->pdfView->findChildren<DraggableTextLabel*>();
     ASSERT_EQ(labels.size(), 1);
     DraggableTextLabel* label = labels[0];
-    EXPECT_EQ(label->frame(), QRectF(vc->pdfView->width() / 2.0 - 100, vc->pdfView->height() / 2.0 - 25, 200, 50));
+    EXPECT_EQ(label->frame(),
+              QRectF(vc->pdfView->width() / 2.0 - 100, vc->pdfView->height() / 2.0 - 25, 200, 50));
     EXPECT_TRUE(label->font().bold());
     EXPECT_EQ(vc->undoStack.size(), 1u);
 
@@ -304,7 +368,8 @@ TEST_F(EditorTest, SaveProposesTheNameAndRefusesBadOnes) {
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->title(), QStringLiteral("Save PDF"));
     EXPECT_EQ(alert()->message(), QStringLiteral("Enter a name for your PDF"));
-    EXPECT_EQ(alert()->textFields().value(0)->text(), QStringLiteral("Modified_scan_20241216_093005"));
+    EXPECT_EQ(alert()->textFields().value(0)->text(),
+              QStringLiteral("Modified_scan_20241216_093005"));
     EXPECT_EQ(alert()->textFields().value(0)->placeholderText(), QStringLiteral("PDF Name"));
     alert()->tapAction(QStringLiteral("Cancel"));
     settle();
@@ -333,7 +398,8 @@ TEST_F(EditorTest, SaveProposesTheNameAndRefusesBadOnes) {
 
 TEST_F(EditorTest, ReplacingAsksFirstAndCancelLeavesBothFiles) {
     PDFEditVC* vc = open(source);
-    const QString target = QDir(folder).filePath(QStringLiteral("Modified_scan_20241216_093005.pdf"));
+    const QString target =
+        QDir(folder).filePath(QStringLiteral("Modified_scan_20241216_093005.pdf"));
     {
         PdfDocument other;
         other.appendPage(PdfPage::fromImage(pagePicture(Qt::cyan)));
@@ -343,8 +409,10 @@ TEST_F(EditorTest, ReplacingAsksFirstAndCancelLeavesBothFiles) {
     AlertController* ask = save(vc, QStringLiteral("Modified_scan_20241216_093005"));
     ASSERT_TRUE(ask);
     EXPECT_EQ(ask->title(), QStringLiteral("File Exists"));
-    EXPECT_EQ(ask->message(), QStringLiteral("A file with this name already exists. Do you want to replace it?"));
-    EXPECT_EQ(ask->actionStyle(QStringLiteral("Replace")), AlertController::ActionStyle::Destructive);
+    EXPECT_EQ(ask->message(),
+              QStringLiteral("A file with this name already exists. Do you want to replace it?"));
+    EXPECT_EQ(ask->actionStyle(QStringLiteral("Replace")),
+              AlertController::ActionStyle::Destructive);
     ask->tapAction(QStringLiteral("Cancel"));
     settle();
     EXPECT_EQ(readAll(source), sourceBytes);
@@ -354,7 +422,8 @@ TEST_F(EditorTest, ReplacingAsksFirstAndCancelLeavesBothFiles) {
     ask = save(vc, QStringLiteral("Modified_scan_20241216_093005"));
     ASSERT_TRUE(ask);
     ask->tapAction(QStringLiteral("Replace"));
-    ASSERT_TRUE(waitUntil([&] { return alert() && alert()->title() == QLatin1String("Success"); }, 20000));
+    ASSERT_TRUE(
+        waitUntil([&] { return alert() && alert()->title() == QLatin1String("Success"); }, 20000));
     EXPECT_EQ(alert()->message(), QStringLiteral("PDF saved successfully"));
     EXPECT_EQ(readAll(source), sourceBytes);
     const auto saved = PdfDocument::open(target);
@@ -363,54 +432,6 @@ TEST_F(EditorTest, ReplacingAsksFirstAndCancelLeavesBothFiles) {
     alert()->tapAction(QStringLiteral("OK"));
     settle();
     EXPECT_EQ(top(), root); // the editor is gone
-}
-
-// A signature placed while page 2 shows is stamped on every saved page at the same place
-// relative to the view; the saved file is sound and each page renders back with it.
-TEST_F(EditorTest, SavedFileCarriesTheOverlaysOnEveryPage) {
-    PDFEditVC* vc = open(source);
-    vc->pdfView->goToPage(1);
-    settle();
-    QImage ink(200, 100, QImage::Format_ARGB32);
-    ink.fill(Qt::transparent);
-    QPainter(&ink).fillRect(20, 10, 160, 80, QColor(200, 0, 200));
-    vc->addSignature(ink);
-    auto* label = new DraggableTextLabel(QRectF(20, 20, 200, 50), vc->pdfView);
-    label->applyFormatting({QStringLiteral("MMMM"), Qt::black, 24, true, false, true, Qt::AlignLeft});
-    label->show();
-    documentSnapshot(window.get(), QStringLiteral("editor-overlays"));
-
-    AlertController* done = save(vc, QStringLiteral("Signed"));
-    ASSERT_TRUE(done);
-    ASSERT_EQ(done->title(), QStringLiteral("Success"));
-    const QString path = QDir(folder).filePath(QStringLiteral("Signed.pdf"));
-    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
-    if (!qpdf.isEmpty())
-        EXPECT_EQ(QProcess::execute(qpdf, {QStringLiteral("--check"), path}), 0);
-    const auto saved = PdfDocument::open(path);
-    ASSERT_TRUE(saved);
-    ASSERT_EQ(saved->pageCount(), 3);
-    const QSizeF view = vc->pdfView->size();
-    for (int i = 0; i < 3; ++i) {
-        const QSizeF size = saved->pageAt(i)->bounds().size();
-        EXPECT_EQ(size, QSizeF(300, 400));
-        const QImage back = saved->pageAt(i)->thumbnail(size, 1.0);
-        // The view's middle is the page's middle.
-        const QColor middle = back.pixelColor(150, 200);
-        EXPECT_GT(middle.red(), 150) << i;
-        EXPECT_LT(middle.green(), 60) << i;
-        EXPECT_GT(middle.blue(), 150) << i;
-        // The text, near the top: dark ink within its box mapped onto the page.
-        const double sx = size.width() / view.width(), sy = size.height() / view.height();
-        int dark = 0;
-        for (int y = int(20 * sy); y < int(70 * sy); ++y)
-            for (int x = int(100 * sx); x < int(220 * sx); ++x)
-                dark += qGray(back.pixel(x, y)) < 60;
-        EXPECT_GT(dark, 20) << i;
-    }
-    // The editor's own document is unchanged and keeps its overlays.
-    EXPECT_EQ(vc->document()->pageAt(0), vc->originalPages.at(0));
-    EXPECT_EQ(vc->pdfView->findChildren<PageOverlay*>().size(), 2);
 }
 
 // Opened from the home screen without a file, the editor picks one through the library.
@@ -437,12 +458,14 @@ TEST_F(EditorTest, OpensAFilePickedInTheLibrary) {
 // hands a signature over, each through the real screen.
 TEST_F(EditorTest, PhotoPickerAndSignatureLibraryHandTheirPicturesOver) {
     const QString photos = Locations::ensure(Locations::photoLibraryFolder());
-    ASSERT_TRUE(pagePicture(Qt::yellow, QSize(1000, 500)).save(QDir(photos).filePath(QStringLiteral("IMG_1.png"))));
+    ASSERT_TRUE(pagePicture(Qt::yellow, QSize(1000, 500))
+                    .save(QDir(photos).filePath(QStringLiteral("IMG_1.png"))));
     QImage sign(240, 80, QImage::Format_ARGB32);
     sign.fill(Qt::transparent);
     QPainter(&sign).fillRect(10, 10, 220, 60, Qt::blue);
     ASSERT_TRUE(sign.save(QDir(folder).filePath(QStringLiteral("sig.png"))));
-    saveSignatures({SignatureModel{QStringLiteral("Mine"), QStringLiteral("sig.png"), QDateTime::currentDateTimeUtc()}});
+    saveSignatures({SignatureModel{QStringLiteral("Mine"), QStringLiteral("sig.png"),
+                                   QDateTime::currentDateTimeUtc()}});
 
     PDFEditVC* vc = open(source);
     vc->findChild<QPushButton*>(QStringLiteral("AddPageBtn"))->click();

@@ -1,13 +1,12 @@
 #include "EditorScreenFixture.h"
 #include "support/MouseEvents.h"
 
-#include "documents/PageFlattening.h"
 #include "documents/PageOverlay.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -95,7 +94,8 @@ TEST_F(OverlayTest, RemovingASignatureAsksAndATextGoesAtOnce) {
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->title(), QStringLiteral("Remove Signature"));
     EXPECT_EQ(alert()->message(), QStringLiteral("Do you want to remove this signature?"));
-    EXPECT_EQ(alert()->actionStyle(QStringLiteral("Remove")), AlertController::ActionStyle::Destructive);
+    EXPECT_EQ(alert()->actionStyle(QStringLiteral("Remove")),
+              AlertController::ActionStyle::Destructive);
     alert()->tapAction(QStringLiteral("Cancel"));
     settle();
     EXPECT_EQ(page->findChildren<PageOverlay*>().size(), 1);
@@ -111,24 +111,43 @@ TEST_F(OverlayTest, RemovingASignatureAsksAndATextGoesAtOnce) {
     EXPECT_TRUE(page->findChildren<PageOverlay*>().isEmpty());
 }
 
-TEST_F(OverlayTest, RotateHandleSetsAPureRotationFromTheCentre) {
+// The rotate handle turns the signature by as much as the pointer turns about its centre:
+// taking the handle does not move it (it used to jump by 135 degrees), and a pinch is kept.
+TEST_F(OverlayTest, RotateHandleTurnsWithThePointerWithoutAJumpAndKeepsThePinch) {
     auto* image = signature(QRectF(100, 100, 200, 100)); // centre (200, 150)
-    // A pinch first: the rotation replaces it.
     image->setTransform(QTransform::fromScale(2, 2));
-    EXPECT_NEAR(image->frame().width(), 400, 1e-6);
+    image->handleTap();
+    QWidget* handle = image->rotateHandle();
+    ASSERT_TRUE(handle->isVisible());
+    // Taken with the mouse where it shows, at the corner (w, h): centre + 2 × (100, 50).
+    const QPointF corner(400, 250);
+    EXPECT_NEAR(handle->mapTo(page, QPointF(15, 15)).x(), corner.x(), 1.0);
+    EXPECT_NEAR(handle->mapTo(page, QPointF(15, 15)).y(), corner.y(), 1.0);
+    auto onHandle = [&](QPointF inPage) { return handle->mapFrom(page, inPage); };
+    Mouse::press(handle, onHandle(corner + QPointF(3, -2)));
+    Mouse::move(handle, onHandle(corner + QPointF(3, -2)));
+    EXPECT_NEAR(image->angle(), 0, 1e-9);
     struct Case {
-        QPointF touch;
+        QPointF pointer; // where the pointer went, from the grab just off the corner
         double degrees;
     };
-    const Case cases[] = {{{300, 250}, 135}, {{200, 50}, 0}, {{100, 150}, -90}, {{200, 250}, 180}};
+    const double grab = std::atan2(248 - 150, 403 - 200) * 180 / M_PI;
+    const Case cases[] = {
+        {{200, 400}, 90 - grab}, {{200, -100}, -90 - grab}, {{-100, 150}, 180 - grab}};
     for (const Case& c : cases) {
-        image->handleRotatePan(c.touch);
-        EXPECT_NEAR(image->angle() * 180 / M_PI, c.degrees, 1e-9) << c.touch.x() << "," << c.touch.y();
-        EXPECT_NEAR(std::hypot(image->transform().m11(), image->transform().m12()), 1.0, 1e-12);
+        Mouse::move(handle, onHandle(c.pointer));
+        double turned = image->angle() * 180 / M_PI - c.degrees;
+        turned = std::remainder(turned, 360.0);
+        EXPECT_NEAR(turned, 0, 0.5) << c.pointer.x() << "," << c.pointer.y();
+        EXPECT_NEAR(std::hypot(image->transform().m11(), image->transform().m12()), 2.0, 1e-9);
     }
-    // Turned by 180 degrees it covers its own unscaled frame again.
-    EXPECT_NEAR(image->frame().width(), 200, 1e-6);
-    EXPECT_NEAR(image->frame().height(), 100, 1e-6);
+    Mouse::release(handle, onHandle(QPointF(-100, 150)));
+    // Without a grab (a call from code) the pointer counts as on the corner.
+    image->setTransform(QTransform::fromScale(2, 2));
+    image->handleRotatePan(QPointF(400, 250));
+    EXPECT_NEAR(image->angle(), 0, 1e-9);
+    image->handleRotatePan(QPointF(200 - 100, 150 + 200)); // the corner turned by a quarter
+    EXPECT_NEAR(image->angle() * 180 / M_PI, 90, 1e-9);
 }
 
 TEST_F(OverlayTest, DragPansAndWheelPinchesThroughTheEditorsRecognisers) {
@@ -146,7 +165,8 @@ TEST_F(OverlayTest, DragPansAndWheelPinchesThroughTheEditorsRecognisers) {
     const QPoint start = image->mapFrom(page, QPoint(200, 150));
     Mouse::press(image, start);
     for (int i = 1; i <= 5; ++i) {
-        const QPointF at = image->mapFromGlobal(page->mapToGlobal(QPointF(200 + 8 * i, 150 + 6 * i)));
+        const QPointF at =
+            image->mapFromGlobal(page->mapToGlobal(QPointF(200 + 8 * i, 150 + 6 * i)));
         Mouse::move(image, at);
     }
     Mouse::release(image, image->mapFromGlobal(page->mapToGlobal(QPointF(240, 180))));
@@ -155,8 +175,8 @@ TEST_F(OverlayTest, DragPansAndWheelPinchesThroughTheEditorsRecognisers) {
     EXPECT_NEAR(image->center().x(), 240, 0.5);
     EXPECT_FALSE(image->isEditing); // a drag is not a tap
 
-    QWheelEvent wheel(QPointF(50, 50), image->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(50, 50), image->mapToGlobal(QPointF(50, 50)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(image, &wheel);
     EXPECT_NEAR(scale, 1.1, 1e-9);
     EXPECT_NEAR(image->frame().width(), 220, 1e-6);
@@ -206,59 +226,6 @@ TEST_F(OverlayTest, FormattingSetsTextFontColourAlignmentAndUnderline) {
     label->handleTap();
     label->editButton()->click();
     EXPECT_EQ(edits, 1);
-}
-
-// ---- flattening
-
-int darkPixels(const QImage& image, QRect area) {
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (qGray(image.pixel(x, y)) < 128)
-                ++n;
-    return n;
-}
-
-TEST_F(OverlayTest, FlatteningMapsTheWholeViewOntoTheWholePage) {
-    const QSizeF pageSize(200, 300); // points
-    const QImage pagePicture = filled(QSize(100, 150), QColor(230, 230, 230));
-    // view 390 × 600: sx = 200 / 390, sy = 300 / 600
-    auto* image = new DraggableImageView(filled(QSize(40, 40), Qt::red), page);
-    image->setFrame(QRectF(195 - 39, 300 - 30, 78, 60)); // fitted square of 60 in the middle
-    const std::vector<OverlaySnapshot> overlays = snapshotOverlays(page);
-    ASSERT_EQ(overlays.size(), 1u);
-    const QImage out = flattenPage(pagePicture, pageSize, QSizeF(390, 600), overlays, 2.0);
-    ASSERT_EQ(out.size(), QSize(400, 600));
-    EXPECT_FALSE(out.hasAlphaChannel());
-    // Frame on the page: x 78 … 118 pt, y 135 … 165 pt; aspect-fit square of 30 pt, centred.
-    EXPECT_EQ(out.pixelColor(2 * 100, 2 * 150), QColor(Qt::red));
-    EXPECT_EQ(out.pixelColor(2 * 100 - 2 * 13, 2 * 150), QColor(Qt::red));
-    EXPECT_EQ(out.pixelColor(2 * 80, 2 * 150), QColor(230, 230, 230)); // beside the fitted square
-    EXPECT_EQ(out.pixelColor(10, 10), QColor(230, 230, 230));
-}
-
-TEST_F(OverlayTest, FlatteningDrawsTextWithoutUnderlineAndKeepsRotations) {
-    const QImage white = filled(QSize(390, 600), Qt::white);
-    auto draw = [&](bool underlined) {
-        auto* label = new DraggableTextLabel(QRectF(20, 10, 200, 50), page);
-        label->applyFormatting({QStringLiteral("MMMM"), Qt::black, 24, true, false, underlined, Qt::AlignLeft});
-        QImage out = flattenPage(white, QSizeF(390, 600), QSizeF(390, 600), snapshotOverlays(page), 1.0);
-        delete label;
-        return out;
-    };
-    const QImage plain = draw(false), underlined = draw(true);
-    EXPECT_GT(darkPixels(plain, QRect(20, 10, 200, 50)), 100);
-    EXPECT_EQ(darkPixels(plain, QRect(0, 100, 390, 500)), 0);
-    EXPECT_EQ(plain, underlined);
-
-    // A bar turned upright by the handle lands upright, its own length, not stretched into
-    // the box around it.
-    auto* bar = new DraggableImageView(filled(QSize(100, 10), Qt::black), page);
-    bar->setFrame(QRectF(145, 295, 100, 10)); // centre (195, 300)
-    bar->handleRotatePan(QPointF(195 + 50, 300)); // 0 + 90° … pointing right turns it upright
-    const QImage turned = flattenPage(white, QSizeF(390, 600), QSizeF(390, 600), snapshotOverlays(page), 1.0);
-    EXPECT_GT(darkPixels(turned, QRect(193, 255, 4, 90)), 300);
-    EXPECT_EQ(darkPixels(turned, QRect(150, 290, 30, 20)), 0);
 }
 
 } // namespace
