@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/TerminalText.h"
 
 #include <QFileInfo>
 #include <QIODevice>
@@ -11,6 +12,7 @@
 #include <QStringDecoder>
 #include <QTextStream>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <unistd.h>
@@ -192,7 +194,8 @@ namespace {
 // their own.
 std::optional<int> checkOptions(const Command& command, const QStringList& args) {
     if (command.options.isEmpty()) {
-        if (!args.isEmpty() && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
+        if (!args.isEmpty() &&
+            (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
             out() << help(command);
             return Done;
         }
@@ -300,9 +303,9 @@ QString outputProblem(const QString& path, const QString& suffix) {
     if (QFileInfo(path).suffix().compare(suffix, Qt::CaseInsensitive) != 0)
         return QStringLiteral("the output file must end in .%1 (not '%2'); "
                               "--out - writes it to standard output")
-            .arg(suffix, path);
+            .arg(suffix, TerminalText::fileName(path));
     if (const QString problem = AtomicFile::problemWith(path); !problem.isEmpty())
-        return QStringLiteral("cannot write %1: %2").arg(path, problem);
+        return QStringLiteral("cannot write %1: %2").arg(TerminalText::fileName(path), problem);
     return {};
 }
 
@@ -321,14 +324,30 @@ int deliverResult(const QString& job, const QString& path, const QByteArray& byt
         QTextStream(stderr) << "wrote standard output (" << kind << ")\n";
         return Done;
     }
-    if (const QString problem = AtomicFile::write(path, bytes); !problem.isEmpty()) {
-        QTextStream(stderr) << prefix << problem << '\n';
+    AtomicFile::Pending pending(path);
+    pending.append(bytes);
+    return deliverPending(job, pending, kind, json);
+}
+
+int deliverPending(const QString& job, AtomicFile::Pending& pending, const QString& kind,
+                   const std::optional<QJsonObject>& json) {
+    const QString prefix = QStringLiteral("velunor ") + job + QStringLiteral(": ");
+    if (!pending.finish()) {
+        QTextStream(stderr) << prefix << pending.problem() << '\n';
         return Failed;
     }
+    // The report goes out before the file is put in place: a report that cannot be delivered
+    // (a full disk, a closed pipe) fails the job, and a failed job leaves the old file as it was.
     if (json)
         outJson(*json);
     else
-        out() << "wrote " << path << " (" << kind << ")\n";
+        out() << "wrote " << TerminalText::fileName(pending.path()) << " (" << kind << ")\n";
+    if (writeResult(Done) != Done)
+        return Failed;
+    if (!pending.commit()) {
+        QTextStream(stderr) << prefix << pending.problem() << '\n';
+        return Failed;
+    }
     return Done;
 }
 
@@ -337,6 +356,9 @@ int run(const QStringList& args) {
 }
 
 int run(int argc, const char* const* argv) {
+    // Past a file size limit (ulimit -f) a write answers "File too large" instead of the
+    // signal ending the job without a word and leaving its temporary behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     QString problem;
     const std::optional<QStringList> args = decodeArguments(argc, argv, &problem);
     if (!args) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AtomicFile.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -60,6 +62,10 @@ QString outputProblem(const QString& path, const QString& suffix);
 
 int deliverResult(const QString& job, const QString& path, const QByteArray& bytes,
                   const QString& kind, const std::optional<QJsonObject>& json = std::nullopt);
+// The same for a file written in pieces: its report goes out first and the file is put in
+// place only once the report is delivered, so a job whose report fails changes nothing.
+int deliverPending(const QString& job, AtomicFile::Pending& pending, const QString& kind,
+                   const std::optional<QJsonObject>& json = std::nullopt);
 
 void registerCommand(Command command);
 // Registers every built-in job.

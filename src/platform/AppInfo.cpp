@@ -1,10 +1,13 @@
 #include "AppInfo.h"
 
+#include "BoundedFile.h"
+
 #include "Locations.h"
 #include "Log.h"
 #include "ResourceBundle.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <optional>
@@ -34,16 +37,20 @@ QString kindOf(const QJsonValue& v) {
 // but cannot be used is reported, since its addresses silently not counting
 // would leave the user guessing.
 std::optional<QJsonObject> userSettings() {
-    QFile file(Locations::configFolder() + QStringLiteral("/settings.json"));
-    if (!file.exists())
+    const QString path = Locations::configFolder() + QStringLiteral("/settings.json");
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return std::nullopt;
     const QString refused = QStringLiteral("settings.json is not used:");
-    if (!file.open(QIODevice::ReadOnly)) {
-        Log::line(refused, file.errorString());
+    // A device or named pipe in its place would never end or block the start.
+    QString problem;
+    const std::optional<QByteArray> bytes =
+        BoundedFile::read(path, BoundedFile::kMaxSettingsBytes, &problem);
+    if (!bytes) {
+        Log::line(refused, QStringLiteral("it ") + problem);
         return std::nullopt;
     }
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError) {
         Log::line(refused, error.errorString() + QStringLiteral(" at offset ") +
                                QString::number(error.offset));

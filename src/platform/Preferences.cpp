@@ -1,11 +1,13 @@
 #include "Preferences.h"
 
 #include "AtomicFile.h"
+#include "BoundedFile.h"
 #include "Dispatch.h"
 #include "Locations.h"
 #include "Log.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,14 +35,18 @@ std::unique_ptr<Preferences>& standardStore() {
 Preferences& Preferences::standard() {
     auto& store = standardStore();
     if (!store)
-        store = std::make_unique<Preferences>(
-            Locations::configFolder() + QStringLiteral("/preferences.json"));
+        store = std::make_unique<Preferences>(Locations::configFolder() +
+                                              QStringLiteral("/preferences.json"));
     return *store;
 }
 
-void Preferences::resetStandard() { standardStore().reset(); }
+void Preferences::resetStandard() {
+    standardStore().reset();
+}
 
-Preferences::Preferences(QString filePath) : path_(std::move(filePath)) { load(); }
+Preferences::Preferences(QString filePath) : path_(std::move(filePath)) {
+    load();
+}
 
 Preferences::~Preferences() {
     if (dirty_)
@@ -48,28 +54,45 @@ Preferences::~Preferences() {
 }
 
 void Preferences::load() {
-    QFile file(path_);
-    if (!file.exists())
+    const QFileInfo info(path_);
+    if (!info.exists() && !info.isSymLink())
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        Log::line(QStringLiteral("Preferences could not be read:"), path_);
+    // Only a regular file of a sensible size is read: a device or named pipe in its place
+    // would never end or block the start. Such a thing is left where it is.
+    if (info.exists() && !info.isFile()) {
+        Log::line(QStringLiteral("Preferences could not be read:"),
+                  path_ + QStringLiteral(" is not a regular file"));
+        return;
+    }
+    QString problem;
+    const std::optional<QByteArray> bytes =
+        BoundedFile::read(path_, BoundedFile::kMaxSettingsBytes, &problem);
+    if (!bytes && info.size() != 0 && info.size() <= BoundedFile::kMaxSettingsBytes) {
+        Log::line(QStringLiteral("Preferences could not be read:"),
+                  path_ + QStringLiteral(": ") + problem);
         return;
     }
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes.value_or(QByteArray()), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        // Keep the unreadable file aside rather than overwrite it on the next flush.
-        file.close();
-        const QString aside = path_ + QStringLiteral(".unreadable");
-        QFile::remove(aside);
-        QFile::rename(path_, aside);
-        Log::line(QStringLiteral("Preferences file was unreadable and was kept as"), aside);
+        // Keep the unreadable file aside rather than overwrite it on the next flush; the time
+        // in its name keeps one set aside earlier.
+        const QString aside =
+            path_ + QStringLiteral(".unreadable-") +
+            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+        QString free = aside;
+        for (int n = 2; QFileInfo::exists(free) || QFileInfo(free).isSymLink(); ++n)
+            free = aside + QLatin1Char('-') + QString::number(n);
+        QFile::rename(path_, free);
+        Log::line(QStringLiteral("Preferences file was unreadable and was kept as"), free);
         return;
     }
     entries_ = doc.object();
 }
 
-bool Preferences::contains(const QString& key) const { return entries_.contains(key); }
+bool Preferences::contains(const QString& key) const {
+    return entries_.contains(key);
+}
 
 QJsonValue Preferences::typed(const QString& key, const QString& type) const {
     const QJsonObject entry = entries_.value(key).toObject();
@@ -123,10 +146,18 @@ void Preferences::set(const QString& key, const QString& type, const QJsonValue&
     scheduleFlush();
 }
 
-void Preferences::setBool(const QString& key, bool value) { set(key, kBool, value); }
-void Preferences::setInteger(const QString& key, qint64 value) { set(key, kInt, value); }
-void Preferences::setReal(const QString& key, double value) { set(key, kReal, value); }
-void Preferences::setText(const QString& key, const QString& value) { set(key, kText, value); }
+void Preferences::setBool(const QString& key, bool value) {
+    set(key, kBool, value);
+}
+void Preferences::setInteger(const QString& key, qint64 value) {
+    set(key, kInt, value);
+}
+void Preferences::setReal(const QString& key, double value) {
+    set(key, kReal, value);
+}
+void Preferences::setText(const QString& key, const QString& value) {
+    set(key, kText, value);
+}
 void Preferences::setData(const QString& key, const QByteArray& value) {
     set(key, kData, QString::fromLatin1(value.toBase64()));
 }

@@ -2,6 +2,7 @@
 #include "support/QrRead.h"
 #include "support/RunProgram.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -91,9 +92,10 @@ TEST_F(FailingWrites, TargetsThatAreNotFilesOrFoldersThatCannotTakeOneAreRefused
     for (const Case& c : cases) {
         const ProgramRun run = velunor(createInto(c.out));
         EXPECT_EQ(run.status, 2) << c.out.toStdString();
-        EXPECT_TRUE(run.err.contains(c.says)) << c.out.toStdString() << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.says))
+            << c.out.toStdString() << ": " << run.err.toStdString();
     }
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe is never replaced";
 }
@@ -132,6 +134,77 @@ TEST_F(FailingWrites, StandardOutputTakesThePictureAndAFullOneFailsTheJob) {
         EXPECT_EQ(full.status, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(full.err.contains("No space left on device")) << full.err.toStdString();
     }
+}
+
+// A job whose report cannot be delivered has failed, and a failed job changes nothing: the
+// file is put in place only once the report is out.
+TEST_F(FailingWrites, AReportThatCannotBeDeliveredLeavesTheOldFile) {
+    const QString png = work.filePath("x.png");
+    const QString pdf = work.filePath("x.pdf");
+    put(png, "precious png");
+    put(pdf, "precious pdf");
+    const struct {
+        QStringList args;
+        QString file;
+        QByteArray before;
+    } cases[] = {
+        {createInto(png), png, "precious png"},
+        {{"pdf", VELUNOR_SAMPLE_PORTRAIT, "--out", pdf, "--json"}, pdf, "precious pdf"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = velunor(c.args, 0, QStringLiteral("/dev/full"));
+        EXPECT_EQ(run.status, 2) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("No space left on device")) << run.err.toStdString();
+        EXPECT_EQ(contents(c.file), c.before) << c.file.toStdString();
+    }
+    EXPECT_TRUE(QDir(work.path()).entryList({".*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Under `ulimit -f` the job is not ended by the signal: it says "File too large", keeps the old
+// file and leaves no temporary behind.
+TEST_F(FailingWrites, AFileSizeLimitIsReportedNotASilentDeath) {
+    const QString png = work.filePath("x.png");
+    put(png, "precious");
+    const QStringList args = QStringList{"-c", "trap - XFSZ; ulimit -f 1; exec \"$0\" \"$@\"",
+                                         QStringLiteral(VELUNOR_BINARY)} +
+                             createInto(png);
+    const ProgramRun run = runProgram(
+        QStringLiteral("bash"), args,
+        velunorJobOptions({.home = home.path()}, home.path(), QStringLiteral(VELUNOR_TEST_BUNDLE)));
+    EXPECT_FALSE(run.crashed) << run.err.toStdString();
+    EXPECT_EQ(run.status, 2) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("File too large")) << run.err.toStdString();
+    EXPECT_EQ(contents(png), "precious");
+    EXPECT_TRUE(QDir(work.path()).entryList({".*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A read-only file is refused as cp refuses it; a link is written through only to a file the
+// job would write under that name.
+TEST_F(FailingWrites, ReadOnlyFilesAndLinksToOtherKindsOfFileAreLeftAlone) {
+    const QString locked = work.filePath("locked.png");
+    put(locked, "precious");
+    ::chmod(QFile::encodeName(locked).constData(), 0444);
+    const QString startup = work.filePath(".bashrc");
+    put(startup, "export PATH");
+    QFile::link(startup, work.filePath("report.png"));
+    const QString picture = work.filePath("real.png");
+    put(picture, "old picture");
+    QFile::link(picture, work.filePath("latest.png"));
+
+    const ProgramRun readOnly = velunor(createInto(locked));
+    EXPECT_EQ(readOnly.status, 2);
+    EXPECT_TRUE(readOnly.err.contains("is read-only")) << readOnly.err.toStdString();
+    EXPECT_EQ(contents(locked), "precious");
+
+    const ProgramRun toStartup = velunor(createInto(work.filePath("report.png")));
+    EXPECT_EQ(toStartup.status, 2);
+    EXPECT_TRUE(toStartup.err.contains("does not end in .png")) << toStartup.err.toStdString();
+    EXPECT_EQ(contents(startup), "export PATH");
+
+    const ProgramRun throughLink = velunor(createInto(work.filePath("latest.png")));
+    EXPECT_EQ(throughLink.status, 0) << throughLink.err.toStdString();
+    EXPECT_TRUE(QFileInfo(work.filePath("latest.png")).isSymLink());
+    EXPECT_FALSE(QImage(picture).isNull()) << "the link's target took the picture";
 }
 
 } // namespace

@@ -46,9 +46,17 @@ TEST_F(AtomicFileTest, ReplacesAndCreatesRegularFilesKeepingModeAndLinks) {
     ::chmod(QFile::encodeName(at("old.txt")).constData(), 0640);
     EXPECT_EQ(AtomicFile::write(at("old.txt"), "new"), QString());
     EXPECT_EQ(contents(at("old.txt")), "new");
-    struct stat st{};
+    struct stat st {};
     ::stat(QFile::encodeName(at("old.txt")).constData(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "a replaced file keeps its permissions";
+    // Written by root over another user's file, the file stays that user's.
+    if (::getuid() == 0 && ::chown(QFile::encodeName(at("old.txt")).constData(), 4321, 4321) == 0) {
+        EXPECT_EQ(AtomicFile::write(at("old.txt"), "newer"), QString());
+        ::stat(QFile::encodeName(at("old.txt")).constData(), &st);
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 4321u);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+    }
 
     EXPECT_EQ(AtomicFile::write(at("fresh.bin"), QByteArray(100000, 'x')), QString());
     EXPECT_EQ(contents(at("fresh.bin")).size(), 100000);
@@ -85,9 +93,10 @@ TEST_F(AtomicFileTest, TargetsThatAreNotRegularFilesAreRefusedAndLeftAlone) {
     };
     for (const Case& c : cases) {
         const QString answer = AtomicFile::write(c.path, "bytes");
-        EXPECT_TRUE(answer.contains(c.says)) << c.path.toStdString() << ": " << answer.toStdString();
+        EXPECT_TRUE(answer.contains(c.says))
+            << c.path.toStdString() << ": " << answer.toStdString();
     }
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(at("pipe")).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     ASSERT_EQ(::stat(socketPath.constData(), &st), 0);
@@ -175,19 +184,20 @@ TEST_F(AtomicFileTest, TheSweepRemovesOnlyTemporariesNoLiveWriterHolds) {
         bool stale; // a temporary left by a dead writer
     };
     const Entry entries[] = {
-        {".out.png.0123456789abcdef.tmp", true},
-        {".a name with spaces.pdf.fedcba9876543210.tmp", true},
-        {".held.json.00000000000000aa.tmp", false}, // locked below, as a live writer does
+        {".velunor-0123456789abcdef.tmp", true},
+        {".velunor-fedcba9876543210.tmp", true},
+        {".velunor-00000000000000aa.tmp", false},   // locked below, as a live writer does
+        {".notes.txt.0123456789abcdef.tmp", false}, // another program's temporary of that form
         {".notes.tmp", false},                      // no random part
-        {"out.png.0123456789abcdef.tmp", false},     // not hidden
-        {".out.png.0123456789ABCDEF.tmp", false},    // not our lower-case hex
-        {".out.png.0123456789abcdef.tmp.keep", false},
+        {"velunor-0123456789abcdef.tmp", false},    // not hidden
+        {".velunor-0123456789ABCDEF.tmp", false},   // not our lower-case hex
+        {".velunor-0123456789abcdef.tmp.keep", false},
     };
     for (const Entry& e : entries)
         put(at(e.name), "partial");
     // A link named like a temporary is left alone, and so is what it points to.
-    QFile::link(at("precious.txt"), at(".link.txt.1111111111111111.tmp"));
-    const int held = ::open(QFile::encodeName(at(".held.json.00000000000000aa.tmp")).constData(),
+    QFile::link(at("precious.txt"), at(".velunor-1111111111111111.tmp"));
+    const int held = ::open(QFile::encodeName(at(".velunor-00000000000000aa.tmp")).constData(),
                             O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
@@ -195,12 +205,12 @@ TEST_F(AtomicFileTest, TheSweepRemovesOnlyTemporariesNoLiveWriterHolds) {
     EXPECT_EQ(AtomicFile::sweepStaleTemporaries(dir.path()), 2);
     for (const Entry& e : entries)
         EXPECT_EQ(QFileInfo::exists(at(e.name)), !e.stale) << e.name;
-    EXPECT_TRUE(QFileInfo(at(".link.txt.1111111111111111.tmp")).isSymLink());
+    EXPECT_TRUE(QFileInfo(at(".velunor-1111111111111111.tmp")).isSymLink());
     EXPECT_EQ(contents(at("precious.txt")), "precious");
 
     ::close(held); // the writer dies: its temporary is stale now
     EXPECT_EQ(AtomicFile::sweepStaleTemporaries(dir.path()), 1);
-    EXPECT_FALSE(QFileInfo::exists(at(".held.json.00000000000000aa.tmp")));
+    EXPECT_FALSE(QFileInfo::exists(at(".velunor-00000000000000aa.tmp")));
 }
 
 // The next save into a folder clears what an interrupted one left there, whatever file it
@@ -209,13 +219,66 @@ TEST_F(AtomicFileTest, TheFirstWriteIntoAFolderSweepsItsStaleTemporaries) {
     const QString folder = at("Documents");
     ASSERT_TRUE(QDir().mkpath(folder));
     put(folder + "/old.pdf", "old");
-    put(folder + "/.old.pdf.0123456789abcdef.tmp", "half a pdf");
-    put(folder + "/.9F1C.png.fedcba9876543210.tmp", "half a signature");
+    put(folder + "/.velunor-0123456789abcdef.tmp", "half a pdf");
+    put(folder + "/.velunor-fedcba9876543210.tmp", "half a signature");
 
     EXPECT_EQ(AtomicFile::write(folder + "/new.png", "new"), QString());
     EXPECT_EQ(contents(folder + "/new.png"), "new");
     EXPECT_EQ(contents(folder + "/old.pdf"), "old");
     EXPECT_TRUE(leftovers(folder).isEmpty()) << leftovers(folder).join(' ').toStdString();
+}
+
+// A file made read-only, and a link whose target is not a file that may be written, are left
+// as they are, as cp leaves them without -f.
+TEST_F(AtomicFileTest, ReadOnlyFilesAndLinksToWhatMayNotBeWrittenAreRefused) {
+    put(at("locked.png"), "precious");
+    ::chmod(QFile::encodeName(at("locked.png")).constData(), 0444);
+    QFile::link(at("locked.png"), at("to-locked.png"));
+    QFile::link(QStringLiteral("/dev/null"), at("to-device"));
+    QFile::link(dir.path(), at("to-folder"));
+    QFile::link(at("nowhere.png"), at("dangling.png"));
+    put(at("notes.txt"), "notes");
+    QFile::link(at("notes.txt"), at("to-text.png"));
+    const struct {
+        const char* name;
+        const char* says;
+    } cases[] = {
+        {"locked.png", "is read-only"},
+        {"to-locked.png", "points to"},
+        {"to-text.png", "does not end in .png"},
+        {"to-device", "is not a regular file"},
+        {"to-folder", "is a folder"},
+        {"dangling.png", "does not exist"},
+    };
+    for (const auto& c : cases) {
+        const QString answer = AtomicFile::write(at(c.name), "new");
+        EXPECT_TRUE(answer.contains(c.says)) << c.name << ": " << answer.toStdString();
+    }
+    EXPECT_EQ(contents(at("locked.png")), "precious");
+    EXPECT_TRUE(QFileInfo(at("to-locked.png")).isSymLink());
+    EXPECT_EQ(contents(at("notes.txt")), "notes");
+    EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+}
+
+// The temporary's name does not grow with the target's: a name a folder can hold can be written.
+TEST_F(AtomicFileTest, ALongestNameIsWrittenAndWrittenInPiecesOnlyOnCommit) {
+    const QString name = QString(240, QLatin1Char('n')) + QStringLiteral(".png");
+    EXPECT_EQ(AtomicFile::write(at(name), "first"), QString());
+    EXPECT_EQ(contents(at(name)), "first");
+
+    AtomicFile::Pending pending(at(name));
+    ASSERT_TRUE(pending.append("second, "));
+    ASSERT_TRUE(pending.append(QByteArray("in pieces")));
+    ASSERT_TRUE(pending.finish());
+    EXPECT_EQ(contents(at(name)), "first") << "nothing replaced before the commit";
+    ASSERT_TRUE(pending.commit());
+    EXPECT_EQ(contents(at(name)), "second, in pieces");
+    {
+        AtomicFile::Pending dropped(at(name));
+        dropped.append("never");
+    }
+    EXPECT_EQ(contents(at(name)), "second, in pieces");
+    EXPECT_TRUE(leftovers(dir.path()).isEmpty());
 }
 
 TEST(AtomicFileWriteAll, ReportsAFailingDescriptor) {

@@ -1,10 +1,13 @@
-#include "platform/Locations.h"
 #include "platform/Preferences.h"
+#include "platform/Locations.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -39,7 +42,8 @@ TEST_F(PreferencesTest, AbsentAndMistypedValuesReadAsNoValue) {
     prefs.setReal(QStringLiteral("AppOpenCount"), 3.5);
     EXPECT_FALSE(prefs.integerValue(QStringLiteral("AppOpenCount"))) << "a real is not an integer";
     prefs.setInteger(QStringLiteral("IS_NEED_TO_ASK_RATING"), 1);
-    EXPECT_TRUE(prefs.boolValue(QStringLiteral("IS_NEED_TO_ASK_RATING"))) << "a number reads as Boolean";
+    EXPECT_TRUE(prefs.boolValue(QStringLiteral("IS_NEED_TO_ASK_RATING")))
+        << "a number reads as Boolean";
     prefs.setText(QStringLiteral("flag"), QStringLiteral("true"));
     EXPECT_FALSE(prefs.boolValue(QStringLiteral("flag")));
 }
@@ -81,14 +85,43 @@ TEST_F(PreferencesTest, FailedWriteKeepsTheOldFileAndTheChanges) {
     EXPECT_EQ(original.integerValue(QStringLiteral("AppOpenCount")), 1);
 }
 
+// Each unreadable file is set aside under its own name: a second one never replaces the first.
 TEST_F(PreferencesTest, UnreadableFileIsKeptAsideNotOverwritten) {
-    QFile bad(path());
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("{ not json");
-    bad.close();
-    Preferences prefs(path());
-    EXPECT_FALSE(prefs.boolValue(QStringLiteral("hasLaunchedBefore")));
-    EXPECT_TRUE(QFile::exists(path() + QStringLiteral(".unreadable")));
+    const QByteArray versions[] = {"{ not json", "[\"second\", \"bad\"]"};
+    for (const QByteArray& bytes : versions) {
+        QFile bad(path());
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write(bytes);
+        bad.close();
+        Preferences prefs(path());
+        EXPECT_FALSE(prefs.boolValue(QStringLiteral("hasLaunchedBefore")));
+    }
+    const QFileInfo file(path());
+    const QStringList aside =
+        QDir(file.path())
+            .entryList(QStringList{file.fileName() + QStringLiteral(".unreadable-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 2) << aside.join(' ').toStdString();
+    QSet<QByteArray> kept;
+    for (const QString& name : aside) {
+        QFile f(QDir(file.path()).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        kept.insert(f.readAll());
+    }
+    EXPECT_EQ(kept, (QSet<QByteArray>{versions[0], versions[1]}));
+}
+
+// A device or named pipe where the preferences belong is neither read (it would never end, or
+// block the start) nor moved.
+TEST_F(PreferencesTest, ADeviceOrPipeInPlaceOfTheFileIsLeftAloneAndReadsAsEmpty) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    Preferences fromPipe(path());
+    EXPECT_FALSE(fromPipe.contains(QStringLiteral("hasLaunchedBefore")));
+    EXPECT_TRUE(QFileInfo(path()).exists());
+    QFile::remove(path());
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path()));
+    Preferences fromZero(path());
+    EXPECT_FALSE(fromZero.contains(QStringLiteral("hasLaunchedBefore")));
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
 }
 
 } // namespace
