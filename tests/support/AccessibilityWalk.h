@@ -98,13 +98,28 @@ inline bool isFloatingChrome(const QWidget* w) {
            w->property("floatingChrome").toBool();
 }
 
-// The part of `w` its ancestors let show, in the window's coordinates (empty when it is
-// scrolled out of sight).
-inline QRect visiblePart(const QWidget* w) {
+// A scroll area's viewport: what it clips is scrolled out of sight, not cut off.
+inline bool isViewport(const QWidget* w) {
+    auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+    return area && area->viewport() == w;
+}
+
+// The part of `w` that shows, in the window's coordinates (empty when it is scrolled out of
+// sight); `clippedBy` receives an ancestor other than a scroll area's viewport that cuts it
+// (the window itself when it spills out of the window).
+inline QRect visiblePart(const QWidget* w, const QWidget** clippedBy = nullptr) {
     const QWidget* window = w->window();
     QRect part(w->mapTo(window, QPoint(0, 0)), w->size());
-    for (const QWidget* up = w->parentWidget(); up && up != window; up = up->parentWidget())
-        part &= QRect(up->mapTo(window, QPoint(0, 0)), up->size());
+    for (const QWidget* up = w->parentWidget(); up; up = up->parentWidget()) {
+        const QRect bounds(up == window ? QPoint(0, 0) : up->mapTo(window, QPoint(0, 0)),
+                           up->size());
+        if (clippedBy && !*clippedBy && !isViewport(up) && !part.isEmpty() &&
+            !bounds.contains(part))
+            *clippedBy = up;
+        part &= bounds;
+        if (up == window)
+            break;
+    }
     return part;
 }
 
@@ -125,7 +140,6 @@ inline bool labelIsCut(const QLabel* label) {
 inline QStringList layoutFaults(QWidget* root, bool coveredOnly = false) {
     QStringList faults;
     const QWidget* window = root->window();
-    const QRect windowRect(QPoint(0, 0), window->size());
     QList<QWidget*> all = root->findChildren<QWidget*>();
     all.prepend(root);
     QList<QWidget*> parts; // what a person reads or presses
@@ -133,16 +147,18 @@ inline QStringList layoutFaults(QWidget* root, bool coveredOnly = false) {
         if (isShown(w) && (qobject_cast<QLabel*>(w) || (isControl(w) && !isPartOfControl(w, root))))
             parts << w;
     for (QWidget* w : parts) {
-        const QRect part = visiblePart(w);
+        const QWidget* clippedBy = nullptr;
+        const QRect part = visiblePart(w, &clippedBy);
         if (part.isEmpty())
             continue;
         if (!coveredOnly) {
             if (auto* label = qobject_cast<QLabel*>(w); label && labelIsCut(label))
                 faults << QStringLiteral("cut text \"%1\" in %2")
                               .arg(label->text().left(40), describe(w));
-            const QRect whole(w->mapTo(window, QPoint(0, 0)), w->size());
-            if (!windowRect.contains(part) || (part == whole && !windowRect.contains(whole)))
+            if (clippedBy == window || (clippedBy && clippedBy->size() == window->size()))
                 faults << QStringLiteral("outside the window: %1").arg(describe(w));
+            else if (clippedBy)
+                faults << QStringLiteral("%1 cut off by %2").arg(describe(w), describe(clippedBy));
         }
         // Siblings after it (or after one of its ancestors) are painted over it.
         for (const QWidget* level = w; level && level != window; level = level->parentWidget()) {
