@@ -1,4 +1,5 @@
 #include "NativeAdContainerView.h"
+#include "platform/TextLabel.h"
 
 #include "ui/StarRatingView.h"
 #include "ui/Theme.h"
@@ -57,7 +58,7 @@ Parts makeParts() {
     p.background->setAutoFillBackground(true);
     p.background->setAttribute(Qt::WA_StyledBackground);
     auto label = [&](const char* name, double points, QFont::Weight weight, int lines) {
-        auto* l = new QLabel(p.background);
+        auto* l = newLabel(p.background);
         l->setObjectName(QLatin1String(name));
         l->setFont(Theme::font(points, weight));
         l->setWordWrap(lines > 1);

@@ -1,13 +1,15 @@
 #include "GetStartedVC.h"
+#include "platform/PressAction.h"
+#include "platform/TextLabel.h"
 
-#include "settings/RemoteSettings.h"
-#include "ui/Theme.h"
 #include "components/Services.h"
 #include "platform/Alert.h"
 #include "platform/Images.h"
 #include "platform/Navigator.h"
 #include "platform/Preferences.h"
 #include "platform/Storyboard.h"
+#include "settings/RemoteSettings.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,11 +52,12 @@ GetStartedVC::GetStartedVC() {
     tickBtn = new QPushButton(agreeRow_);
     tickBtn->setObjectName(QStringLiteral("tickBtn"));
     tickBtn->setCheckable(true);
+    pressesLikeAClick(tickBtn);
     tickBtn->setAccessibleName(QStringLiteral("Accept the Privacy Policy and Terms of Use"));
     tickBtn->setFixedSize(28, 28);
     tickBtn->setIconSize(QSize(20, 20));
     tickBtn->setCursor(Qt::PointingHandCursor);
-    auto* agree = new QLabel(
+    auto* agree = newMarkupLabel(
         QStringLiteral("I have read and accept the <b>Privacy Policy</b> and <b>Terms of Use</b>."),
         agreeRow_);
     agree->setFont(Theme::font(14));

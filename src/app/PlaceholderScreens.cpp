@@ -1,8 +1,9 @@
 #include "PlaceholderScreens.h"
+#include "platform/TextLabel.h"
 
-#include "ui/Theme.h"
 #include "platform/Navigator.h"
 #include "platform/Storyboard.h"
+#include "ui/Theme.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -23,16 +24,16 @@ PlaceholderScreen::PlaceholderScreen(const QString& title, const QString& messag
         column->addWidget(back, 0, Qt::AlignLeft);
         column->addSpacing(6);
     }
-    auto* heading = new QLabel(title, this);
+    auto* heading = newLabel(title, this);
     heading->setObjectName(QStringLiteral("lblTitle"));
     heading->setFont(Theme::font(30, QFont::Bold));
     heading->setStyleSheet(QStringLiteral("color: #14151F;"));
-    auto* body = new QLabel(message, this);
+    auto* body = newLabel(message, this);
     body->setFont(Theme::font(16));
     body->setStyleSheet(QStringLiteral("color: #6B6E80;"));
     body->setWordWrap(true);
     // Says plainly that the tool is not here yet, rather than leave an empty screen.
-    auto* soon = new QLabel(QStringLiteral("Coming soon"), this);
+    auto* soon = newLabel(QStringLiteral("Coming soon"), this);
     soon->setObjectName(QStringLiteral("lblComingSoon"));
     soon->setFont(Theme::font(13, QFont::DemiBold));
     soon->setStyleSheet(QStringLiteral(

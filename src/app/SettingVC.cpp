@@ -1,13 +1,15 @@
 #include "SettingVC.h"
+#include "platform/PressAction.h"
+#include "platform/TextLabel.h"
 
-#include "ui/CustomView.h"
-#include "ui/Theme.h"
 #include "ads/AdHooks.h"
 #include "components/Services.h"
 #include "platform/AppInfo.h"
 #include "platform/Images.h"
 #include "platform/Navigator.h"
 #include "platform/ShareSheet.h"
+#include "ui/CustomView.h"
+#include "ui/Theme.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -33,7 +35,7 @@ SettingVC::SettingVC() {
     header->addStretch(1);
     column->addLayout(header);
 
-    auto* title = new QLabel(QStringLiteral("Settings"), this);
+    auto* title = newLabel(QStringLiteral("Settings"), this);
     title->setObjectName(QStringLiteral("lblTitle"));
     title->setFont(Theme::font(30, QFont::Bold));
     title->setStyleSheet(QStringLiteral("color: #14151F;"));
@@ -77,6 +79,7 @@ CustomView* SettingVC::makeRow(const QString& symbol, const QString& title, cons
     row->setCursor(Qt::PointingHandCursor);
     row->setAccessibleName(title);
     row->setAccessibleDescription(detail);
+    pressesLikeReturn(row);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(14, 10, 14, 10);
     line->setSpacing(12);
@@ -86,7 +89,7 @@ CustomView* SettingVC::makeRow(const QString& symbol, const QString& title, cons
     badge->setCornerRadius(12);
     badge->setStartColor(accent.lighter(135));
     badge->setEndColor(accent);
-    auto* badgeIcon = new QLabel(badge);
+    auto* badgeIcon = newLabel(badge);
     badgeIcon->setGeometry(11, 11, 22, 22);
     const QIcon icon = Images::icon(symbol, QSize(22, 22), QColor(Qt::white));
     badgeIcon->setPixmap(icon.pixmap(QSize(22, 22), devicePixelRatioF()));
@@ -94,17 +97,17 @@ CustomView* SettingVC::makeRow(const QString& symbol, const QString& title, cons
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = new QLabel(title, row);
+    auto* name = newLabel(title, row);
     name->setFont(Theme::font(16, QFont::DemiBold));
     name->setStyleSheet(QStringLiteral("color: #14151F;"));
-    auto* sub = new QLabel(detail, row);
+    auto* sub = newLabel(detail, row);
     sub->setFont(Theme::font(13));
     sub->setStyleSheet(QStringLiteral("color: #6B6E80;"));
     texts->addWidget(name);
     texts->addWidget(sub);
     line->addLayout(texts, 1);
 
-    auto* chevron = new QLabel(row);
+    auto* chevron = newLabel(row);
     chevron->setPixmap(
         Images::icon(QStringLiteral("chevron.right"), QSize(14, 14), Theme::secondaryInk)
             .pixmap(QSize(14, 14), devicePixelRatioF()));
@@ -140,6 +143,11 @@ bool SettingVC::eventFilter(QObject* watched, QEvent* event) {
             tapped = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
         } else if (event->type() == QEvent::MouseButtonPress) {
             return true;
+        } else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            // Keyboard focus shows as the accent ring a focused button has.
+            const bool focused = event->type() == QEvent::FocusIn;
+            row->setBorderColor(focused ? Theme::accentIndigo : Theme::hairline);
+            row->setBorderWidth(focused ? 2.5 : 1);
         }
         if (tapped) {
             if (row == ShareUIView)

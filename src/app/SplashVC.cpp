@@ -1,9 +1,8 @@
 #include "SplashVC.h"
+#include "platform/TextLabel.h"
 
-#include "app/RemoteConfigFetch.h"
-#include "settings/RemoteSettings.h"
-#include "ui/Theme.h"
 #include "ads/AdHooks.h"
+#include "app/RemoteConfigFetch.h"
 #include "components/ConnectivityMonitor.h"
 #include "components/LottieView.h"
 #include "components/RemoteConfigClient.h"
@@ -14,6 +13,8 @@
 #include "platform/Navigator.h"
 #include "platform/Preferences.h"
 #include "platform/Storyboard.h"
+#include "settings/RemoteSettings.h"
+#include "ui/Theme.h"
 
 #include <QLabel>
 #include <QLinearGradient>
@@ -25,12 +26,12 @@ SplashVC::SplashVC() {
     LoaderView = new QWidget(this);
     LoaderView->setObjectName(QStringLiteral("LoaderView"));
 
-    auto* title = new QLabel(QStringLiteral("Velunor"), this);
+    auto* title = newLabel(QStringLiteral("Velunor"), this);
     title->setObjectName(QStringLiteral("lblTitle"));
     title->setFont(Theme::font(36, QFont::Bold));
     title->setStyleSheet(QStringLiteral("color: white;"));
     title->setAlignment(Qt::AlignCenter);
-    auto* subtitle = new QLabel(QStringLiteral("QR codes & documents, in your pocket"), this);
+    auto* subtitle = newLabel(QStringLiteral("QR codes & documents, in your pocket"), this);
     subtitle->setObjectName(QStringLiteral("lblSubtitle"));
     subtitle->setFont(Theme::font(15));
     subtitle->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.82);"));

@@ -1,4 +1,5 @@
 #include "CropView.h"
+#include "platform/TextLabel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -14,8 +15,8 @@
 CropView::CropView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("cropView"));
     setAccessibleName(QStringLiteral("Crop area"));
-    setAccessibleDescription(
-        QStringLiteral("Drag the corners or edges; arrow keys move the frame, Shift and arrows resize it"));
+    setAccessibleDescription(QStringLiteral(
+        "Drag the corners or edges; arrow keys move the frame, Shift and arrows resize it"));
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setMinimumSize(100, 100);
@@ -135,9 +136,12 @@ void CropView::paintEvent(QPaintEvent*) {
     }
     const double e = 10;
     p.drawLine(QPointF(box.center().x() - e, box.top()), QPointF(box.center().x() + e, box.top()));
-    p.drawLine(QPointF(box.center().x() - e, box.bottom()), QPointF(box.center().x() + e, box.bottom()));
-    p.drawLine(QPointF(box.left(), box.center().y() - e), QPointF(box.left(), box.center().y() + e));
-    p.drawLine(QPointF(box.right(), box.center().y() - e), QPointF(box.right(), box.center().y() + e));
+    p.drawLine(QPointF(box.center().x() - e, box.bottom()),
+               QPointF(box.center().x() + e, box.bottom()));
+    p.drawLine(QPointF(box.left(), box.center().y() - e),
+               QPointF(box.left(), box.center().y() + e));
+    p.drawLine(QPointF(box.right(), box.center().y() - e),
+               QPointF(box.right(), box.center().y() + e));
 }
 
 int CropView::edgesAt(QPointF v) const {
@@ -190,7 +194,9 @@ void CropView::mouseMoveEvent(QMouseEvent* event) {
     dragTo(toImage(event->position()));
 }
 
-void CropView::mouseReleaseEvent(QMouseEvent*) { dragging_ = None; }
+void CropView::mouseReleaseEvent(QMouseEvent*) {
+    dragging_ = None;
+}
 
 void CropView::dragTo(QPointF at) {
     const QRectF all(QPointF(0, 0), QSizeF(image_.size()));
@@ -231,10 +237,18 @@ void CropView::dragTo(QPointF at) {
         const double fit = std::min({1.0, all.width() / w, all.height() / h});
         w *= fit;
         h *= fit;
-        const QPointF anchor((dragging_ & Left) ? r.right() : (dragging_ & Right) ? r.left() : r.center().x(),
-                             (dragging_ & Top) ? r.bottom() : (dragging_ & Bottom) ? r.top() : r.center().y());
-        double left = (dragging_ & Left) ? anchor.x() - w : (dragging_ & Right) ? anchor.x() : anchor.x() - w / 2;
-        double top = (dragging_ & Top) ? anchor.y() - h : (dragging_ & Bottom) ? anchor.y() : anchor.y() - h / 2;
+        const QPointF anchor((dragging_ & Left)    ? r.right()
+                             : (dragging_ & Right) ? r.left()
+                                                   : r.center().x(),
+                             (dragging_ & Top)      ? r.bottom()
+                             : (dragging_ & Bottom) ? r.top()
+                                                    : r.center().y());
+        double left = (dragging_ & Left)    ? anchor.x() - w
+                      : (dragging_ & Right) ? anchor.x()
+                                            : anchor.x() - w / 2;
+        double top = (dragging_ & Top)      ? anchor.y() - h
+                     : (dragging_ & Bottom) ? anchor.y()
+                                            : anchor.y() - h / 2;
         r = QRectF(left, top, w, h);
         const double keep = aspect_;
         crop_ = bounded(r);
@@ -250,11 +264,21 @@ void CropView::keyPressEvent(QKeyEvent* event) {
     const double step = std::max(1.0, image_.width() / 100.0);
     QPointF d;
     switch (event->key()) {
-    case Qt::Key_Left: d = {-step, 0}; break;
-    case Qt::Key_Right: d = {step, 0}; break;
-    case Qt::Key_Up: d = {0, -step}; break;
-    case Qt::Key_Down: d = {0, step}; break;
-    default: QWidget::keyPressEvent(event); return;
+    case Qt::Key_Left:
+        d = {-step, 0};
+        break;
+    case Qt::Key_Right:
+        d = {step, 0};
+        break;
+    case Qt::Key_Up:
+        d = {0, -step};
+        break;
+    case Qt::Key_Down:
+        d = {0, step};
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
     }
     QRectF r = crop_;
     if (event->modifiers() & Qt::ShiftModifier) {
@@ -280,7 +304,7 @@ CropViewController::CropViewController(const QImage& image) {
     auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     cancelButton->setObjectName(QStringLiteral("cropCancel"));
     cancelButton->setAccessibleName(QStringLiteral("Cancel"));
-    auto* title = new QLabel(QStringLiteral("Crop"), this);
+    auto* title = newLabel(QStringLiteral("Crop"), this);
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("color: white; font-size: 17px; font-weight: 600;"));
     auto* doneButton = new QPushButton(QStringLiteral("Done"), this);
@@ -289,9 +313,11 @@ CropViewController::CropViewController(const QImage& image) {
     for (auto* b : {cancelButton, doneButton}) {
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QPushButton { color: #FFD60A; font-size: 17px; border: none; padding: 6px; }"));
+        b->setStyleSheet(QStringLiteral(
+            "QPushButton { color: #FFD60A; font-size: 17px; border: none; padding: 6px; }"));
     }
-    doneButton->setStyleSheet(doneButton->styleSheet() + QStringLiteral("QPushButton { font-weight: 600; }"));
+    doneButton->setStyleSheet(doneButton->styleSheet() +
+                              QStringLiteral("QPushButton { font-weight: 600; }"));
     top->addWidget(cancelButton);
     top->addWidget(title, 1);
     top->addWidget(doneButton);
@@ -311,7 +337,8 @@ CropViewController::CropViewController(const QImage& image) {
     reset->setObjectName(QStringLiteral("cropReset"));
     reset->setAccessibleName(QStringLiteral("Reset crop"));
     reset->setFlat(true);
-    reset->setStyleSheet(QStringLiteral("QPushButton { color: white; font-size: 15px; border: none; padding: 6px; }"));
+    reset->setStyleSheet(QStringLiteral(
+        "QPushButton { color: white; font-size: 15px; border: none; padding: 6px; }"));
     bottom->addWidget(keepAspect_);
     bottom->addStretch(1);
     bottom->addWidget(reset);

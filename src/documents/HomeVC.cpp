@@ -1,13 +1,10 @@
 #include "HomeVC.h"
+#include "platform/TextLabel.h"
 
 #include "NotificationCenter.h"
 #include "PhotoPdfFlow.h"
 #include "ToolTile.h"
 #include "ads/AdHooks.h"
-#include "ui/AppUpdate.h"
-#include "ui/RatingPrompt.h"
-#include "settings/RemoteSettings.h"
-#include "ui/Theme.h"
 #include "components/Services.h"
 #include "platform/ActivityIndicatorView.h"
 #include "platform/Alert.h"
@@ -22,6 +19,10 @@
 #include "platform/Preferences.h"
 #include "platform/StoreReview.h"
 #include "platform/Storyboard.h"
+#include "settings/RemoteSettings.h"
+#include "ui/AppUpdate.h"
+#include "ui/RatingPrompt.h"
+#include "ui/Theme.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -105,11 +106,11 @@ QWidget* HomeVC::buildHeader() {
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* title = new QLabel(QStringLiteral("Velunor"), header);
+    auto* title = newLabel(QStringLiteral("Velunor"), header);
     title->setObjectName(QStringLiteral("lblTitle"));
     title->setFont(Theme::font(26, QFont::Bold));
     title->setStyleSheet(QStringLiteral("color: #14151F;"));
-    auto* subtitle = new QLabel(QStringLiteral("QR codes and documents"), header);
+    auto* subtitle = newLabel(QStringLiteral("QR codes and documents"), header);
     subtitle->setFont(Theme::font(14));
     subtitle->setStyleSheet(QStringLiteral("color: #6B6E80;"));
     texts->addWidget(title);

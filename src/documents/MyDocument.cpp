@@ -1,10 +1,10 @@
 #include "MyDocument.h"
+#include "platform/TextLabel.h"
 
 #include "NotificationCenter.h"
 #include "PhotoPdfFlow.h"
 
 #include "ads/AdHooks.h"
-#include "ui/Theme.h"
 #include "components/Services.h"
 #include "platform/Dispatch.h"
 #include "platform/Images.h"
@@ -15,6 +15,7 @@
 #include "platform/PhotoPicker.h"
 #include "platform/ShareSheet.h"
 #include "platform/Storyboard.h"
+#include "ui/Theme.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
@@ -55,7 +56,7 @@ public:
         bar->setFixedHeight(52);
         auto* row = new QHBoxLayout(bar);
         row->setContentsMargins(16, 4, 8, 4);
-        auto* name = new QLabel(title, bar);
+        auto* name = newLabel(title, bar);
         name->setObjectName(QStringLiteral("lblTitle"));
         name->setFont(Theme::font(17, QFont::DemiBold));
         name->setStyleSheet(QStringLiteral("color: #14151F;"));
@@ -72,7 +73,7 @@ public:
         view->setPageBreakMargins(QMargins(0, 0, 0, 40));
         column->addWidget(view, 1);
 
-        pageLabel = new QLabel(this);
+        pageLabel = newLabel(this);
         pageLabel->setObjectName(QStringLiteral("lblPage"));
         pageLabel->setAlignment(Qt::AlignCenter);
         pageLabel->setFixedHeight(30);
@@ -204,7 +205,7 @@ MyDocument::MyDocument() {
     backBtn = Theme::iconButton(QStringLiteral("chevron.left"), QStringLiteral("Back"), header_);
     backBtn->setObjectName(QStringLiteral("BackBtn"));
     connect(backBtn, &QPushButton::clicked, this, [this] { BackBtn(); });
-    auto* title = new QLabel(QStringLiteral("My Documents"), header_);
+    auto* title = newLabel(QStringLiteral("My Documents"), header_);
     title->setObjectName(QStringLiteral("lblTitle"));
     title->setFont(Theme::font(24, QFont::Bold));
     title->setStyleSheet(QStringLiteral("color: #14151F;"));
@@ -225,7 +226,7 @@ MyDocument::MyDocument() {
     rowsLayout_->addStretch(1);
     MyDocTableview->setWidget(rows_);
 
-    NoData = new QLabel(this);
+    NoData = newLabel(this);
     NoData->setObjectName(QStringLiteral("NoData"));
     NoData->setAlignment(Qt::AlignCenter);
     NoData->setAccessibleName(QStringLiteral("No documents yet"));
@@ -445,15 +446,15 @@ MyDocumentCell::MyDocumentCell(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(content_);
     row->setContentsMargins(12, 10, 8, 10);
     row->setSpacing(6);
-    FileFormateimg = new QLabel(content_);
+    FileFormateimg = newLabel(content_);
     FileFormateimg->setFixedSize(44, 44);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    formateLbl = new QLabel(content_);
+    formateLbl = newLabel(content_);
     formateLbl->setObjectName(QStringLiteral("formateLbl"));
     formateLbl->setFont(Theme::font(16, QFont::DemiBold));
     formateLbl->setStyleSheet(QStringLiteral("color: #14151F;"));
-    TimeDateSizeLbl = new QLabel(content_);
+    TimeDateSizeLbl = newLabel(content_);
     TimeDateSizeLbl->setObjectName(QStringLiteral("TimeDateSizeLbl"));
     TimeDateSizeLbl->setFont(Theme::font(12));
     TimeDateSizeLbl->setStyleSheet(QStringLiteral("color: #6B6E80;"));

@@ -1,10 +1,11 @@
 #include "TextInputVC.h"
+#include "platform/TextLabel.h"
 
-#include "ui/Theme.h"
 #include "platform/Alert.h"
 #include "platform/ColorPicker.h"
 #include "platform/Images.h"
 #include "platform/Navigator.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +20,9 @@ const QColor systemBlue(0x00, 0x7A, 0xFF);
 const char* kSymbol = "symbolName";
 const char* kTint = "tintColor";
 
-QString wholeNumber(double size) { return QString::number(qRound(size)); }
+QString wholeNumber(double size) {
+    return QString::number(qRound(size));
+}
 } // namespace
 
 TextInputVC::TextInputVC() {
@@ -27,7 +30,7 @@ TextInputVC::TextInputVC() {
     backButton_->setObjectName(QStringLiteral("backButton"));
     connect(backButton_, &QPushButton::clicked, this, [this] { backButtonTapped(); });
 
-    auto* title = new QLabel(QStringLiteral("Add Text"), this);
+    auto* title = newLabel(QStringLiteral("Add Text"), this);
     title->setFont(Theme::font(20, QFont::Bold));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("color: #14151F;"));
@@ -76,7 +79,8 @@ void TextInputVC::viewDidLoad() {
         tint(italicButton, isItalic);
         tint(underlineButton, isUnderlined);
         fontSizeButton->setText(wholeNumber(selectedFontSize));
-        fontSizeButton->setAccessibleName(QStringLiteral("Font size ") + wholeNumber(selectedFontSize));
+        fontSizeButton->setAccessibleName(QStringLiteral("Font size ") +
+                                          wholeNumber(selectedFontSize));
         takeColor(selectedColor);
     }
     refreshPreview();
@@ -93,8 +97,9 @@ QPushButton* TextInputVC::toolbarButton(const QString& symbol, const QString& na
     button->setCursor(Qt::PointingHandCursor);
     button->setIconSize(QSize(22, 22));
     button->setProperty(kSymbol, symbol);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"
-                                         "QPushButton:pressed { background: #ECEDF5; border-radius: 8px; }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; }"
+                       "QPushButton:pressed { background: #ECEDF5; border-radius: 8px; }"));
     if (!symbol.isEmpty()) {
         button->setProperty(kTint, color);
         button->setIcon(Images::icon(symbol, QSize(22, 22), color));
@@ -129,12 +134,14 @@ QWidget* TextInputVC::formatToolbar() {
                                  selectedColor, &TextInputVC::colorTapped);
     colour->setObjectName(QStringLiteral("colorButton"));
     toolbarStack_->addStretch(1);
-    fontSizeButton = toolbarButton(QString(), QStringLiteral("Font size ") + wholeNumber(selectedFontSize),
-                                   QColor(), &TextInputVC::fontSizeTapped);
+    fontSizeButton =
+        toolbarButton(QString(), QStringLiteral("Font size ") + wholeNumber(selectedFontSize),
+                      QColor(), &TextInputVC::fontSizeTapped);
     fontSizeButton->setText(wholeNumber(selectedFontSize));
     fontSizeButton->setFixedSize(44, 36);
-    fontSizeButton->setStyleSheet(fontSizeButton->styleSheet() +
-                                  QStringLiteral("QPushButton { color: #007AFF; font-size: 17px; }"));
+    fontSizeButton->setStyleSheet(
+        fontSizeButton->styleSheet() +
+        QStringLiteral("QPushButton { color: #007AFF; font-size: 17px; }"));
     boldButton->setObjectName(QStringLiteral("boldButton"));
     italicButton->setObjectName(QStringLiteral("italicButton"));
     underlineButton->setObjectName(QStringLiteral("underlineButton"));
@@ -207,14 +214,16 @@ void TextInputVC::alignmentTapped() {
     auto* sheet = new AlertController(QStringLiteral("Text Alignment"), QString(),
                                       AlertController::Style::ActionSheet);
     QPointer<TextInputVC> self(this);
-    const std::pair<QString, Qt::Alignment> choices[] = {{QStringLiteral("Left"), Qt::AlignLeft},
-                                                         {QStringLiteral("Center"), Qt::AlignHCenter},
-                                                         {QStringLiteral("Right"), Qt::AlignRight}};
+    const std::pair<QString, Qt::Alignment> choices[] = {
+        {QStringLiteral("Left"), Qt::AlignLeft},
+        {QStringLiteral("Center"), Qt::AlignHCenter},
+        {QStringLiteral("Right"), Qt::AlignRight}};
     for (const auto& [title, alignment] : choices)
-        sheet->addAction(title, AlertController::ActionStyle::Default, [self, alignment = alignment] {
-            if (self)
-                self->setTextAlignment(alignment);
-        });
+        sheet->addAction(title, AlertController::ActionStyle::Default,
+                         [self, alignment = alignment] {
+                             if (self)
+                                 self->setTextAlignment(alignment);
+                         });
     sheet->addAction(QStringLiteral("Cancel"), AlertController::ActionStyle::Cancel);
     navigator()->presentAlert(sheet);
 }
@@ -231,7 +240,8 @@ void TextInputVC::fontSizeTapped() {
                 return;
             self->selectedFontSize = size;
             self->fontSizeButton->setText(wholeNumber(size));
-            self->fontSizeButton->setAccessibleName(QStringLiteral("Font size ") + wholeNumber(size));
+            self->fontSizeButton->setAccessibleName(QStringLiteral("Font size ") +
+                                                    wholeNumber(size));
             self->refreshPreview();
         });
     sheet->addAction(QStringLiteral("Cancel"), AlertController::ActionStyle::Cancel);
@@ -255,8 +265,12 @@ void TextInputVC::colorTapped() {
     navigator()->present(picker, PresentationStyle::Modal, true);
 }
 
-void TextInputVC::colorPickerDidSelectColor(const QColor& color) { takeColor(color); }
-void TextInputVC::colorPickerDidFinish(const QColor& color) { takeColor(color); }
+void TextInputVC::colorPickerDidSelectColor(const QColor& color) {
+    takeColor(color);
+}
+void TextInputVC::colorPickerDidFinish(const QColor& color) {
+    takeColor(color);
+}
 
 void TextInputVC::takeColor(const QColor& color) {
     selectedColor = color;
@@ -282,8 +296,8 @@ void TextInputVC::addTextTapped() {
         }
         return;
     }
-    const TextFormatting result{text,   selectedColor, selectedFontSize, isBold,
-                                isItalic, isUnderlined, textAlignment()};
+    const TextFormatting result{text,     selectedColor, selectedFontSize, isBold,
+                                isItalic, isUnderlined,  textAlignment()};
     if (textCallback)
         textCallback(result);
     if (navigator())
@@ -311,4 +325,6 @@ void TextInputVC::resizeEvent(QResizeEvent* event) {
     layoutViews();
 }
 
-void TextInputVC::paintEvent(QPaintEvent*) { Theme::paintScreenBackground(this); }
+void TextInputVC::paintEvent(QPaintEvent*) {
+    Theme::paintScreenBackground(this);
+}

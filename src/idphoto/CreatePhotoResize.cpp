@@ -1,9 +1,9 @@
 #include "CreatePhotoResize.h"
+#include "platform/TextLabel.h"
 
 #include "FaceFinder.h"
 #include "SquareCropView.h"
 #include "ads/AdHooks.h"
-#include "ui/Theme.h"
 #include "components/Services.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
@@ -11,6 +11,7 @@
 #include "platform/Images.h"
 #include "platform/Navigator.h"
 #include "platform/Storyboard.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,7 +55,7 @@ CreatePhotoResize::CreatePhotoResize() {
     auto* body = new QVBoxLayout;
     body->setContentsMargins(20, 16, 20, 0);
     body->setSpacing(12);
-    catoryResizeIMG = new QLabel(this);
+    catoryResizeIMG = newLabel(this);
     catoryResizeIMG->setObjectName(QStringLiteral("catoryResizeIMG"));
     catoryResizeIMG->setAlignment(Qt::AlignCenter);
     catoryResizeIMG->setMinimumHeight(200);

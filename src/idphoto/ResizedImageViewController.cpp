@@ -1,12 +1,13 @@
 #include "ResizedImageViewController.h"
+#include "platform/TextLabel.h"
 
 #include "PrintSheet.h"
-#include "ui/Theme.h"
 #include "components/Services.h"
 #include "platform/Alert.h"
 #include "platform/Images.h"
 #include "platform/Navigator.h"
 #include "platform/PhotoLibrary.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,13 +51,13 @@ ResizedImageViewController::ResizedImageViewController() {
     auto* body = new QVBoxLayout;
     body->setContentsMargins(20, 16, 20, 0);
     body->setSpacing(12);
-    resizedImageView = new QLabel(this);
+    resizedImageView = newLabel(this);
     resizedImageView->setObjectName(QStringLiteral("resizedImageView"));
     resizedImageView->setAlignment(Qt::AlignCenter);
     resizedImageView->setMinimumHeight(200);
     resizedImageView->setStyleSheet(QStringLiteral("background: #E6E7EF; border-radius: 16px;"));
     body->addWidget(resizedImageView, 1);
-    lblDetails = new QLabel(this);
+    lblDetails = newLabel(this);
     lblDetails->setObjectName(QStringLiteral("lblDetails"));
     lblDetails->setAlignment(Qt::AlignCenter);
     lblDetails->setWordWrap(true);

@@ -1,7 +1,8 @@
 #include "SquareCropView.h"
+#include "platform/TextLabel.h"
 
-#include "ui/Theme.h"
 #include "platform/Navigator.h"
+#include "ui/Theme.h"
 
 #include <QGestureEvent>
 #include <QHBoxLayout>
@@ -58,7 +59,7 @@ SquareCropView::SquareCropView(Navigator* navigator, QImage picture, QRect start
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 47, 8, 34);
-    auto* title = new QLabel(QStringLiteral("Move and Scale"), this);
+    auto* title = newLabel(QStringLiteral("Move and Scale"), this);
     title->setAlignment(Qt::AlignCenter);
     title->setFont(Theme::font(17, QFont::DemiBold));
     title->setStyleSheet(QStringLiteral("color: white;"));

@@ -1,9 +1,10 @@
 #include "photoReSize.h"
+#include "platform/TextLabel.h"
 
 #include "ads/AdHooks.h"
-#include "ui/Theme.h"
 #include "platform/Navigator.h"
 #include "platform/Storyboard.h"
+#include "ui/Theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -94,12 +95,11 @@ photoReSize::photoReSize() {
     auto* heading = new QVBoxLayout;
     heading->setContentsMargins(20, 0, 20, 0);
     heading->setSpacing(2);
-    auto* title = new QLabel(QStringLiteral("ID Photo"), this);
+    auto* title = newLabel(QStringLiteral("ID Photo"), this);
     title->setObjectName(QStringLiteral("lblTitle"));
     title->setFont(Theme::font(28, QFont::Bold));
     title->setStyleSheet(QStringLiteral("color: #14151F;"));
-    auto* subtitle =
-        new QLabel(QStringLiteral("Photos sized to print at the document's size"), this);
+    auto* subtitle = newLabel(QStringLiteral("Photos sized to print at the document's size"), this);
     subtitle->setFont(Theme::font(14));
     subtitle->setWordWrap(true);
     subtitle->setStyleSheet(QStringLiteral("color: #6B6E80;"));
@@ -175,11 +175,11 @@ QPushButton* photoReSize::typeButton(DocumentType type, const QString& objectNam
     row->addWidget(new ProportionGlyph(i.widthMm, i.heightMm, button));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = new QLabel(i.title, button);
+    auto* name = newLabel(i.title, button);
     name->setFont(Theme::font(17, QFont::Bold));
     name->setStyleSheet(QStringLiteral("color: #14151F;"));
     auto* detail =
-        new QLabel(size + QStringLiteral(" · %1 × %2 px").arg(px.width()).arg(px.height()), button);
+        newLabel(size + QStringLiteral(" · %1 × %2 px").arg(px.width()).arg(px.height()), button);
     detail->setFont(Theme::font(13));
     detail->setStyleSheet(QStringLiteral("color: #6B6E80;"));
     for (QLabel* l : {name, detail}) {
@@ -187,7 +187,7 @@ QPushButton* photoReSize::typeButton(DocumentType type, const QString& objectNam
         texts->addWidget(l);
     }
     row->addLayout(texts, 1);
-    auto* chevron = new QLabel(QStringLiteral("›"), button);
+    auto* chevron = newLabel(QStringLiteral("›"), button);
     chevron->setFont(Theme::font(26));
     chevron->setStyleSheet(QStringLiteral("color: #B0B2C3;"));
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,18 +1,24 @@
 #include "Alert.h"
+#include "TextLabel.h"
 
 #include "Dispatch.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
+// Space kept between an alert card and the window's edges.
+constexpr int kEdge = 24;
 const char* kCardStyle = R"(
 QFrame#alertCard { background: #F4F4F7; border-radius: 14px; }
 QFrame#sheetCancelCard { background: #FFFFFF; border-radius: 14px; }
@@ -32,6 +38,8 @@ AlertController::AlertController(const QString& title, const QString& message, S
     : title_(title), message_(message), style_(style) {
     setObjectName(QStringLiteral("AlertController"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Return and Escape reach the alert from its fields and buttons.
+    setFocusPolicy(Qt::StrongFocus);
     setStyleSheet(QString::fromLatin1(kCardStyle));
     hide();
 }
@@ -47,6 +55,8 @@ QLineEdit* AlertController::addTextField(const QString& placeholder, const QStri
     field->setText(text);
     field->setAccessibleName(placeholder);
     field->hide();
+    if (fields_.isEmpty())
+        setFocusProxy(field);
     fields_ << field;
     return field;
 }
@@ -100,6 +110,8 @@ void AlertController::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!fields_.isEmpty())
         fields_.first()->setFocus();
+    else
+        setFocus();
 }
 
 void AlertController::mousePressEvent(QMouseEvent* event) {
@@ -131,18 +143,37 @@ void AlertController::build() {
     column->setContentsMargins(0, 18, 0, 0);
     column->setSpacing(0);
 
-    auto addLabel = [&](const QString& text, const char* name) {
-        if (text.isEmpty())
+    // Title and message scroll inside the card, so a long scanned text is read whole instead
+    // of pushing the card's ends out of the window.
+    auto* text = new QWidget;
+    text->setObjectName(QStringLiteral("alertText"));
+    auto* textColumn = new QVBoxLayout(text);
+    textColumn->setContentsMargins(0, 0, 0, 0);
+    textColumn->setSpacing(0);
+    auto addLabel = [&](const QString& words, const char* name) {
+        if (words.isEmpty())
             return;
-        auto* label = new QLabel(text, card_);
+        QLabel* label = newLabel(words, text);
         label->setObjectName(QString::fromLatin1(name));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignCenter);
         label->setContentsMargins(16, 0, 16, 4);
-        column->addWidget(label);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        textColumn->addWidget(label);
     };
     addLabel(title_, "alertTitle");
     addLabel(message_, "alertMessage");
+    textScroll_ = new QScrollArea(card_);
+    textScroll_->setObjectName(QStringLiteral("alertTextScroll"));
+    textScroll_->setFrameShape(QFrame::NoFrame);
+    textScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textScroll_->setWidgetResizable(true);
+    textScroll_->setFocusPolicy(Qt::NoFocus);
+    textScroll_->setStyleSheet(
+        QStringLiteral("QScrollArea, QWidget#alertText { background: transparent; }"));
+    textScroll_->setWidget(text);
+    column->addWidget(textScroll_);
+
     for (QLineEdit* field : fields_) {
         auto* wrap = new QWidget(card_);
         auto* l = new QHBoxLayout(wrap);
@@ -160,7 +191,9 @@ void AlertController::build() {
         b->setProperty("cancel", actions_[index].style == ActionStyle::Cancel);
         b->setProperty("destructive", actions_[index].style == ActionStyle::Destructive);
         b->setCursor(Qt::PointingHandCursor);
+        b->setFocusPolicy(Qt::TabFocus);
         connect(b, &QPushButton::clicked, this, [this, index] { finish(index); });
+        buttons_ << b;
         return b;
     };
 
@@ -194,12 +227,19 @@ void AlertController::build() {
 
     const int width = sheet ? this->width() - 16 : 270;
     card_->setFixedWidth(width);
-    card_->adjustSize();
+    int room = height() - 2 * kEdge;
+    if (sheet) {
+        room -= 34 - kEdge;
+        if (cancelCard) {
+            cancelCard->setFixedWidth(width);
+            cancelCard->setFixedHeight(cancelCard->layout()->totalSizeHint().height());
+            room -= cancelCard->height() + 8;
+        }
+    }
+    fitCard(width, room);
     if (sheet) {
         int bottom = height() - 34;
         if (cancelCard) {
-            cancelCard->setFixedWidth(width);
-            cancelCard->adjustSize();
             cancelCard->move(8, bottom - cancelCard->height());
             cancelCard->show();
             bottom -= cancelCard->height() + 8;
@@ -215,4 +255,75 @@ void AlertController::build() {
         view->raise();
     }
     card_->show();
+}
+
+// Gives the text all the height it needs when the card fits in `room`, and otherwise as much
+// as is left once the fields and buttons have theirs (the text then scrolls). Heights come from
+// the width the card really has: word-wrapped labels asked without a width answer too little.
+void AlertController::fitCard(int width, int room) {
+    const auto heightAt = [width](const QLayout* layout) {
+        return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                           : layout->totalSizeHint().height();
+    };
+    const int textHeight = heightAt(textScroll_->widget()->layout());
+    textScroll_->setFixedHeight(textHeight);
+    const int whole = heightAt(card_->layout());
+    if (whole > room)
+        textScroll_->setFixedHeight(std::max(48, room - (whole - textHeight)));
+    card_->setFixedHeight(std::min(heightAt(card_->layout()), std::max(room, 0)));
+}
+
+// The action Return answers: the first plain action, else the cancel action, else the only
+// one. A destructive action is never one key press away.
+int AlertController::preferredAction() const {
+    for (int i = 0; i < actions_.size(); ++i)
+        if (actions_[i].style == ActionStyle::Default)
+            return i;
+    return cancelAction();
+}
+
+// The action Escape answers: the cancel action, else an alert's only button ("OK").
+int AlertController::cancelAction() const {
+    for (int i = 0; i < actions_.size(); ++i)
+        if (actions_[i].style == ActionStyle::Cancel)
+            return i;
+    return actions_.size() == 1 ? 0 : -1;
+}
+
+QString AlertController::returnAction() const {
+    const int index = preferredAction();
+    return index < 0 ? QString() : actions_[index].title;
+}
+
+QString AlertController::escapeAction() const {
+    const int index = cancelAction();
+    return index < 0 ? QString() : actions_[index].title;
+}
+
+void AlertController::keyPressEvent(QKeyEvent* event) {
+    int index = -1;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // A button reached with Tab is the one a person means.
+        if (auto* focused = qobject_cast<QPushButton*>(focusWidget());
+            focused && buttons_.contains(focused)) {
+            focused->click();
+            return;
+        }
+        index = preferredAction();
+        break;
+    case Qt::Key_Escape:
+        index = cancelAction();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (index < 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    finish(index);
 }

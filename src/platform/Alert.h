@@ -7,6 +7,8 @@
 
 class QLineEdit;
 class QFrame;
+class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 // A phone-style alert or action sheet drawn inside the window over a dimmed
@@ -32,6 +34,10 @@ public:
     ActionStyle actionStyle(const QString& title) const;
     QList<QLineEdit*> textFields() const { return fields_; }
 
+    // The titles of the actions Return and Escape answer (empty when the key answers none).
+    QString returnAction() const;
+    QString escapeAction() const;
+
     // Presses the button titled `title`; false when there is none.
     bool tapAction(const QString& title);
 
@@ -43,6 +49,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -53,6 +60,9 @@ private:
         std::function<void()> handler;
     };
     void build();
+    void fitCard(int width, int room);
+    int preferredAction() const;
+    int cancelAction() const;
     void finish(int index);
 
     QString title_;
@@ -62,5 +72,7 @@ private:
     QList<QLineEdit*> fields_;
     QList<QPair<QWidget*, QRect>> accessories_;
     QFrame* card_ = nullptr;
+    QScrollArea* textScroll_ = nullptr;
+    QList<QPushButton*> buttons_;
     bool built_ = false;
 };

@@ -1,4 +1,5 @@
 #include "ColorPicker.h"
+#include "TextLabel.h"
 
 #include "Navigator.h"
 
@@ -55,11 +56,21 @@ protected:
     void keyPressEvent(QKeyEvent* e) override {
         int r = std::max(row, 0), c = std::max(column, 0);
         switch (e->key()) {
-        case Qt::Key_Left: c = std::max(0, c - 1); break;
-        case Qt::Key_Right: c = std::min(ColorPickerViewController::kColumns - 1, c + 1); break;
-        case Qt::Key_Up: r = std::max(0, r - 1); break;
-        case Qt::Key_Down: r = std::min(ColorPickerViewController::kRows - 1, r + 1); break;
-        default: QWidget::keyPressEvent(e); return;
+        case Qt::Key_Left:
+            c = std::max(0, c - 1);
+            break;
+        case Qt::Key_Right:
+            c = std::min(ColorPickerViewController::kColumns - 1, c + 1);
+            break;
+        case Qt::Key_Up:
+            r = std::max(0, r - 1);
+            break;
+        case Qt::Key_Down:
+            r = std::min(ColorPickerViewController::kRows - 1, r + 1);
+            break;
+        default:
+            QWidget::keyPressEvent(e);
+            return;
         }
         select(r, c);
     }
@@ -87,7 +98,7 @@ ColorPickerViewController::ColorPickerViewController() {
     column->setSpacing(12);
 
     auto* header = new QHBoxLayout();
-    auto* title = new QLabel(QStringLiteral("Colours"), this);
+    auto* title = newLabel(QStringLiteral("Colours"), this);
     QFont bold = title->font();
     bold.setPixelSize(17);
     bold.setBold(true);
@@ -109,7 +120,7 @@ ColorPickerViewController::ColorPickerViewController() {
     auto* row = new QHBoxLayout();
     swatch_ = new QWidget(this);
     swatch_->setFixedSize(44, 44);
-    auto* hexLabel = new QLabel(QStringLiteral("Hex"), this);
+    auto* hexLabel = newLabel(QStringLiteral("Hex"), this);
     hex_ = new QLineEdit(this);
     hex_->setObjectName(QStringLiteral("colorPickerHex"));
     hex_->setAccessibleName(QStringLiteral("Hex colour"));
@@ -173,8 +184,9 @@ void ColorPickerViewController::done() {
 
 void ColorPickerViewController::showSelected() {
     hex_->setText(selected_.name(QColor::HexRgb).toUpper());
-    swatch_->setStyleSheet(QStringLiteral("background: %1; border: 1px solid #C8C8CC; border-radius: 8px;")
-                               .arg(selected_.name()));
+    swatch_->setStyleSheet(
+        QStringLiteral("background: %1; border: 1px solid #C8C8CC; border-radius: 8px;")
+            .arg(selected_.name()));
 }
 
 void ColorPickerViewController::paintEvent(QPaintEvent*) {

@@ -1,4 +1,5 @@
 #include "ContactForm.h"
+#include "TextLabel.h"
 
 #include "Alert.h"
 #include "AtomicFile.h"
@@ -167,7 +168,7 @@ NewContactForm::NewContactForm(Contact contact, LinkOpener* opener)
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAccessibleName(QStringLiteral("Cancel"));
-    auto* title = new QLabel(QStringLiteral("New Contact"), this);
+    auto* title = newLabel(QStringLiteral("New Contact"), this);
     title->setObjectName(QStringLiteral("lblTitle"));
     title->setAlignment(Qt::AlignCenter);
     QFont titleFont = title->font();
@@ -243,7 +244,7 @@ NewContactForm::NewContactForm(Contact contact, LinkOpener* opener)
             column,
             QStringLiteral("URL (%1)").arg(QLatin1String(labelName(c.urlAddresses[i].label))),
             c.urlAddresses[i].value, QStringLiteral("url%1").arg(i));
-    auto* noteLabel = new QLabel(QStringLiteral("Notes"), body);
+    auto* noteLabel = newLabel(QStringLiteral("Notes"), body);
     note_ = new QPlainTextEdit(c.note, body);
     note_->setObjectName(QStringLiteral("note"));
     note_->setAccessibleName(QStringLiteral("Notes"));
@@ -264,7 +265,7 @@ NewContactForm::NewContactForm(Contact contact, LinkOpener* opener)
 
 QLineEdit* NewContactForm::addField(QVBoxLayout* column, const QString& label, const QString& value,
                                     const QString& objectName) {
-    auto* caption = new QLabel(label, column->parentWidget());
+    auto* caption = newLabel(label, column->parentWidget());
     auto* field = new QLineEdit(value, column->parentWidget());
     field->setObjectName(objectName);
     field->setAccessibleName(label);

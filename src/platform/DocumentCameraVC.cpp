@@ -1,4 +1,5 @@
 #include "DocumentCameraVC.h"
+#include "TextLabel.h"
 
 #include "CaptureSession.h"
 #include "Images.h"
@@ -195,7 +196,7 @@ void DocumentCameraVC::build() {
     preview_ = new DocumentCameraPreview(this);
     column->addWidget(preview_, 1);
 
-    hint_ = new QLabel(this);
+    hint_ = newLabel(this);
     hint_->setObjectName(QStringLiteral("cameraHint"));
     hint_->setAlignment(Qt::AlignCenter);
     column->addWidget(hint_, 0, Qt::AlignHCenter);
@@ -357,7 +358,7 @@ void DocumentCameraVC::refreshStrip() {
     while (stripLayout_->count() > 1)
         delete stripLayout_->takeAt(0)->widget();
     for (int i = 0; i < pages_.size(); ++i) {
-        auto* thumb = new QLabel(strip_);
+        auto* thumb = newLabel(strip_);
         thumb->setFixedSize(44, 60);
         thumb->setAccessibleName(QStringLiteral("Page %1").arg(i + 1));
         thumb->setStyleSheet(QStringLiteral("border: 2px solid #FFFFFF; background: #FFFFFF;"));

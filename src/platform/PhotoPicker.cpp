@@ -1,4 +1,5 @@
 #include "PhotoPicker.h"
+#include "TextLabel.h"
 
 #include "Images.h"
 #include "Locations.h"
@@ -130,7 +131,7 @@ PhotoPicker::PhotoPicker() {
     cancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     cancelBtn->setObjectName(QStringLiteral("pickerBar"));
     cancelBtn->setAccessibleName(QStringLiteral("Cancel"));
-    titleLabel_ = new QLabel(QStringLiteral("Photos"), this);
+    titleLabel_ = newLabel(QStringLiteral("Photos"), this);
     titleLabel_->setAlignment(Qt::AlignCenter);
     titleLabel_->setStyleSheet(
         QStringLiteral("color: #14151F; font-size: 17px; font-weight: 600;"));
@@ -157,7 +158,7 @@ PhotoPicker::PhotoPicker() {
     scroll->setWidget(grid_);
     column->addWidget(scroll, 1);
 
-    emptyLabel_ = new QLabel(
+    emptyLabel_ = newLabel(
         QStringLiteral("No photos in your library yet.\nBrowse your files to pick pictures."),
         this);
     emptyLabel_->setAlignment(Qt::AlignCenter);

@@ -1,4 +1,5 @@
 #include "ShareSheet.h"
+#include "TextLabel.h"
 
 #include "Alert.h"
 #include "AtomicFile.h"
@@ -89,10 +90,10 @@ QPushButton* actionRow(const QString& title, const QString& symbol, QWidget* par
     row->setCursor(Qt::PointingHandCursor);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(16, 0, 16, 0);
-    auto* text = new QLabel(title, row);
+    auto* text = newLabel(title, row);
     text->setObjectName(QStringLiteral("shareRowTitle"));
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* glyph = new QLabel(row);
+    auto* glyph = newLabel(row);
     glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     glyph->setPixmap(
         Images::icon(symbol, QSize(22, 22), QColor(0x14, 0x15, 0x1F)).pixmap(QSize(22, 22)));
@@ -164,7 +165,8 @@ QByteArray ShareSheetView::itemBytes() const {
 }
 
 QImage ShareSheetView::thumbnail() const {
-    return item_.isFile() ? QImage::fromData(PictureBytes::withIntactPngEnd(fileBytes_)) : item_.image;
+    return item_.isFile() ? QImage::fromData(PictureBytes::withIntactPngEnd(fileBytes_))
+                          : item_.image;
 }
 
 QString ShareSheetView::subtitle() const {
@@ -186,7 +188,7 @@ void ShareSheetView::build() {
 
     auto* header = new QHBoxLayout();
     header->setSpacing(12);
-    auto* preview = new QLabel(card_);
+    auto* preview = newLabel(card_);
     preview->setFixedSize(56, 56);
     preview->setAlignment(Qt::AlignCenter);
     preview->setStyleSheet(QStringLiteral("background: white; border-radius: 10px;"));
@@ -204,12 +206,12 @@ void ShareSheetView::build() {
     }
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    auto* title = new QLabel(item_.isText()   ? QStringLiteral("Link")
-                             : item_.isFile() ? itemFileName()
-                                              : QStringLiteral("QR Code"),
-                             card_);
+    auto* title = newLabel(item_.isText()   ? QStringLiteral("Link")
+                           : item_.isFile() ? itemFileName()
+                                            : QStringLiteral("QR Code"),
+                           card_);
     title->setObjectName(QStringLiteral("shareTitle"));
-    auto* detail = new QLabel(subtitle(), card_);
+    auto* detail = newLabel(subtitle(), card_);
     detail->setObjectName(QStringLiteral("shareSubtitle"));
     texts->addStretch(1);
     texts->addWidget(title);
@@ -385,11 +387,11 @@ void ShareSheetView::openWithDefaultApp() {
     if (item_.isText()) {
         // A web address opens in the browser; any other text as a text file below.
         const QUrl url(item_.text.trimmed(), QUrl::StrictMode);
-        if (url.isValid() && (url.scheme() == QLatin1String("http") ||
-                              url.scheme() == QLatin1String("https"))) {
+        if (url.isValid() &&
+            (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))) {
             if (!actions_.openUrl(url))
-                report(QStringLiteral("Error"), QStringLiteral("No browser could open ") +
-                                                    item_.text + QLatin1Char('.'));
+                report(QStringLiteral("Error"),
+                       QStringLiteral("No browser could open ") + item_.text + QLatin1Char('.'));
             return;
         }
     }

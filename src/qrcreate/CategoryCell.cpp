@@ -1,4 +1,6 @@
 #include "qrcreate/CategoryCell.h"
+#include "platform/PressAction.h"
+#include "platform/TextLabel.h"
 
 #include "ui/Theme.h"
 
@@ -14,13 +16,14 @@ const QColor chipGrey(0xF2, 0xF2, 0xF7);
 
 CategoryCell::CategoryCell(QWidget* parent) : CollectionViewCell(parent) {
     setObjectName(reuseIdentifier);
-    lblTitle = new QLabel(this);
+    lblTitle = newLabel(this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     lblTitle->setAlignment(Qt::AlignCenter);
     lblTitle->setFont(Theme::font(kFontSize, QFont::DemiBold));
     lblTitle->setContentsMargins(16, 8, 16, 8);
     lblTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     setCheckable(true); // screen readers announce the selected chip as checked
+    pressesLikeAClick(this);
     setCellSelected(false);
 }
 

@@ -1,7 +1,7 @@
 #include "qrcreate/CategoryVC.h"
+#include "platform/TextLabel.h"
 
 #include "ads/AdHooks.h"
-#include "ui/Theme.h"
 #include "components/AnimatedImageView.h"
 #include "platform/ActivityIndicatorView.h"
 #include "platform/Images.h"
@@ -13,6 +13,7 @@
 #include "qrcreate/CategoryWiseTemplateCell.h"
 #include "qrcreate/CollectionView.h"
 #include "qrcreate/GalleryPreview.h"
+#include "ui/Theme.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -91,13 +92,14 @@ void CategoryVC::buildViews() {
     btnBack = Theme::iconButton(QStringLiteral("chevron.left"), QStringLiteral("Back"), this);
     btnBack->setObjectName(QStringLiteral("BackBtn"));
     connect(btnBack, &QPushButton::clicked, this, &CategoryVC::BackBtn);
-    lblTitle = new QLabel(QStringLiteral("Templates"), this);
+    lblTitle = newLabel(QStringLiteral("Templates"), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     lblTitle->setFont(Theme::font(24, QFont::Bold));
     lblTitle->setStyleSheet(QStringLiteral("color: #14151F;"));
     btnCustom = new QPushButton(QStringLiteral("Custom"), this);
     btnCustom->setObjectName(QStringLiteral("CustomBtn"));
-    btnCustom->setIcon(Images::icon(QStringLiteral("slider.horizontal.3"), QSize(18, 18), Qt::white));
+    btnCustom->setIcon(
+        Images::icon(QStringLiteral("slider.horizontal.3"), QSize(18, 18), Qt::white));
     btnCustom->setIconSize(QSize(18, 18));
     btnCustom->setFixedHeight(40);
     btnCustom->setCursor(Qt::PointingHandCursor);
@@ -133,7 +135,7 @@ void CategoryVC::buildViews() {
     vwBannerAdsHeight = HeightConstraint(vwBannerAds, 50);
     column->addWidget(vwBannerAds);
 
-    lblEmpty = new QLabel(QStringLiteral("No templates in this category yet"), collTemplate);
+    lblEmpty = newLabel(QStringLiteral("No templates in this category yet"), collTemplate);
     lblEmpty->setObjectName(QStringLiteral("lblEmpty"));
     lblEmpty->setFont(Theme::font(16));
     lblEmpty->setStyleSheet(QStringLiteral("color: #6B6E80;"));
@@ -178,8 +180,8 @@ void CategoryVC::setUpCollections() {
     grid.minimumInteritemSpacing = kSpacing;
     grid.minimumLineSpacing = kSpacing;
     grid.sectionInset = QMarginsF(kInset, kInset, kInset, kInset);
-    const double width = navigator() && navigator()->host() ? navigator()->host()->width()
-                                                            : kPhoneWidth;
+    const double width =
+        navigator() && navigator()->host() ? navigator()->host()->width() : kPhoneWidth;
     const double side = itemSide(width);
     grid.itemSize = QSizeF(side, side);
     collTemplate->numberOfItems = [this] { return int(displayedTemplates.size()); };
@@ -404,19 +406,19 @@ void CategoryVC::render(qint64 number, bool forCell, Cancellation cancelled) {
     const std::weak_ptr<DecodedGifCache> weakDecoded = decodedGifs;
     QPointer<CategoryVC> self(this);
     OperationQueue& queue = forCell ? *cellQueue : *operationQueue;
-    queue.add([weakCaches, weakDecoded, number, cancelled,
-               self](const OperationQueue::Token& token) {
-        yieldToInterface();
-        GalleryPreview preview;
-        const bool calledOff = cancelled->load() || token->load();
-        if (!calledOff)
-            if (const std::shared_ptr<GalleryCaches> alive = weakCaches.lock())
-                preview = GalleryPreviews::render(number, *alive, weakDecoded.lock().get());
-        Dispatch::onMain([self, number, preview, calledOff] {
-            if (self)
-                self->deliver(number, preview, calledOff);
+    queue.add(
+        [weakCaches, weakDecoded, number, cancelled, self](const OperationQueue::Token& token) {
+            yieldToInterface();
+            GalleryPreview preview;
+            const bool calledOff = cancelled->load() || token->load();
+            if (!calledOff)
+                if (const std::shared_ptr<GalleryCaches> alive = weakCaches.lock())
+                    preview = GalleryPreviews::render(number, *alive, weakDecoded.lock().get());
+            Dispatch::onMain([self, number, preview, calledOff] {
+                if (self)
+                    self->deliver(number, preview, calledOff);
+            });
         });
-    });
 }
 
 void CategoryVC::deliver(qint64 number, const GalleryPreview& preview, bool cancelled) {
@@ -524,7 +526,8 @@ void CategoryVC::openTemplate(int item) {
     if (auto* cell = static_cast<CategoryWiseTemplateCell*>(collTemplate->cellForItem(item));
         cell && !cell->indicator->isAnimating() && cell->number() == number &&
         cell->imageView->currentImage().cacheKey() != placeholder_.cacheKey())
-        create->setProperty("templatePreview", QVariant::fromValue(cell->imageView->currentImage()));
+        create->setProperty("templatePreview",
+                            QVariant::fromValue(cell->imageView->currentImage()));
     navigator()->push(create, true);
 }
 

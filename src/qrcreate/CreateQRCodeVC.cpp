@@ -1,7 +1,7 @@
 #include "qrcreate/CreateQRCodeVC.h"
+#include "platform/TextLabel.h"
 
 #include "ads/AdHooks.h"
-#include "ui/Theme.h"
 #include "components/AnimatedImageView.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
@@ -11,6 +11,7 @@
 #include "qrcreate/CreateQRStyle.h"
 #include "qrcreate/ReplacementFilter.h"
 #include "templates/Template.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,7 +58,7 @@ protected:
 };
 
 QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = newLabel(text, parent);
     label->setFont(Theme::font(13, QFont::DemiBold));
     label->setStyleSheet(QStringLiteral("color: #6B6E80;"));
     return label;
@@ -92,7 +93,7 @@ void CreateQRCodeVC::buildViews() {
         " border-radius: 12px; text-align: left; padding-left: 16px; font-size: 17px;"
         " font-weight: 600; }"
         "QPushButton:pressed { background: #EEEEF6; }"));
-    auto* chevron = new QLabel(typeButton);
+    auto* chevron = newLabel(typeButton);
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (auto picture =
             Images::tinted(QStringLiteral("chevron.down"), QSize(18, 18), Theme::secondaryInk))
@@ -105,7 +106,7 @@ void CreateQRCodeVC::buildViews() {
     form->addWidget(typeButton);
     form->addSpacing(24);
 
-    inputLabel = new QLabel(this);
+    inputLabel = newLabel(this);
     inputLabel->setObjectName(QStringLiteral("inputLabel"));
     inputLabel->setFont(Theme::font(17, QFont::Bold));
     inputLabel->setStyleSheet(QStringLiteral("color: #14151F;"));
@@ -185,12 +186,12 @@ void CreateQRCodeVC::buildStyleCard() {
     text->setSpacing(2);
     text->addStretch(1);
     text->addWidget(caption(QStringLiteral("STYLE"), vwStyle));
-    lblStyle = new QLabel(vwStyle);
+    lblStyle = newLabel(vwStyle);
     lblStyle->setObjectName(QStringLiteral("lblStyle"));
     lblStyle->setFont(Theme::font(17, QFont::Bold));
     lblStyle->setStyleSheet(QStringLiteral("color: #14151F;"));
     text->addWidget(lblStyle);
-    auto* hint = new QLabel(QStringLiteral("Your code is drawn in this template"), vwStyle);
+    auto* hint = newLabel(QStringLiteral("Your code is drawn in this template"), vwStyle);
     hint->setFont(Theme::font(13));
     hint->setStyleSheet(QStringLiteral("color: #6B6E80;"));
     text->addWidget(hint);

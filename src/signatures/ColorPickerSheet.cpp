@@ -1,7 +1,9 @@
 #include "ColorPickerSheet.h"
+#include "platform/PressAction.h"
+#include "platform/TextLabel.h"
 
-#include "ui/Theme.h"
 #include "platform/Navigator.h"
+#include "ui/Theme.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -43,7 +45,7 @@ ColorPickerSheet::ColorPickerSheet(Navigator* navigator, QColor selected)
     column->setContentsMargins(20, 18, 20, 30);
     column->setSpacing(14);
     auto* header = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Colours"), card_);
+    auto* title = newLabel(QStringLiteral("Colours"), card_);
     title->setFont(Theme::font(18, QFont::Bold));
     title->setStyleSheet(QStringLiteral("color: #14151F;"));
     done_ = new QPushButton(QStringLiteral("Done"), card_);
@@ -66,13 +68,19 @@ ColorPickerSheet::ColorPickerSheet(Navigator* navigator, QColor selected)
         button->setAccessibleName(swatch.name);
         button->setToolTip(swatch.name);
         button->setCheckable(true);
+        pressesLikeAClick(button);
         button->setFixedSize(44, 44);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; border: 1px solid #D5D6E0;"
-                           " border-radius: 22px; }"
-                           "QPushButton:checked { border: 3px solid #5B5FEF; }")
-                .arg(swatch.color.name()));
+        // A ring that stands apart from the swatch's own colour, so dark inks (black, navy)
+        // and white read as distinct discs; the chosen one and keyboard focus get the accent.
+        const QColor ring =
+            swatch.color.lightnessF() < 0.5 ? QColor(0xB8, 0xBA, 0xCB) : QColor(0x6B, 0x6E, 0x80);
+        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 2px solid %2;"
+                                             " border-radius: 22px; }"
+                                             "QPushButton:focus { border: 3px dashed #5B5FEF; }"
+                                             "QPushButton:checked { border: 4px solid #5B5FEF; }")
+                                  .arg(swatch.color.name(), ring.name()));
+        button->setFocusPolicy(Qt::TabFocus);
         connect(button, &QPushButton::clicked, this, [this, c = swatch.color] { select(c); });
         grid->addWidget(button, index / 6, index % 6, Qt::AlignCenter);
         buttons_.append(button);

@@ -1,7 +1,7 @@
 #include "MySignatureVC.h"
+#include "platform/TextLabel.h"
 
 #include "ads/AdHooks.h"
-#include "ui/Theme.h"
 #include "components/Services.h"
 #include "platform/Alert.h"
 #include "platform/AtomicFile.h"
@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/Navigator.h"
 #include "platform/ShareSheet.h"
+#include "ui/Theme.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,7 +67,7 @@ MySignatureCell::MySignatureCell(QWidget* parent) : QPushButton(parent) {
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(14, 10, 14, 10);
     line->setSpacing(12);
-    SignImg = new QLabel(this);
+    SignImg = newLabel(this);
     SignImg->setObjectName(QStringLiteral("SignImg"));
     SignImg->setFixedSize(64, 64);
     SignImg->setAlignment(Qt::AlignCenter);
@@ -74,7 +75,7 @@ MySignatureCell::MySignatureCell(QWidget* parent) : QPushButton(parent) {
     SignImg->setStyleSheet(QStringLiteral("background: #F4F4FA; border-radius: 10px;"));
     if (auto picture = Images::named(QStringLiteral("Signature 1"), QSize(52, 52)))
         SignImg->setPixmap(QPixmap::fromImage(*picture));
-    SignatureName = new QLabel(this);
+    SignatureName = newLabel(this);
     SignatureName->setObjectName(QStringLiteral("SignatureName"));
     SignatureName->setFont(Theme::font(16, QFont::DemiBold));
     SignatureName->setStyleSheet(QStringLiteral("color: #14151F;"));
@@ -124,7 +125,7 @@ MySignatureVC::MySignatureVC() {
     auto* empty = new QVBoxLayout(noData);
     empty->setContentsMargins(40, 0, 40, 80);
     empty->addStretch(1);
-    auto* glyph = new QLabel(noData);
+    auto* glyph = newLabel(noData);
     glyph->setAlignment(Qt::AlignCenter);
     if (auto picture =
             Images::tinted(QStringLiteral("signature"), QSize(72, 72), QColor(0xB4, 0xB6, 0xCC)))

@@ -1,10 +1,10 @@
 #include "SignatureVC.h"
+#include "platform/TextLabel.h"
 
 #include "ColorPickerSheet.h"
 #include "SignatureModel.h"
 #include "SignatureView.h"
 #include "ads/AdHooks.h"
-#include "ui/Theme.h"
 #include "components/PngWriter.h"
 #include "components/Services.h"
 #include "platform/Alert.h"
@@ -12,6 +12,7 @@
 #include "platform/DisplayScale.h"
 #include "platform/Locations.h"
 #include "platform/Navigator.h"
+#include "ui/Theme.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -105,7 +106,7 @@ SignatureVC::SignatureVC() {
 
     auto* sizeRow = new QHBoxLayout;
     sizeRow->setSpacing(12);
-    SliderValueLbl = new QLabel(this);
+    SliderValueLbl = newLabel(this);
     SliderValueLbl->setObjectName(QStringLiteral("SliderValueLbl"));
     SliderValueLbl->setFont(Theme::font(15, QFont::DemiBold));
     SliderValueLbl->setStyleSheet(QStringLiteral("color: #14151F;"));

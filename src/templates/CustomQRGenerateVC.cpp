@@ -1,6 +1,6 @@
 #include "CustomQRGenerateVC.h"
+#include "platform/TextLabel.h"
 
-#include "ui/Theme.h"
 #include "components/AnimatedImageView.h"
 #include "platform/Dispatch.h"
 #include "platform/Images.h"
@@ -9,6 +9,7 @@
 #include "platform/ResourceBundle.h"
 #include "templates/StyledRenderer.h"
 #include "templates/TemplateManager.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QFile>
@@ -76,7 +77,7 @@ TemplateCell::TemplateCell(QWidget* parent) : QAbstractButton(parent) {
     vwTemplate = new QWidget(this);
     vwTemplate->setObjectName(QStringLiteral("vwTemplate"));
     vwTemplate->setAttribute(Qt::WA_TransparentForMouseEvents);
-    caption_ = new QLabel(this);
+    caption_ = newLabel(this);
     caption_->setAttribute(Qt::WA_TransparentForMouseEvents);
     caption_->setAlignment(Qt::AlignCenter);
     caption_->setFont(Theme::font(12, QFont::DemiBold));
@@ -353,16 +354,16 @@ CustomQRGenerateVC::CustomQRGenerateVC() {
 
     vwQR = new Card(this, 18);
     vwQR->setObjectName(QStringLiteral("vwQR"));
-    emptyPreview_ = new QLabel(
-        QStringLiteral("Type a text and tap Generate,\nor pick a template below."), vwQR);
+    emptyPreview_ =
+        newLabel(QStringLiteral("Type a text and tap Generate,\nor pick a template below."), vwQR);
     emptyPreview_->setFont(Theme::font(14));
     emptyPreview_->setStyleSheet(QStringLiteral("color: #6B6E80;"));
     emptyPreview_->setAlignment(Qt::AlignCenter);
 
-    sectionLabel_ = new QLabel(QStringLiteral("Templates"), this);
+    sectionLabel_ = newLabel(QStringLiteral("Templates"), this);
     sectionLabel_->setFont(Theme::font(17, QFont::Bold));
     sectionLabel_->setStyleSheet(QStringLiteral("color: #14151F;"));
-    countLabel_ = new QLabel(this);
+    countLabel_ = newLabel(this);
     countLabel_->setFont(Theme::font(13));
     countLabel_->setStyleSheet(QStringLiteral("color: #6B6E80;"));
     countLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -1,6 +1,6 @@
 #include "ShowQRCode.h"
+#include "platform/TextLabel.h"
 
-#include "ui/Theme.h"
 #include "components/AnimatedImageView.h"
 #include "components/Services.h"
 #include "platform/ActivityIndicatorView.h"
@@ -14,6 +14,7 @@
 #include "platform/PhotoLibrary.h"
 #include "platform/ShareSheet.h"
 #include "templates/AnimatedRenderer.h"
+#include "ui/Theme.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,7 +125,7 @@ ShowQRCode::ShowQRCode() {
     busyIndicator_ = new ActivityIndicatorView(busyCover_, Theme::brandStart);
     busyIndicator_->setFixedSize(48, 48);
     busyColumn->addWidget(busyIndicator_, 0, Qt::AlignHCenter);
-    busyLabel_ = new QLabel(busyCover_);
+    busyLabel_ = newLabel(busyCover_);
     busyLabel_->setFont(Theme::font(15, QFont::DemiBold));
     busyLabel_->setStyleSheet(QStringLiteral("color: #14151F;"));
     busyLabel_->setAlignment(Qt::AlignCenter);

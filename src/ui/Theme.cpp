@@ -1,4 +1,5 @@
 #include "Theme.h"
+#include "platform/TextLabel.h"
 
 #include "platform/Images.h"
 
@@ -93,7 +94,7 @@ QString primaryButtonStyle() {
 }
 
 QLabel* titleLabel(const QString& text, QWidget* parent, double points) {
-    auto* label = new QLabel(text, parent);
+    auto* label = newLabel(text, parent);
     label->setFont(font(points, QFont::Bold));
     label->setStyleSheet(QStringLiteral("color: #14151F;"));
     label->setAlignment(Qt::AlignCenter);
@@ -102,7 +103,7 @@ QLabel* titleLabel(const QString& text, QWidget* parent, double points) {
 }
 
 QLabel* bodyLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = newLabel(text, parent);
     label->setFont(font(16));
     label->setStyleSheet(QStringLiteral("color: #6B6E80;"));
     // Wrapped text asks for more height than it needs; keep it under the title.
@@ -118,7 +119,7 @@ void paintScreenBackground(QWidget* screen) {
 }
 
 QLabel* sectionLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = newLabel(text, parent);
     label->setFont(font(17, QFont::Bold));
     label->setStyleSheet(QStringLiteral("color: #14151F;"));
     return label;
@@ -179,7 +180,7 @@ HeaderBar headerBar(const QString& title, QWidget* parent) {
     bar.row->setSpacing(12);
     bar.backButton = iconButton(QStringLiteral("chevron.left"), QStringLiteral("Back"), parent);
     bar.backButton->setObjectName(QStringLiteral("BackBtn"));
-    bar.title = new QLabel(title, parent);
+    bar.title = newLabel(title, parent);
     bar.title->setObjectName(QStringLiteral("lblTitle"));
     bar.title->setFont(font(24, QFont::Bold));
     bar.title->setStyleSheet(QStringLiteral("color: #14151F;"));

@@ -78,6 +78,7 @@ TEST_F(AccessibilityWalkTest, EveryControlOnEveryReachableScreenHasAName) {
     Accessibility::ScreenWalk online(nav());
     online.walk();
     EXPECT_TRUE(online.unnamed().isEmpty()) << online.unnamed().join(u", ").toStdString();
+    EXPECT_TRUE(online.faults().isEmpty()) << online.faults().join(u"\n").toStdString();
     for (const char* id :
          {"SplashVC", "GetStartedVC", "TabBarVC", "QRScanner", "BarCodeScanner", "SignatureVC",
           "PhotoPicker", "CategoryVC", "PDFEditVC", "MyDocument", "MySignatureVC", "SettingVC"})
@@ -91,6 +92,7 @@ TEST_F(AccessibilityWalkTest, EveryControlOnEveryReachableScreenHasAName) {
     Accessibility::ScreenWalk offline(nav());
     offline.walk();
     EXPECT_TRUE(offline.unnamed().isEmpty()) << offline.unnamed().join(u", ").toStdString();
+    EXPECT_TRUE(offline.faults().isEmpty()) << offline.faults().join(u"\n").toStdString();
     EXPECT_TRUE(offline.alerts().contains(QStringLiteral("No internet")));
 }
 

@@ -512,3 +512,20 @@ TEST_F(ScannerTest, EveryControlHasAName) {
     NewContactForm form(full);
     EXPECT_EQ(Accessibility::unnamedControls(&form), QStringList());
 }
+
+// A code's text is shown as the characters it holds: markup in a network name or password
+// must neither load a file as a picture nor push the alert's other lines out of sight.
+TEST_F(ScannerTest, MarkupInAScannedCodeIsShownAsItsCharacters) {
+    auto* qr = open<QRScanner>(QStringLiteral("QRScanner"));
+    qr->openPicture(fixture(QStringLiteral("qr_wifi_markup.png")));
+    ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
+    EXPECT_EQ(alert()->title(), QStringLiteral("WiFi Network Found"));
+    auto* message = alert()->findChild<QLabel*>(QStringLiteral("alertMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
+    for (const char* shown : {"SSID: <h1>FREE WIFI</h1>", "Password: <img src=\"/dev/zero\">",
+                              "Tap Join to open WiFi settings."})
+        EXPECT_TRUE(message->text().contains(QLatin1String(shown))) << shown;
+    // Every line fits: the label has the height its wrapped text needs.
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+}
