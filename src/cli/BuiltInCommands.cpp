@@ -3,6 +3,7 @@
 #include "cli/CreateCommand.h"
 #include "cli/FilterCommand.h"
 #include "cli/IdPhotoCommand.h"
+#include "cli/OcrCommand.h"
 #include "cli/PdfCommand.h"
 #include "cli/ScanCommand.h"
 #include "cli/TemplatesCommand.h"
@@ -16,6 +17,7 @@ void registerBuiltInCommands() {
     registerCommand(TemplatesCommand::command());
     registerCommand(IdPhotoCommand::command());
     registerCommand(PdfCommand::command());
+    registerCommand(OcrCommand::command());
     registerCommand(ScanCommand::command());
     registerCommand(completionCommand());
 }
