@@ -5,6 +5,7 @@
 #include "cli/FilterCommand.h"
 #include "cli/HistoryCommand.h"
 #include "cli/IdPhotoCommand.h"
+#include "cli/OcrCommand.h"
 #include "cli/PdfCommand.h"
 #include "cli/ScanCommand.h"
 #include "cli/TemplatesCommand.h"
@@ -19,6 +20,7 @@ void registerBuiltInCommands() {
     registerCommand(IdPhotoCommand::command());
     registerCommand(PdfCommand::command());
     registerCommand(EditCommand::command());
+    registerCommand(OcrCommand::command());
     registerCommand(ScanCommand::command());
     registerCommand(HistoryCommand::command());
     registerCommand(completionCommand());

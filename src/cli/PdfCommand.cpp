@@ -2,20 +2,24 @@
 
 #include "platform/PdfDocument.h"
 
+#include "cli/OcrCommand.h"
 #include "cli/Progress.h"
+
+#include "platform/TextRecognizer.h"
 
 #include <QFileInfo>
 #include <QJsonObject>
-#include <optional>
 #include <QTextStream>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace PdfCommand {
 
 namespace {
 
-const QString kUsage = QStringLiteral("velunor pdf PICTURE... --out FILE.pdf [--json]");
+const QString kUsage =
+    QStringLiteral("velunor pdf PICTURE... --out FILE.pdf [--ocr [--lang eng+deu]] [--json]");
 // Fewer pictures than this are done before a bar could be read.
 constexpr int kPicturesForProgress = 4;
 
@@ -44,6 +48,14 @@ int run(const QStringList& args) {
     if (json && out == QLatin1String("-"))
         return usageError(QStringLiteral("--json reports a written file; with --out - the PDF "
                                          "itself is the result"));
+    const bool ocr = parsed.switches.contains(QStringLiteral("ocr"));
+    const QString languages = parsed.value(QStringLiteral("lang"));
+    if (!languages.isEmpty() && !ocr)
+        return usageError(QStringLiteral("--lang names the languages of --ocr"));
+    if (const QString problem = TextRecognizer::languageProblem(
+            languages.isEmpty() ? QStringLiteral("eng") : languages);
+        ocr && !problem.isEmpty())
+        return failure(problem);
     if (const QString problem = CommandLine::outputProblem(out, QStringLiteral("pdf"));
         !problem.isEmpty())
         return failure(problem);
@@ -65,7 +77,9 @@ int run(const QStringList& args) {
             progress->step();
     }
     QString problem;
-    const QByteArray bytes = document.data(&problem);
+    QByteArray bytes = document.data(&problem);
+    if (!bytes.isEmpty() && ocr)
+        bytes = OcrCommand::withTextLayer(document, bytes, languages, &problem);
     if (bytes.isEmpty())
         return failure(QStringLiteral("the PDF could not be made: ") + problem);
     const QString kind = QStringLiteral("PDF, %1 page%2")
@@ -83,13 +97,25 @@ int run(const QStringList& args) {
 } // namespace
 
 CommandLine::Command command() {
-    return {QStringLiteral("pdf"), kUsage,
+    return {QStringLiteral("pdf"),
+            kUsage,
             QStringLiteral("make a PDF of the pictures, one page each in the order given, as the "
                            "photo flow does (JPEG files kept as they are); - is standard output"),
             run,
-            {{QStringLiteral("out"), QStringLiteral("FILE.pdf"),
-              QStringLiteral("the PDF to write; - is standard output"), {}, true},
-             {QStringLiteral("json"), {},
+            {{QStringLiteral("out"),
+              QStringLiteral("FILE.pdf"),
+              QStringLiteral("the PDF to write; - is standard output"),
+              {},
+              true},
+             {QStringLiteral("ocr"),
+              {},
+              QStringLiteral("read the text of every page and lay it over the picture as an "
+                             "invisible layer, so the PDF can be searched")},
+             {QStringLiteral("lang"), QStringLiteral("LANGS"),
+              QStringLiteral("the languages --ocr reads, joined by + (eng, eng+deu); English "
+                             "when not given")},
+             {QStringLiteral("json"),
+              {},
               QStringLiteral("report the written file as JSON (file, format, pages, bytes)")}},
             {QStringLiteral("velunor pdf portrait.jpg hello.png --out letter.pdf")},
             {},

@@ -1,0 +1,295 @@
+#include "platform/TextRecognizer.h"
+
+#include "platform/ParallelMap.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <opencv2/imgproc.hpp>
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <omp.h>
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace TextRecognizer {
+
+namespace {
+
+// Where Debian's tesseract-ocr-* packages put their data; TESSDATA_PREFIX wins, as it does
+// for the tesseract program.
+QString dataFolder() {
+    const QByteArray prefix = qgetenv("TESSDATA_PREFIX");
+    if (!prefix.isEmpty())
+        return QString::fromLocal8Bit(prefix);
+    for (const char* folder : {"/usr/share/tesseract-ocr/5/tessdata",
+                               "/usr/share/tesseract-ocr/4.00/tessdata", "/usr/share/tessdata"})
+        if (QFileInfo(QString::fromLatin1(folder) + QStringLiteral("/eng.traineddata")).isFile())
+            return QString::fromLatin1(folder);
+    return QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
+}
+
+QString languageName(const QString& code) {
+    static const QHash<QString, QString> names{
+        {QStringLiteral("eng"), QStringLiteral("English")},
+        {QStringLiteral("deu"), QStringLiteral("German")},
+        {QStringLiteral("fra"), QStringLiteral("French")},
+        {QStringLiteral("spa"), QStringLiteral("Spanish")},
+        {QStringLiteral("ita"), QStringLiteral("Italian")},
+        {QStringLiteral("nld"), QStringLiteral("Dutch")},
+        {QStringLiteral("por"), QStringLiteral("Portuguese")},
+        {QStringLiteral("pol"), QStringLiteral("Polish")},
+        {QStringLiteral("hin"), QStringLiteral("Hindi")},
+    };
+    return names.value(code);
+}
+
+// One engine per thread, kept for the languages it was started with.
+struct Engine {
+    QString languages;
+    std::unique_ptr<tesseract::TessBaseAPI> api;
+};
+thread_local Engine engine;
+
+tesseract::TessBaseAPI* engineFor(const QString& languages, QString* problem) {
+    if (engine.api && engine.languages == languages)
+        return engine.api.get();
+    engine.api.reset();
+    auto api = std::make_unique<tesseract::TessBaseAPI>();
+    const QByteArray folder = dataFolder().toLocal8Bit();
+    const QByteArray names = languages.toLatin1();
+    // Tesseract's own chatter would reach standard error, which jobs keep for messages.
+    std::vector<std::string> keys{"debug_file"}, values{"/dev/null"};
+    if (api->Init(folder.constData(), names.constData(), tesseract::OEM_LSTM_ONLY, nullptr, 0,
+                  &keys, &values, false) != 0) {
+        if (problem)
+            *problem = QStringLiteral("text recognition could not start for %1").arg(languages);
+        return nullptr;
+    }
+    api->SetPageSegMode(tesseract::PSM_AUTO);
+    engine.languages = languages;
+    engine.api = std::move(api);
+    return engine.api.get();
+}
+
+cv::Mat greyMat(const QImage& grey) {
+    return cv::Mat(grey.height(), grey.width(), CV_8UC1, const_cast<uchar*>(grey.constBits()),
+                   size_t(grey.bytesPerLine()));
+}
+
+// How sharply rows of ink stand out when the points are turned by `degrees`: level lines
+// pile their ink into few rows, so the sum of squared row counts peaks at the right angle.
+double rowSharpness(const std::vector<cv::Point2f>& ink, double degrees, int height) {
+    const double radians = degrees * M_PI / 180.0;
+    const double s = std::sin(radians), c = std::cos(radians);
+    const int margin = height; // turned rows may fall above the top
+    std::vector<int> rows(size_t(3 * height + 1), 0);
+    for (const cv::Point2f& p : ink) {
+        const int row = int(std::lround(-s * p.x + c * p.y)) + margin;
+        if (row >= 0 && row < int(rows.size()))
+            ++rows[size_t(row)];
+    }
+    double sum = 0;
+    for (int count : rows)
+        sum += double(count) * count;
+    return sum;
+}
+
+} // namespace
+
+QString PageText::text() const {
+    QString out;
+    int line = -1;
+    for (const Word& word : words) {
+        if (line != -1)
+            out += word.line == line ? QLatin1Char(' ') : QLatin1Char('\n');
+        out += word.text;
+        line = word.line;
+    }
+    return out;
+}
+
+QString packageFor(const QString& language) {
+    return QStringLiteral("tesseract-ocr-") + language.toLower().replace(QLatin1Char('_'), '-');
+}
+
+QString languageProblem(const QString& languages) {
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z_]{3,20}$"));
+    const QStringList codes = languages.split(QLatin1Char('+'));
+    for (const QString& code : codes) {
+        if (!name.match(code).hasMatch())
+            return QStringLiteral("'%1' is not a language name (use names such as eng or "
+                                  "eng+deu)")
+                .arg(code);
+        if (!QFileInfo(dataFolder() + QLatin1Char('/') + code + QStringLiteral(".traineddata"))
+                 .isFile()) {
+            const QString known = languageName(code);
+            return QStringLiteral("no recognition data for %1: install the package %2")
+                .arg(known.isEmpty() ? code : QStringLiteral("%1 (%2)").arg(known, code),
+                     packageFor(code));
+        }
+    }
+    return {};
+}
+
+double measureTilt(const QImage& picture) {
+    if (picture.isNull())
+        return 0;
+    // Rows of ink show at a fraction of the size, and the search is quicker there.
+    constexpr int kWidth = 1000;
+    QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    if (grey.width() > kWidth)
+        grey = grey.scaledToWidth(kWidth, Qt::SmoothTransformation);
+    cv::Mat ink;
+    // Local thresholds keep unevenly lit pages from turning a whole corner black.
+    cv::adaptiveThreshold(greyMat(grey), ink, 255, cv::ADAPTIVE_THRESH_MEAN_C,
+                          cv::THRESH_BINARY_INV, 31, 15);
+    std::vector<cv::Point> found;
+    cv::findNonZero(ink, found);
+    // Too little ink to carry lines: leave the page as it is.
+    if (found.size() < size_t(grey.width()))
+        return 0;
+    const size_t stride = std::max<size_t>(1, found.size() / 150000);
+    std::vector<cv::Point2f> points;
+    points.reserve(found.size() / stride + 1);
+    for (size_t i = 0; i < found.size(); i += stride)
+        points.emplace_back(float(found[i].x), float(found[i].y));
+
+    auto best = [&](double from, double to, double step) {
+        double bestAngle = 0, bestScore = -1;
+        for (double a = from; a <= to + 1e-9; a += step) {
+            const double score = rowSharpness(points, a, grey.height());
+            if (score > bestScore)
+                bestScore = score, bestAngle = a;
+        }
+        return std::make_pair(bestAngle, bestScore);
+    };
+    const double coarse = best(-6, 6, 0.25).first;
+    const auto [fine, score] = best(coarse - 0.25, coarse + 0.25, 0.05);
+    // A gain this small is noise of a page without clear lines.
+    const double level = rowSharpness(points, 0, grey.height());
+    if (score < level * 1.02)
+        return 0;
+    return std::abs(fine) < 0.1 ? 0 : fine;
+}
+
+std::optional<PageText> recognize(const QImage& picture, const QString& languages,
+                                  QString* problem) {
+    const QString names = languages.isEmpty() ? kDefaultLanguages : languages;
+    if (const QString why = languageProblem(names); !why.isEmpty()) {
+        if (problem)
+            *problem = why;
+        return std::nullopt;
+    }
+    tesseract::TessBaseAPI* api = engineFor(names, problem);
+    if (!api)
+        return std::nullopt;
+
+    PageText page;
+    page.pictureSize = picture.size();
+    if (picture.isNull())
+        return page;
+    QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    page.angle = measureTilt(grey);
+    if (page.angle != 0) {
+        // Turned on a canvas large enough to keep the corners, white where nothing was.
+        const cv::Point2f centre(grey.width() / 2.0f, grey.height() / 2.0f);
+        cv::Mat turn = cv::getRotationMatrix2D(centre, page.angle, 1.0);
+        const cv::Rect2f bounds =
+            cv::RotatedRect(cv::Point2f(), cv::Size2f(float(grey.width()), float(grey.height())),
+                            float(page.angle))
+                .boundingRect2f();
+        turn.at<double>(0, 2) += bounds.width / 2.0 - centre.x;
+        turn.at<double>(1, 2) += bounds.height / 2.0 - centre.y;
+        QImage level(int(std::ceil(bounds.width)), int(std::ceil(bounds.height)),
+                     QImage::Format_Grayscale8);
+        cv::Mat out = greyMat(level);
+        cv::warpAffine(greyMat(grey), out, turn, out.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                       cv::Scalar(255));
+        const QTransform toLevel(turn.at<double>(0, 0), turn.at<double>(1, 0),
+                                 turn.at<double>(0, 1), turn.at<double>(1, 1),
+                                 turn.at<double>(0, 2), turn.at<double>(1, 2));
+        page.toPicture = toLevel.inverted();
+        grey = level;
+    }
+
+    api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+    api->SetSourceResolution(300);
+    if (api->Recognize(nullptr) != 0) {
+        api->Clear();
+        return page; // nothing could be read: an empty page, not an error
+    }
+    std::unique_ptr<tesseract::ResultIterator> words(api->GetIterator());
+    int line = -1;
+    if (words) {
+        do {
+            if (words->Empty(tesseract::RIL_WORD))
+                continue;
+            if (words->IsAtBeginningOf(tesseract::RIL_TEXTLINE))
+                ++line;
+            std::unique_ptr<char[]> utf8(words->GetUTF8Text(tesseract::RIL_WORD));
+            const QString text = QString::fromUtf8(utf8.get()).trimmed();
+            int left = 0, top = 0, right = 0, bottom = 0;
+            if (text.isEmpty() ||
+                !words->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
+                continue;
+            page.words.append(
+                Word{text, QRectF(QPointF(left, top), QPointF(right, bottom)), std::max(line, 0)});
+        } while (words->Next(tesseract::RIL_WORD));
+    }
+    api->Clear();
+    return page;
+}
+
+void preferOneThreadPerEngine() {
+    // No parallel region of any engine gets helpers; the callers run pages side by side.
+    omp_set_max_active_levels(0);
+}
+
+} // namespace TextRecognizer
+
+namespace TextRecognizer {
+
+std::optional<QList<std::optional<PageText>>>
+recognizePages(int count, const std::function<QImage(int)>& pictureOf, const QString& languages,
+               const std::function<void()>& pageDone, QString* problem) {
+    const QString names = languages.isEmpty() ? kDefaultLanguages : languages;
+    if (const QString why = languageProblem(names); !why.isEmpty()) {
+        if (problem)
+            *problem = why;
+        return std::nullopt;
+    }
+    std::vector<int> pages(size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        pages[size_t(i)] = i;
+    std::mutex failedMutex;
+    QString failed;
+    auto read = Dispatch::mapped<QList<std::optional<PageText>>>(pages, [&](int i) {
+        std::optional<PageText> text;
+        const QImage picture = pictureOf(i);
+        if (!picture.isNull()) {
+            QString why;
+            text = recognize(picture, names, &why);
+            if (!text) {
+                std::lock_guard lock(failedMutex);
+                failed = why;
+            }
+        }
+        if (pageDone)
+            pageDone();
+        return text;
+    });
+    if (!failed.isEmpty()) {
+        if (problem)
+            *problem = failed;
+        return std::nullopt;
+    }
+    return read;
+}
+
+} // namespace TextRecognizer
