@@ -27,7 +27,7 @@ BarCodeScanner::BarCodeScanner() {
                                      // A chosen picture is read whether or not the camera holds its
                                      // code.
                                      if (!codes.isEmpty())
-                                         report(codes.first().text, false);
+                                         report(codes.first(), false);
                                  });
     setAutoFillBackground(true);
     QPalette p = palette();
@@ -230,13 +230,14 @@ void BarCodeScanner::scanAgain() {
 void BarCodeScanner::didOutputCodes(const QList<DetectedCode>& codes) {
     if (codes.isEmpty() || acted_.isHeld(codes.first().text))
         return;
-    report(codes.first().text, true);
+    report(codes.first(), true);
 }
 
-void BarCodeScanner::report(const QString& text, bool fromCamera) {
+void BarCodeScanner::report(const DetectedCode& code, bool fromCamera) {
+    const QString& text = code.text;
     if (text.isEmpty())
         return;
-    ScanHistory::remember(codes.first(), picture_->delivering());
+    ScanHistory::remember(code, picture_->delivering());
     if (captureSession_)
         captureSession_->stop();
     if (fromCamera)

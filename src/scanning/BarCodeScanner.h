@@ -53,7 +53,7 @@ private:
     void checkCameraAccess();
     void setupCamera();
     void layoutChrome();
-    void report(const QString& text, bool fromCamera);
+    void report(const DetectedCode& code, bool fromCamera);
     void showProblem(const QString& reason);
 
     CameraPreviewView* videoPreviewLayer_ = nullptr;
