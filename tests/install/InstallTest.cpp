@@ -53,7 +53,8 @@ TEST_F(Installed, LaysOutADesktopApplication) {
     const QString id = "app.velunor.qr";
     for (const QString& file :
          {QString("bin/velunor"), QString("libexec/velunor-window"),
-          QString("lib/velunor/velunor-faces.so"), QString("share/velunor/Resources/Info.json"),
+          QString("libexec/velunor-jobs"), QString("lib/velunor/velunor-faces.so"),
+          QString("share/velunor/Resources/Info.json"),
           QString("share/velunor/Resources/icons/AppIcon.svg"),
           "share/applications/" + id + ".desktop", "share/metainfo/" + id + ".metainfo.xml",
           "share/icons/hicolor/scalable/apps/" + id + ".svg", QString("share/man/man1/velunor.1"),
