@@ -5,37 +5,39 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <unistd.h>
 
 namespace {
 
-// The programs sit beside this one in the build tree and in ../libexec once installed.
-std::string program(const char* name) {
+// The programs sit beside this one in the build tree and in ../libexec once installed. Plain C
+// strings: the C++ library would be one more library to load.
+bool locate(const char* name, char (&path)[PATH_MAX]) {
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0)
-        return {};
+        return false;
     self[length] = '\0';
-    std::string folder(self);
-    folder.erase(folder.rfind('/'));
-    for (const std::string& candidate : {folder + '/' + name, folder + "/../libexec/" + name}) {
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
+    if (char* slash = std::strrchr(self, '/'))
+        *slash = '\0';
+    static const char* const folders[] = {"/", "/../libexec/"};
+    for (const char* folder : folders) {
+        const int n = std::snprintf(path, sizeof path, "%s%s%s", self, folder, name);
+        if (n > 0 && n < int(sizeof path) && access(path, X_OK) == 0)
+            return true;
     }
-    return {};
+    return false;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const char* name = argc < 2 ? "velunor-window" : "velunor-jobs";
-    const std::string path = program(name);
-    if (path.empty()) {
+    char path[PATH_MAX];
+    if (!locate(name, path)) {
         std::fprintf(stderr, "velunor: %s is missing, so velunor is not installed whole\n", name);
         return 1;
     }
-    execv(path.c_str(), argv);
-    std::fprintf(stderr, "velunor: cannot start %s: %s\n", path.c_str(), std::strerror(errno));
+    execv(path, argv);
+    std::fprintf(stderr, "velunor: cannot start %s: %s\n", path, std::strerror(errno));
     return 1;
 }
