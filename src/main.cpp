@@ -1,59 +1,43 @@
-#include "cli/CommandLine.h"
-#include "platform/Log.h"
-
-#include <QCoreApplication>
+// The `velunor` command: it loads nothing but the C library and becomes, in the same process,
+// the window program when it is given no arguments, else the jobs' program (which goes on to
+// the window for a file or an option of the window's). Each loads only the libraries it uses.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <unistd.h>
 
 namespace {
 
-// The window lives in a program of its own beside this one (in the build tree) or in
-// ../libexec (installed), so that a job loads only the libraries it uses.
-std::string windowProgram() {
+// The programs sit beside this one in the build tree and in ../libexec once installed. Plain C
+// strings: the C++ library would be one more library to load.
+bool locate(const char* name, char (&path)[PATH_MAX]) {
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0)
-        return {};
+        return false;
     self[length] = '\0';
-    std::string folder(self);
-    folder.erase(folder.rfind('/'));
-    for (const char* relative : {"/velunor-window", "/../libexec/velunor-window"}) {
-        const std::string candidate = folder + relative;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
+    if (char* slash = std::strrchr(self, '/'))
+        *slash = '\0';
+    static const char* const folders[] = {"/", "/../libexec/"};
+    for (const char* folder : folders) {
+        const int n = std::snprintf(path, sizeof path, "%s%s%s", self, folder, name);
+        if (n > 0 && n < int(sizeof path) && access(path, X_OK) == 0)
+            return true;
     }
-    return {};
-}
-
-int runWindow(char** argv) {
-    const std::string program = windowProgram();
-    if (program.empty()) {
-        std::fputs("velunor: the app window is not installed (velunor-window is missing)\n",
-                   stderr);
-        return 1;
-    }
-    // The same process carries on as the window: its id, standard streams and arguments stay.
-    execv(program.c_str(), argv);
-    std::fprintf(stderr, "velunor: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
-    return 1;
+    return false;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    CommandLine::registerBuiltInCommands();
-    if (argc < 2 || !CommandLine::wantsCommandLine(argv[1]))
-        return runWindow(argv);
-    // Command-line jobs paint on QImage with QPainter and draw no text, which needs no
-    // platform plugin and no font database: a core application starts several times faster.
-    QCoreApplication app(argc, argv);
-    // Standard output carries the job's result alone.
-    Log::setEchoToStderr(true);
-    // The raw bytes, not QCoreApplication::arguments(), which has already replaced what is
-    // not UTF-8.
-    return CommandLine::run(argc, argv);
+    const char* name = argc < 2 ? "velunor-window" : "velunor-jobs";
+    char path[PATH_MAX];
+    if (!locate(name, path)) {
+        std::fprintf(stderr, "velunor: %s is missing, so velunor is not installed whole\n", name);
+        return 1;
+    }
+    execv(path, argv);
+    std::fprintf(stderr, "velunor: cannot start %s: %s\n", path, std::strerror(errno));
+    return 1;
 }

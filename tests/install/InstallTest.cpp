@@ -52,7 +52,9 @@ protected:
 TEST_F(Installed, LaysOutADesktopApplication) {
     const QString id = "app.velunor.qr";
     for (const QString& file :
-         {QString("bin/velunor"), QString("share/velunor/Resources/Info.json"),
+         {QString("bin/velunor"), QString("libexec/velunor-window"),
+          QString("libexec/velunor-jobs"), QString("lib/velunor/velunor-faces.so"),
+          QString("share/velunor/Resources/Info.json"),
           QString("share/velunor/Resources/icons/AppIcon.svg"),
           "share/applications/" + id + ".desktop", "share/metainfo/" + id + ".metainfo.xml",
           "share/icons/hicolor/scalable/apps/" + id + ".svg", QString("share/man/man1/velunor.1"),
@@ -143,6 +145,20 @@ TEST_F(Installed, TheInstalledBinaryRunsItsJobsFromTheInstalledBundle) {
     EXPECT_TRUE(
         broken.err.contains("(bundle: " + QDir::cleanPath(at("share/velunor/Resources")) + ")"))
         << broken.err.toStdString();
+}
+
+// With no job named the command becomes the installed window program, which says plainly
+// when there is no display to open on.
+TEST_F(Installed, TheCommandStartsTheInstalledWindowProgram) {
+    QTemporaryDir work;
+    const ProgramRun run =
+        runPatiently(at("bin/velunor"), {},
+                     {.env = {"VELUNOR_HOME=" + home_.path(), "ASAN_OPTIONS=detect_leaks=0"},
+                      .unset = {"VELUNOR_BUNDLE", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+                      .folder = work.path()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains("no display found, so the app window cannot open"))
+        << run.err.toStdString();
 }
 
 TEST_F(Installed, ManualAndCompletionComeFromTheJobsTables) {
