@@ -3,7 +3,6 @@
 #include "FaceFinder.h"
 #include "SquareCropView.h"
 #include "ads/AdHooks.h"
-#include "ui/Theme.h"
 #include "components/Services.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
@@ -11,6 +10,7 @@
 #include "platform/Images.h"
 #include "platform/Navigator.h"
 #include "platform/Storyboard.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -155,11 +155,19 @@ void CreatePhotoResize::ChooseBtn() {
 
 void CreatePhotoResize::present(int source) {
     QPointer<CreatePhotoResize> self(this);
-    picker()->present(navigator(), ImagePicker::Source(source),
-                      [self](std::optional<QImage> picture) {
-                          if (self)
-                              self->didPickPicture(picture);
-                      });
+    picker()->present(
+        navigator(), ImagePicker::Source(source),
+        [self](std::optional<QImage> picture) {
+            if (self)
+                self->didPickPicture(picture);
+        },
+        [self](const QString& file, const QString& problem) {
+            if (self)
+                self->showAlert(QStringLiteral("Photo Cannot Be Used"),
+                                QStringLiteral("\u201c%1\u201d could not be read as a photo: %2. "
+                                               "Choose a JPEG or PNG photo.")
+                                    .arg(file, problem));
+        });
 }
 
 void CreatePhotoResize::didPickPicture(const std::optional<QImage>& picture) {
