@@ -254,9 +254,7 @@ MyDocument::~MyDocument() = default;
 void MyDocument::viewDidLoad() {
     BannerAdManager::shared().loadBanner(this, vwBannerAds, vwBannerAdsHeight,
                                          bannerHostCompletion(vwBannerAds, vwBannerAdsHeight));
-    const QString folder = Locations::documentsFolder();
-    if (QFileInfo(folder).isDir())
-        watcher_->addPath(folder);
+    watchFolder();
     // A save can make the Documents folder itself, which no watch was set on yet.
     NotificationCenter::defaultCenter().addObserver(this, pdfSavedNotification,
                                                     [this] { reloadList(); });
@@ -271,14 +269,36 @@ void MyDocument::viewWillAppear() {
 void MyDocument::reloadList() {
     QString error;
     const QString folder = Locations::documentsFolder();
+    watchFolder();
     if (auto files = listPdfFiles(folder, &error)) {
         pdfFiles = *files;
-        if (!watcher_->directories().contains(folder))
-            watcher_->addPath(folder);
     } else if (QFileInfo(folder).exists()) {
         Log::line(QStringLiteral("Error loading PDF files:"), error);
     }
     rebuildRows();
+}
+
+void MyDocument::watchFolder() {
+    const QString folder = Locations::documentsFolder();
+    QStringList wanted;
+    if (QFileInfo(folder).isDir()) {
+        wanted << folder;
+    } else {
+        // Not made yet (by us or by a file manager copying a PDF there): its nearest
+        // existing parent is watched, so the folder is seen as soon as it appears.
+        QString up = QFileInfo(folder).absoluteFilePath();
+        while (!QFileInfo(up).isDir() && QFileInfo(up).absolutePath() != up)
+            up = QFileInfo(up).absolutePath();
+        if (QFileInfo(up).isDir())
+            wanted << up;
+    }
+    const QStringList watched = watcher_->directories();
+    for (const QString& path : watched)
+        if (!wanted.contains(path))
+            watcher_->removePath(path);
+    for (const QString& path : wanted)
+        if (!watched.contains(path))
+            watcher_->addPath(path);
 }
 
 void MyDocument::rebuildRows() {

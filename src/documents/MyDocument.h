@@ -49,6 +49,8 @@ public:
 
     // Reads the folder again and shows the result.
     void reloadList();
+    // Watches the Documents folder, or while it is missing its nearest parent.
+    void watchFolder();
     QList<MyDocumentCell*> cells() const { return cells_; }
 
     void ShareBtn(int tag);

@@ -14,8 +14,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QLocale>
-#include <mutex>
 #include <QUrl>
+#include <mutex>
 
 namespace PhotoPdfFlow {
 
@@ -152,13 +152,15 @@ void writePdf(std::shared_ptr<PdfDocument> document, const QString& fileName,
 
 void askForName(QPointer<Navigator> nav, std::function<QDateTime()> clock,
                 const QList<PhotoPickerResult>& pictures,
-                std::function<void(const QList<QImage>&)> loaded) {
+                std::function<void(const QList<QImage>&)> loaded, const QString& typed) {
     if (!nav)
         return;
     auto* alert = new AlertController(QStringLiteral("Save PDF"),
                                       QStringLiteral("Enter a name for your PDF"));
     alert->setObjectName(QStringLiteral("namingAlert"));
     QPointer<QLineEdit> field = alert->addTextField(QStringLiteral("PDF Name"));
+    if (field)
+        field->setText(typed);
     alert->addAction(QStringLiteral("Save"), AlertController::ActionStyle::Default,
                      [nav, clock, field, pictures, loaded] {
                          if (!nav || !field)
@@ -167,7 +169,15 @@ void askForName(QPointer<Navigator> nav, std::function<QDateTime()> clock,
                          if (name.isEmpty())
                              return;
                          if (const auto problem = pdfNameProblem(name)) {
-                             presentOkAlert(nav, QStringLiteral("Error"), *problem);
+                             // The photos picked stay: "OK" asks for a name again, with
+                             // the refused one there to mend.
+                             auto* error = new AlertController(QStringLiteral("Error"), *problem);
+                             error->addAction(QStringLiteral("OK"),
+                                              AlertController::ActionStyle::Default,
+                                              [nav, clock, pictures, loaded, name] {
+                                                  askForName(nav, clock, pictures, loaded, name);
+                                              });
+                             nav->presentAlert(error);
                              return;
                          }
                          savePictures(nav, pictures, galleryFileName(name, clock()), loaded);

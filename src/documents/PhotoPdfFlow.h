@@ -45,9 +45,11 @@ void writePdf(std::shared_ptr<PdfDocument> document, const QString& fileName,
 // "Save PDF" / "Enter a name for your PDF" with a "PDF Name" field; on "Save" with a
 // usable name, the pictures are loaded and written as one page each under the gallery
 // name stamped by `clock`. `loaded` hears of the run's pictures on the main queue: none
-// as it starts, then those that loaded, in the pictures' order.
+// as it starts, then those that loaded, in the pictures' order. A refused name is said
+// in an alert whose "OK" asks again (the field holding `typed`), the pictures kept.
 void askForName(QPointer<Navigator> nav, std::function<QDateTime()> clock,
                 const QList<PhotoPickerResult>& pictures,
-                std::function<void(const QList<QImage>&)> loaded = {});
+                std::function<void(const QList<QImage>&)> loaded = {},
+                const QString& typed = QString());
 
 } // namespace PhotoPdfFlow

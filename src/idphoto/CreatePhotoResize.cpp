@@ -156,11 +156,19 @@ void CreatePhotoResize::ChooseBtn() {
 
 void CreatePhotoResize::present(int source) {
     QPointer<CreatePhotoResize> self(this);
-    picker()->present(navigator(), ImagePicker::Source(source),
-                      [self](std::optional<QImage> picture) {
-                          if (self)
-                              self->didPickPicture(picture);
-                      });
+    picker()->present(
+        navigator(), ImagePicker::Source(source),
+        [self](std::optional<QImage> picture) {
+            if (self)
+                self->didPickPicture(picture);
+        },
+        [self](const QString& file, const QString& problem) {
+            if (self)
+                self->showAlert(QStringLiteral("Photo Cannot Be Used"),
+                                QStringLiteral("\u201c%1\u201d could not be read as a photo: %2. "
+                                               "Choose a JPEG or PNG photo.")
+                                    .arg(file, problem));
+        });
 }
 
 void CreatePhotoResize::didPickPicture(const std::optional<QImage>& picture) {

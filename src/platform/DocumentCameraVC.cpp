@@ -20,7 +20,48 @@ namespace {
 struct Found {
     QImage frame;
     std::optional<PageDetector::Quad> quad;
+    QImage content; // a small grey picture of what lies on the page
 };
+
+// What is on the page, small enough to compare frame with frame: the middle of its
+// outline (clear of its edges and of the desk), averaged down to 48 × 64 grey levels.
+QImage pageContent(const QImage& frame, const PageDetector::Quad& quad) {
+    QRectF box = quad.polygon().boundingRect();
+    box.adjust(box.width() * 0.2, box.height() * 0.2, -box.width() * 0.2, -box.height() * 0.2);
+    const QRect area = box.toAlignedRect().intersected(frame.rect());
+    if (area.width() < 8 || area.height() < 8)
+        return {};
+    return frame.copy(area)
+        .scaled(48, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Whether two page pictures show different pages: their grey levels, each taken about
+// its own mean (so a change of light is no change of page), differ on average by more
+// than a camera's noise and a slight shift of the outline make.
+bool differentPage(const QImage& a, const QImage& b) {
+    if (a.isNull() || b.isNull() || a.size() != b.size())
+        return false;
+    auto mean = [](const QImage& image) {
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar* line = image.constScanLine(y);
+            for (int x = 0; x < image.width(); ++x)
+                sum += line[x];
+        }
+        return sum / (image.width() * image.height());
+    };
+    const double ma = mean(a), mb = mean(b);
+    double diff = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* la = a.constScanLine(y);
+        const uchar* lb = b.constScanLine(y);
+        for (int x = 0; x < a.width(); ++x)
+            diff += std::abs((la[x] - ma) - (lb[x] - mb));
+    }
+    constexpr double kDifferentPage = 10.0; // mean grey-level difference out of 255
+    return diff / (a.width() * a.height()) > kDifferentPage;
+}
 
 // Corners this close (a share of the frame's diagonal) count as holding still.
 constexpr double kSteadyShare = 0.015;
@@ -150,11 +191,16 @@ DocumentCameraVC::DocumentCameraVC(std::unique_ptr<CaptureSession> session)
         session_->setParent(nullptr);
         session_->setProcessor(
             [](const QImage& frame) -> std::any {
-                return Found{frame, PageDetector::detect(frame)};
+                Found found{frame, PageDetector::detect(frame), {}};
+                if (found.quad)
+                    found.content = pageContent(frame, *found.quad);
+                return found;
             },
             [this](const std::any& result) {
-                if (const auto* found = std::any_cast<Found>(&result))
+                if (const auto* found = std::any_cast<Found>(&result)) {
+                    liveContent_ = found->content;
                     frameArrived(found->frame, found->quad);
+                }
             });
     }
 }
@@ -237,6 +283,10 @@ void DocumentCameraVC::build() {
     showReview(false);
 }
 
+QString DocumentCameraVC::hint() const {
+    return hint_ ? hint_->text() : QString();
+}
+
 void DocumentCameraVC::viewDidAppear() {
     if (!session_)
         return;
@@ -276,10 +326,18 @@ void DocumentCameraVC::frameArrived(const QImage& frame,
         return;
     }
     const double diagonal = std::hypot(frame.width(), frame.height());
-    if (taken_ && drift(*taken_, *quad) > 4 * kSteadyShare * diagonal)
+    // The page taken is not taken again; it counts as gone once it moves away, or once
+    // another page lies in its place (a page turned in a book or a pile: the outline
+    // stays where it was, what is on it changes).
+    if (taken_ && (drift(*taken_, *quad) > 4 * kSteadyShare * diagonal ||
+                   differentPage(takenContent_, liveContent_)))
         taken_.reset();
-    if (!steadyQuad_ || drift(*steadyQuad_, *quad) > kSteadyShare * diagonal) {
+    // Holding still means the outline and what is on the page: a page being turned is
+    // not taken half-way.
+    if (!steadyQuad_ || drift(*steadyQuad_, *quad) > kSteadyShare * diagonal ||
+        differentPage(steadyContent_, liveContent_)) {
         steadyQuad_ = quad;
+        steadyContent_ = liveContent_;
         steadyFor_.start();
     } else if (autoCapture_ && !taken_ && steadyFor_.elapsed() >= kSteadyMs) {
         capture();
@@ -293,6 +351,7 @@ void DocumentCameraVC::capture() {
         return;
     reviewFrame_ = lastFrame_;
     taken_ = liveQuad_;
+    takenContent_ = liveContent_;
     // Without a page found, the whole picture is the page until the corners are moved.
     const QRectF all(QPointF(0, 0), QSizeF(reviewFrame_.size()));
     preview_->corners = liveQuad_ ? liveQuad_->corners

@@ -35,6 +35,8 @@ public:
 
     // How long the page must hold still before it is taken by itself.
     static constexpr int kSteadyMs = 900;
+    // The line over the picture telling the person what to do next.
+    QString hint() const;
 
     bool autoCapture() const { return autoCapture_; }
     void setAutoCapture(bool on);
@@ -80,6 +82,9 @@ private:
     std::optional<PageDetector::Quad> steadyQuad_;
     // The page last taken: it is not taken again by itself until it leaves or moves.
     std::optional<PageDetector::Quad> taken_;
+    // Small grey pictures of what lay on the page: in the newest frame, when it began to
+    // hold still, and when it was taken.
+    QImage liveContent_, steadyContent_, takenContent_;
     QElapsedTimer steadyFor_;
     bool autoCapture_ = true;
     bool reviewing_ = false;

@@ -5,6 +5,7 @@
 #include "PictureBytes.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QStandardPaths>
 #include <QWidget>
@@ -24,6 +25,11 @@ bool DesktopImagePicker::isSourceAvailable(Source source) const {
 }
 
 void DesktopImagePicker::present(Navigator* navigator, Source source, Completion done) {
+    present(navigator, source, std::move(done), {});
+}
+
+void DesktopImagePicker::present(Navigator* navigator, Source source, Completion done,
+                                 Refused refused) {
     if (source != Source::PhotoLibrary) {
         Dispatch::onMain([done] { done(std::nullopt); });
         return;
@@ -31,7 +37,14 @@ void DesktopImagePicker::present(Navigator* navigator, Source source, Completion
     QWidget* parent = navigator ? navigator->host()->window() : nullptr;
     const QString path = choose_(parent);
     std::optional<QImage> picture;
+    QString problem;
     if (!path.isEmpty())
-        picture = readPicture(path);
-    Dispatch::onMain([done, picture] { done(picture); });
+        picture = readPicture(path, &problem);
+    const bool unreadable = !path.isEmpty() && !picture;
+    Dispatch::onMain([done, refused, picture, unreadable, path, problem] {
+        if (unreadable && refused)
+            refused(QFileInfo(path).fileName(),
+                    problem.isEmpty() ? QStringLiteral("not a picture") : problem);
+        done(picture);
+    });
 }

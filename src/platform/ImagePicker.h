@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 #include <optional>
 
@@ -12,12 +13,21 @@ class ImagePicker {
 public:
     enum class Source { Camera, PhotoLibrary };
     using Completion = std::function<void(std::optional<QImage>)>;
+    // A chosen file that is no readable picture: its name and why, for the person.
+    using Refused = std::function<void(const QString& file, const QString& problem)>;
 
     virtual ~ImagePicker() = default;
     virtual bool isSourceAvailable(Source source) const = 0;
     // Shows the picker; `done` runs on the main queue with the picture, or none when the
     // user cancelled or the picture could not be read.
     virtual void present(Navigator* navigator, Source source, Completion done) = 0;
+    // The same, and `refused` runs (on the main queue, before `done` with none) when the
+    // chosen file cannot be read, so the screen can say so. Pickers whose pictures are
+    // always readable need not override it.
+    virtual void present(Navigator* navigator, Source source, Completion done, Refused refused) {
+        Q_UNUSED(refused);
+        present(navigator, source, std::move(done));
+    }
 };
 
 // The desktop's picker: a file dialog over the user's pictures. It has no camera.
@@ -29,6 +39,7 @@ public:
 
     bool isSourceAvailable(Source source) const override;
     void present(Navigator* navigator, Source source, Completion done) override;
+    void present(Navigator* navigator, Source source, Completion done, Refused refused) override;
 
     // Reads a picture file the way the picker does: turned upright by its orientation
     // tag, refused past kMaxPixels; `problem` gets why not.

@@ -16,6 +16,7 @@
 #include "templates/AnimatedRenderer.h"
 #include "ui/Theme.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -297,6 +298,7 @@ void ShowQRCode::ShareQRCodeBtn() {
     if (imageView->animatedImage() && overlay && !overlay->currentImage().isNull()) {
         const QString path =
             QDir(Locations::ensure(Locations::temporaryFolder())).filePath(kTemporaryGifName);
+        removeTemporaryGifOnQuit();
         QPointer<ShowQRCode> self(this);
         composeAnimatedGIF(path, [self, path](const ComposedGif& composed) {
             if (!self || !composed.bytes)
@@ -313,6 +315,18 @@ void ShowQRCode::ShareQRCodeBtn() {
     if (picture.isNull() || !services() || !services()->shareSheet)
         return;
     services()->shareSheet->present(navigator(), shareButton, ShareItem::picture(picture));
+}
+
+void ShowQRCode::removeTemporaryGifOnQuit() {
+    // The GIF is removed a minute after its sheet closes; quitting sooner must not leave
+    // it behind in the temporary folder.
+    static QMetaObject::Connection onQuit;
+    if (onQuit)
+        return;
+    onQuit = QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] {
+        ++gTemporaryGifGeneration;
+        QFile::remove(QDir(Locations::temporaryFolder()).filePath(kTemporaryGifName));
+    });
 }
 
 void ShowQRCode::shareTemporaryGif(const QString& path) {

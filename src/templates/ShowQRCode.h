@@ -71,6 +71,7 @@ private:
     void composeAnimatedGIF(const QString& path, std::function<void(const ComposedGif&)> done);
     void addGifToLibrary(const QByteArray& gif);
     void shareTemporaryGif(const QString& path);
+    static void removeTemporaryGifOnQuit();
     void showResultAlert(const QString& title, const QString& message);
     PhotoLibrary* photoLibrary() const;
 

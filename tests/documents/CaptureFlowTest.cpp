@@ -288,6 +288,16 @@ TEST_F(PhotoFlow, CancelEmptyNamesAndUnsafeNamesSaveNothing) {
             if (QLatin1String(c.what) == QLatin1String("a slash"))
                 snapshot(window.get(), QStringLiteral("photo-unsafe-name"));
             after->tapAction(QStringLiteral("OK"));
+            spin(20);
+            // The photos are kept: the name is asked again, the refused one there to mend.
+            AlertController* again = nav()->currentAlert();
+            ASSERT_NE(again, nullptr) << c.what;
+            EXPECT_EQ(again->title(), QStringLiteral("Save PDF")) << c.what;
+            EXPECT_EQ(again->textFields()[0]->text(),
+                      c.typed ? QString::fromUtf8(c.typed) : QString(300, QLatin1Char('n')))
+                << c.what;
+            again->tapAction(QStringLiteral("Cancel"));
+            spin(20);
         } else {
             EXPECT_EQ(after, nullptr) << c.what;
         }
@@ -299,6 +309,32 @@ TEST_F(PhotoFlow, CancelEmptyNamesAndUnsafeNamesSaveNothing) {
     for (const QString& entry : parent.entryList(QDir::Files))
         EXPECT_FALSE(entry.endsWith(QLatin1String(".pdf"))) << entry.toStdString();
     EXPECT_TRUE(alertsAtSave.isEmpty());
+}
+
+// A refused name loses nothing: mended at the second asking, the PDF holds the photos
+// picked the first time.
+TEST_F(PhotoFlow, ARefusedNameKeepsThePickedPhotosForTheNextName) {
+    openHome();
+    homeAt(QDateTime(QDate(2024, 12, 16), QTime(9, 30, 5)));
+    AlertController* naming = pickAndAdd({0, 1});
+    ASSERT_NE(naming, nullptr);
+    naming->textFields()[0]->setText(QStringLiteral("trip/day1"));
+    naming->tapAction(QStringLiteral("Save"));
+    spin(20);
+    ASSERT_NE(nav()->currentAlert(), nullptr);
+    nav()->currentAlert()->tapAction(QStringLiteral("OK"));
+    spin(20);
+    AlertController* again = nav()->currentAlert();
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->title(), QStringLiteral("Save PDF"));
+    again->textFields()[0]->setText(QStringLiteral("trip day1"));
+    again->tapAction(QStringLiteral("Save"));
+    ASSERT_TRUE(successShown());
+    const QString name = QStringLiteral("gallery_trip day1_20241216_093005.pdf");
+    EXPECT_EQ(documents(), QStringList{name});
+    const auto pdf = PdfDocument::open(documentPath(name));
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->pageCount(), 2);
 }
 
 TEST_F(PhotoFlow, BrowsedFilesArePickedInTheOrderChosenAndUnreadableOnesAreSkipped) {

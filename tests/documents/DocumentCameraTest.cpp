@@ -8,7 +8,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -98,6 +100,75 @@ TEST_F(DocumentCamera, APageHeldStillIsTakenCroppedKeptAndSavedAsAPdf) {
     ASSERT_TRUE(pdf);
     EXPECT_EQ(pdf->pageCount(), 1);
     EXPECT_EQ(pdf->pageAt(0)->bounds().size(), QSizeF(page.size()));
+}
+
+// A camera held over one picture, changed by the test, at a camera's frame rate.
+class HeldPicture : public FrameSource {
+public:
+    HeldPicture() {
+        timer.setInterval(40);
+        QObject::connect(&timer, &QTimer::timeout, this, [this] {
+            if (!picture.isNull())
+                Q_EMIT frameArrived(picture);
+        });
+    }
+    bool start() override {
+        timer.start();
+        return true;
+    }
+    void stop() override { timer.stop(); }
+    bool isRunning() const override { return timer.isActive(); }
+    QTimer timer;
+    QImage picture;
+};
+
+// The next page lying exactly where the last one lay (a page turned in a book, a sheet
+// taken off a pile): the outline does not move, what is on the page does.
+TEST_F(DocumentCamera, AutomaticCaptureTakesTheNextPageLyingWhereTheLastOneLay) {
+    openHome();
+    auto source = std::make_unique<HeldPicture>();
+    HeldPicture* held = source.get();
+    const QImage first(kPages + QStringLiteral("/tilted.jpg"));
+    ASSERT_FALSE(first.isNull());
+    held->picture = first;
+    auto* camera = new DocumentCameraVC(std::make_unique<CaptureSession>(std::move(source)));
+    nav()->present(camera, PresentationStyle::FullScreen, false);
+    nav()->finishTransition();
+    ASSERT_TRUE(waitUntil([&] { return camera->isReviewing(); }, 8000));
+    const std::array<QPointF, 4> corners = camera->reviewCorners();
+    camera->keepBtn->click();
+    ASSERT_EQ(camera->pages().size(), 1);
+
+    // The same page stays: it is not taken again.
+    spin(DocumentCameraVC::kSteadyMs + 500);
+    EXPECT_FALSE(camera->isReviewing());
+    EXPECT_EQ(camera->hint(), QStringLiteral("Turn to the next page"));
+
+    // The next page: the same sheet in the same place with other writing on it.
+    QImage second = first.convertToFormat(QImage::Format_RGB32);
+    {
+        QPainter painter(&second);
+        // Clean paper inside the outline, then a few thick lines where the first page's
+        // many thin ones were.
+        QPolygonF inside;
+        const QPointF middle = (corners[0] + corners[1] + corners[2] + corners[3]) / 4;
+        for (const QPointF& corner : corners)
+            inside << middle + (corner - middle) * 0.92;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(238, 238, 236));
+        painter.drawPolygon(inside);
+        const QRectF box = inside.boundingRect();
+        painter.setClipRegion(QRegion(inside.toPolygon()));
+        painter.setBrush(QColor(40, 40, 48));
+        for (double y = box.top() + box.height() * 0.2; y < box.bottom() - box.height() * 0.2;
+             y += box.height() / 6)
+            painter.drawRect(QRectF(box.left(), y, box.width(), box.height() / 20));
+    }
+    held->picture = second;
+    ASSERT_TRUE(waitUntil([&] { return camera->isReviewing(); }, 8000))
+        << "the next page is taken by itself";
+    camera->keepBtn->click();
+    EXPECT_EQ(camera->pages().size(), 2);
 }
 
 TEST_F(DocumentCamera, ManualModeWaitsForTheShutterAndCornersCanBeMovedOrRetaken) {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace {
@@ -176,6 +177,29 @@ TEST_F(Library, AnEmptyFolderShowsNoDataAndDeletingTheLastFileBringsItBack) {
     EXPECT_EQ(library->pdfFiles.size(), 1);
     ASSERT_FALSE(log.lines().isEmpty());
     EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("Error deleting file: ")));
+}
+
+// The Documents folder made by someone else (a file manager copying a PDF in) after the
+// library opened: the library sees the folder appear and lists the PDF.
+TEST_F(Library, AFolderMadeAfterTheLibraryOpenedIsFollowed) {
+    const QString folder = Locations::documentsFolder();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_FALSE(QFileInfo::exists(folder));
+    MyDocument* library = openLibrary();
+    ASSERT_NE(library, nullptr);
+    EXPECT_TRUE(library->NoData->isVisible());
+    spin(50);
+
+    QTemporaryDir elsewhere;
+    const QString made = elsewhere.filePath(QStringLiteral("Report.pdf"));
+    writePdf(made, 1);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(made, QDir(folder).filePath(QStringLiteral("Report.pdf"))));
+    ASSERT_TRUE(waitUntil([&] { return library->pdfFiles.size() == 1; }, 3000));
+    EXPECT_EQ(shownNames(library), QStringList{QStringLiteral("Scan Report.pdf")});
+    // From then on the folder itself is followed.
+    makeFiles({QStringLiteral("scan_2.pdf")});
+    EXPECT_TRUE(waitUntil([&] { return library->pdfFiles.size() == 2; }, 3000));
 }
 
 TEST_F(Library, ThePreviewPagesThroughTheFileAndSaysWhichPage) {

@@ -3,7 +3,6 @@
 #include "support/TestUtil.h"
 
 #include "ads/AdHooks.h"
-#include "settings/RemoteSettings.h"
 #include "components/Services.h"
 #include "idphoto/CreatePhotoResize.h"
 #include "idphoto/FaceFinder.h"
@@ -14,10 +13,14 @@
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
 #include "platform/ImagePicker.h"
+#include "settings/RemoteSettings.h"
+
 #include "platform/Navigator.h"
 #include "platform/PhoneWindow.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/Storyboard.h"
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QDir>
 #include <QKeyEvent>
@@ -278,6 +281,44 @@ TEST_F(IdPhotoScreens, PrintSheetIsSavedLikeThePhoto) {
     EXPECT_EQ(saved->title(), QStringLiteral("Saved!"));
     ASSERT_EQ(library.images.size(), 1u);
     EXPECT_EQ(library.images[0].size(), QSize(1181, 1772));
+}
+
+// A chosen file that is no picture is said in an alert naming it; nothing else happens.
+TEST_F(IdPhotoScreens, AnUnreadableChosenFileIsSaidInAnAlert) {
+    QTemporaryDir folder;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"holiday.jpg", "this is a text file, not a photo"},
+        {"empty.png", ""},
+        {"cut.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        DesktopImagePicker desktop([path](QWidget*) { return path; });
+        services.imagePicker = &desktop;
+        CreatePhotoResize* capture = openType(DocumentType::passport);
+        capture->ChoosePhoto->click();
+        AlertController* alert = waitForAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->title(), QStringLiteral("Photo Cannot Be Used"));
+        EXPECT_TRUE(alert->message().contains(QString::fromLatin1(c.name)))
+            << qPrintable(alert->message());
+        ASSERT_TRUE(alert->tapAction(QStringLiteral("OK")));
+        spin(50);
+        EXPECT_EQ(SquareCropView::current(nav()), nullptr);
+        EXPECT_EQ(top<CreatePhotoResize>(), capture);
+        capture->BackBtn();
+        nav()->finishTransition();
+        services.imagePicker = &picker;
+    }
 }
 
 TEST_F(IdPhotoScreens, CancelledPickerOrEditorAndAMissingCameraLeaveTheScreenAsItWas) {

@@ -9,6 +9,7 @@
 #include "support/AccessibilityWalk.h"
 #include "support/LogCapture.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -34,6 +35,15 @@ QImage emptyFrame() {
     QImage frame(390, 844, QImage::Format_RGB32);
     frame.fill(QColor(220, 220, 220));
     return frame;
+}
+
+// With VELUNOR_SCREENSHOTS set, the window is saved there as a PNG.
+void snapshot(QWidget* window, const QString& name) {
+    const QString dir = qEnvironmentVariable("VELUNOR_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 // Presses a focused button the way the keyboard does.
@@ -131,6 +141,8 @@ TEST_F(HeldCodeTest, ACodeInViewIsActedOnOnceUntilItLeavesOrThePersonScansAgain)
         EXPECT_EQ(panel->detail(), c.detail);
         EXPECT_EQ(panel->scanAgainButton()->accessibleName(), QStringLiteral("Scan again"));
         EXPECT_TRUE(panel->scanAgainButton()->hasFocus());
+        snapshot(window.get(), QStringLiteral("scan-again-") +
+                                   QString::fromLatin1(c.fixture).section(QLatin1Char('.'), 0, 0));
 
         // "Scan again" from the keyboard: the code still in view is taken once more.
         pressReturn(panel->scanAgainButton());
@@ -217,6 +229,7 @@ TEST_F(ScannerTest, AFailingCameraSourceSaysWhyOnTheScanner) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
         EXPECT_TRUE(label->text().contains(QStringLiteral("<b>no decoder</b>")));
         EXPECT_TRUE(screen->rect().contains(label->geometry()));
+        snapshot(window.get(), QStringLiteral("camera-problem-") + id);
         nav()->pop(false);
         spin(10);
     }

@@ -197,6 +197,19 @@ TEST_F(ShowQRCodeTest, AnimatedResultIsSharedAsATemporaryGifRemovedAfterAWhile) 
     ShowQRCode::setTemporaryFileLifetime(60 * 1000);
 }
 
+// Quitting within the minute the shared GIF is kept still removes it.
+TEST_F(ShowQRCodeTest, QuittingSoonAfterSharingRemovesTheTemporaryGif) {
+    ShowQRCode* screen = presentAnimated(QStringLiteral("https://example.com/menu"));
+    const QString expected =
+        QDir(Locations::temporaryFolder()).filePath(ShowQRCode::kTemporaryGifName);
+    screen->shareButton->click();
+    ASSERT_TRUE(waitUntil([&] { return !sheet.shown.empty(); }, 8000));
+    ASSERT_TRUE(QFile::exists(expected));
+    // What the application emits as its event loop ends.
+    ASSERT_TRUE(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
+    EXPECT_FALSE(QFile::exists(expected));
+}
+
 TEST_F(ShowQRCodeTest, ATemporaryGifThatCannotBeWrittenIsOnlyLogged) {
     // The temporary folder's place is taken by a file, so nothing can be written there.
     QTemporaryDir home;
