@@ -13,6 +13,7 @@
 #include "platform/LinkOpener.h"
 #include "platform/Log.h"
 #include "platform/Navigator.h"
+#include "platform/Storyboard.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -72,6 +73,10 @@ void BarCodeScanner::buildViews() {
     // Named as every screen's way back is, so walks through the app find it.
     closeButton_->setObjectName(QStringLiteral("BackBtn"));
     pictureButton_ = picture_->makeButton(this);
+    historyButton_ = ScannerChrome::roundButton(QStringLiteral("clock.arrow.circlepath"), 44, 22,
+                                                Qt::white, QStringLiteral("Scan history"), this);
+    historyButton_->setObjectName(QStringLiteral("historyButton"));
+    connect(historyButton_, &QPushButton::clicked, this, &BarCodeScanner::historyButtonTapped);
     connect(flashButton_, &QPushButton::clicked, this, &BarCodeScanner::flashButtonTapped);
     connect(closeButton_, &QPushButton::clicked, this, &BarCodeScanner::closeButtonTapped);
     layoutChrome();
@@ -162,6 +167,10 @@ void BarCodeScanner::layoutChrome() {
                                 (scannerView_->height() - 250) / 2);
     }
     ScannerChrome::placeButtons(this, safe, flashButton_, closeButton_, pictureButton_);
+    // Below the torch, on the same edge.
+    if (historyButton_ && flashButton_)
+        historyButton_->move(width() - 20 - historyButton_->width(),
+                             flashButton_->y() + flashButton_->height() + 12);
 }
 
 void BarCodeScanner::resizeEvent(QResizeEvent* event) {
@@ -215,4 +224,10 @@ void BarCodeScanner::didOutputCodes(const QList<DetectedCode>& codes) {
 
 void BarCodeScanner::openPicture(const QString& path) {
     picture_->open(path);
+}
+
+void BarCodeScanner::historyButtonTapped() {
+    if (storyboard() && navigator())
+        if (Screen* history = storyboard()->instantiate(QStringLiteral("HistoryVC")))
+            navigator()->push(history, true);
 }

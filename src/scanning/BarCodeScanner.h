@@ -28,6 +28,7 @@ public:
     void closeButtonTapped();
     void didOutputCodes(const QList<DetectedCode>& codes);
     void openPicture(const QString& path);
+    void historyButtonTapped();
 
     static CodeKinds scannedKinds();
 
@@ -52,6 +53,7 @@ private:
     QPushButton* flashButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     QPushButton* pictureButton_ = nullptr;
+    QPushButton* historyButton_ = nullptr;
     PictureOpener* picture_ = nullptr;
     bool isFlashOn_ = false;
     bool cameraReady_ = false;

@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/Navigator.h"
 #include "platform/Pasteboard.h"
+#include "platform/Storyboard.h"
 #include "platform/SystemSounds.h"
 
 #include <QPointer>
@@ -52,6 +53,10 @@ void QRScanner::viewDidLoad() {
     buildFlashButton();
     buildCloseButton();
     pictureButton_ = picture_->makeButton(this);
+    historyButton_ = ScannerChrome::roundButton(QStringLiteral("clock.arrow.circlepath"), 44, 22,
+                                                Qt::white, QStringLiteral("Scan history"), this);
+    historyButton_->setObjectName(QStringLiteral("historyButton"));
+    connect(historyButton_, &QPushButton::clicked, this, &QRScanner::historyButtonTapped);
     buildCaptureSession();
     layoutChrome();
 }
@@ -160,6 +165,10 @@ void QRScanner::layoutChrome() {
         scannerFrame_->move(int((width() - scannerFrameWidth_) * 0.5),
                             int((height() - scannerFrameHeight_) * 0.5));
     ScannerChrome::placeButtons(this, safe, flashButton_, closeButton_, pictureButton_);
+    // Below the torch, on the same edge.
+    if (historyButton_ && flashButton_)
+        historyButton_->move(width() - 20 - historyButton_->width(),
+                             flashButton_->y() + flashButton_->height() + 12);
 }
 
 void QRScanner::resizeEvent(QResizeEvent* event) {
@@ -377,4 +386,22 @@ void QRScanner::showAlert(const QString& title, const QString& message,
 
 void QRScanner::openPicture(const QString& path) {
     picture_->open(path);
+}
+
+void QRScanner::actOn(const QString& text) {
+    if (text.isEmpty())
+        return;
+    isScanning_ = false;
+    handleScannedContent(text);
+}
+
+void QRScanner::historyButtonTapped() {
+    if (!storyboard() || !navigator())
+        return;
+    Screen* history = storyboard()->instantiate(QStringLiteral("HistoryVC"));
+    if (!history)
+        return;
+    // A row of the history comes back here to be acted on.
+    connect(history, SIGNAL(actRequested(QString)), this, SLOT(actOn(QString)));
+    navigator()->push(history, true);
 }

@@ -4,12 +4,16 @@
 #include "platform/ContactForm.h"
 #include "scanning/BarCodeScanner.h"
 #include "scanning/CameraPreviewView.h"
+#include "scanning/HistoryVC.h"
 #include "scanning/QRScanner.h"
+#include "scanning/ScanHistory.h"
 #include "support/AccessibilityWalk.h"
 #include "support/LogCapture.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -301,7 +305,8 @@ TEST_F(ScannerTest, ADroppedPictureIsScannedAndOnlyLocalFilesAreTaken) {
 }
 
 TEST_F(ScannerTest, EveryControlHasAName) {
-    for (const QString id : {QStringLiteral("QRScanner"), QStringLiteral("BarCodeScanner")}) {
+    for (const QString id : {QStringLiteral("QRScanner"), QStringLiteral("BarCodeScanner"),
+                             QStringLiteral("HistoryVC")}) {
         auto* screen = open<Screen>(id);
         EXPECT_EQ(Accessibility::unnamedControls(screen), QStringList()) << qPrintable(id);
     }
@@ -312,4 +317,48 @@ TEST_F(ScannerTest, EveryControlHasAName) {
     full.urlAddresses << Contact::Text{Contact::Label::HomePage, "https://example.com"};
     NewContactForm form(full);
     EXPECT_EQ(Accessibility::unnamedControls(&form), QStringList());
+}
+
+// A code acted on goes into the history with its source and a small picture of it; the
+// history, opened from the scanner, acts on a row again through the same interpreter, and
+// the Delete key removes a row from the file too.
+TEST_F(ScannerTest, ActedOnCodesAreKeptAndActedOnAgainFromTheHistory) {
+    ScanHistory& history = ScanHistory::standard();
+    history.clear();
+    auto* qr = open<QRScanner>(QStringLiteral("QRScanner"));
+    qr->openPicture(fixture(QStringLiteral("qr_corner_of_frame.png")));
+    ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
+    alert()->tapAction(QStringLiteral("OK"));
+    ASSERT_EQ(history.entries().size(), 1);
+    EXPECT_EQ(history.entries()[0].text, QStringLiteral("corner code"));
+    EXPECT_EQ(history.entries()[0].kind, QStringLiteral("QR"));
+    EXPECT_EQ(history.entries()[0].source, QStringLiteral("qr_corner_of_frame.png"));
+    EXPECT_FALSE(QImage::fromData(history.entries()[0].thumbnail).isNull());
+
+    auto* button = qr->findChild<QPushButton*>(QStringLiteral("historyButton"));
+    ASSERT_TRUE(button);
+    button->click();
+    auto* screen = qobject_cast<HistoryVC*>(nav()->stack().last());
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->list()->count(), 1);
+    screen->searchField()->setText(QStringLiteral("nothing like it"));
+    EXPECT_EQ(screen->list()->count(), 0);
+    screen->searchField()->setText(QStringLiteral("CORNER"));
+    ASSERT_EQ(screen->list()->count(), 1);
+
+    const int writes = pasteboard.writes;
+    screen->actOn(0);
+    ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
+    EXPECT_EQ(alert()->title(), QStringLiteral("Scanned Text"));
+    EXPECT_EQ(pasteboard.writes, writes + 1);
+    alert()->tapAction(QStringLiteral("OK"));
+
+    button->click();
+    screen = qobject_cast<HistoryVC*>(nav()->stack().last());
+    ASSERT_TRUE(screen);
+    screen->list()->setCurrentRow(0);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen->list(), &del);
+    EXPECT_EQ(screen->list()->count(), 0);
+    EXPECT_TRUE(ScanHistory(history.filePath()).entries().isEmpty());
 }
