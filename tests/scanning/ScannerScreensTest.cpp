@@ -2,6 +2,7 @@
 
 #include "platform/CaptureSession.h"
 #include "platform/ContactForm.h"
+#include "platform/Preferences.h"
 #include "scanning/BarCodeScanner.h"
 #include "scanning/CameraPreviewView.h"
 #include "scanning/HistoryVC.h"
@@ -10,6 +11,7 @@
 #include "support/AccessibilityWalk.h"
 #include "support/LogCapture.h"
 
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -361,4 +363,36 @@ TEST_F(ScannerTest, ActedOnCodesAreKeptAndActedOnAgainFromTheHistory) {
     QCoreApplication::sendEvent(screen->list(), &del);
     EXPECT_EQ(screen->list()->count(), 0);
     EXPECT_TRUE(ScanHistory(history.filePath()).entries().isEmpty());
+}
+
+// A kind turned off in the "Kinds" sheet is no longer read, and stays off for the next
+// scanner; every switch of the sheet has a name.
+TEST_F(ScannerTest, BarcodeKindsTurnedOffAreNotReadAndRemembered) {
+    auto* bar = open<BarCodeScanner>(QStringLiteral("BarCodeScanner"));
+    EXPECT_EQ(BarCodeScanner::chosenKinds(), BarCodeScanner::scannedKinds());
+    bar->kindsButtonTapped();
+    ASSERT_TRUE(bar->kindsSheet() && bar->kindsSheet()->isVisible());
+    EXPECT_EQ(Accessibility::unnamedControls(bar), QStringList());
+    auto* ean8 = bar->kindsSheet()->findChild<QCheckBox*>(QStringLiteral("kind EAN-8"));
+    ASSERT_TRUE(ean8 && ean8->isChecked());
+    ean8->setChecked(false);
+    EXPECT_FALSE(BarCodeScanner::chosenKinds() & CodeKind::EAN8);
+
+    bar->openPicture(fixture(QStringLiteral("ean8_scene_zxing_abort.png")));
+    ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
+    EXPECT_EQ(alert()->title(), QStringLiteral("No Code Found"));
+    alert()->tapAction(QStringLiteral("OK"));
+
+    auto* again = open<BarCodeScanner>(QStringLiteral("BarCodeScanner"));
+    again->kindsButtonTapped();
+    auto* box = again->kindsSheet()->findChild<QCheckBox*>(QStringLiteral("kind EAN-8"));
+    ASSERT_TRUE(box);
+    EXPECT_FALSE(box->isChecked());
+    box->setChecked(true);
+    EXPECT_EQ(BarCodeScanner::chosenKinds(), BarCodeScanner::scannedKinds());
+    again->openPicture(fixture(QStringLiteral("ean8_scene_zxing_abort.png")));
+    ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
+    EXPECT_EQ(alert()->message(), QStringLiteral("Value: 55123457"));
+    // Written now: a flush left for the exit runs after the atomic writer's own statics.
+    Preferences::standard().flush();
 }
