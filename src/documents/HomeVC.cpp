@@ -173,10 +173,20 @@ QWidget* HomeVC::buildTools() {
                               Theme::accentPurple, 1);
     column->addWidget(Theme::sectionLabel(QStringLiteral("QR tools"), content));
     auto* qrCard = new ToolCard(content);
-    auto* qrRow = new QHBoxLayout(qrCard);
+    auto* qrColumn = new QVBoxLayout(qrCard);
+    qrColumn->setSpacing(2);
+    auto* qrRow = new QHBoxLayout;
     qrRow->setSpacing(4);
     for (ToolTile* tile : {scanQRBtn, scanBarcodeBtn, createQRBtn})
         qrRow->addWidget(tile);
+    qrColumn->addLayout(qrRow);
+    qrColumn->addSpacing(4);
+    scanHistoryBtn = row(QStringLiteral("clock.arrow.circlepath"), QStringLiteral("Scan history"),
+                         QStringLiteral("Every code you scanned"), Theme::accentIndigo);
+    scanHistoryBtn->setSeparatorAbove(true);
+    connect(scanHistoryBtn, &QPushButton::clicked, this,
+            [this] { pushScreen(QStringLiteral("HistoryVC")); });
+    qrColumn->addWidget(scanHistoryBtn);
     column->addWidget(qrCard);
     column->addSpacing(8);
 
@@ -228,16 +238,13 @@ QWidget* HomeVC::buildTools() {
     column->addWidget(signCard);
     column->addStretch(1);
 
-    const QList<QPair<ToolTile*, const char*>> names = {{scanQRBtn, "scanQRBtn"},
-                                                        {scanBarcodeBtn, "scanBarcodeBtn"},
-                                                        {createQRBtn, "createQRBtn"},
-                                                        {scanDocumentBtn, "scanDocumentBtn"},
-                                                        {scanIDBtn, "scanIDBtn"},
-                                                        {photosToPdfBtn, "photosToPdfBtn"},
-                                                        {editPdfBtn, "editPdfBtn"},
-                                                        {documentsBtn, "documentsBtn"},
-                                                        {drawSignatureBtn, "drawSignatureBtn"},
-                                                        {signaturesBtn, "signaturesBtn"}};
+    const QList<QPair<ToolTile*, const char*>> names = {
+        {scanQRBtn, "scanQRBtn"},           {scanBarcodeBtn, "scanBarcodeBtn"},
+        {createQRBtn, "createQRBtn"},       {scanDocumentBtn, "scanDocumentBtn"},
+        {scanIDBtn, "scanIDBtn"},           {photosToPdfBtn, "photosToPdfBtn"},
+        {editPdfBtn, "editPdfBtn"},         {documentsBtn, "documentsBtn"},
+        {scanHistoryBtn, "scanHistoryBtn"}, {drawSignatureBtn, "drawSignatureBtn"},
+        {signaturesBtn, "signaturesBtn"}};
     for (const auto& [tile, name] : names)
         tile->setObjectName(QLatin1String(name));
     return content;

@@ -71,6 +71,7 @@ public:
     ToolTile* photosToPdfBtn = nullptr;
     ToolTile* editPdfBtn = nullptr;
     ToolTile* documentsBtn = nullptr;
+    ToolTile* scanHistoryBtn = nullptr;
     ToolTile* drawSignatureBtn = nullptr;
     ToolTile* signaturesBtn = nullptr;
     ToolTile* templatesBtn = nullptr;

@@ -5,6 +5,7 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPolygonF>
 #include <QStringDecoder>
@@ -339,6 +340,59 @@ QList<DetectedCode> readZbar(const Gray& gray, CodeKinds kinds, double scale = 1
     return found;
 }
 
+// The late passes read at most this many pixels (a 1280 x 960 picture).
+constexpr qint64 kLatePixels = 1280 * 960;
+// A large picture file's late passes start only until the picture has taken this many times
+// what its two full-size readings took: a photo without a code then costs about what zbar
+// alone takes on it. A smaller picture reads every pass: its late passes cost no more than a
+// large one's reduced copy.
+constexpr double kLateBudget = 1.5;
+
+// The slant of a code in the picture, from the directions of its strong edges (modulo 90
+// degrees, so bars and the modules of a matrix code agree): the peak of their histogram when
+// it stands well clear of the rest, as the parallel edges of a code make it; none when the
+// edges go every way (a photo without a code) or the peak is upright already.
+std::optional<double> dominantSlant(const Gray& g) {
+    constexpr int kBins = 90;
+    std::array<double, kBins> histogram{};
+    double total = 0;
+    const int step = std::max(1, std::min(g.width, g.height) / 400);
+    for (int y = step; y < g.height - step; y += step) {
+        const uint8_t* row = g.pixels.data() + size_t(y) * g.width;
+        for (int x = step; x < g.width - step; x += step) {
+            const int gx = int(row[x + step]) - int(row[x - step]);
+            const int gy =
+                int(row[x + size_t(step) * g.width]) - int(row[x - size_t(step) * g.width]);
+            const int magnitude = std::abs(gx) + std::abs(gy);
+            if (magnitude < 60)
+                continue;
+            double angle = std::atan2(double(gy), double(gx)) * 180.0 / std::numbers::pi;
+            angle = std::fmod(angle + 360.0, 90.0);
+            histogram[size_t(std::min(kBins - 1, int(angle)))] += magnitude;
+            total += magnitude;
+        }
+    }
+    if (total <= 0)
+        return std::nullopt;
+    int peak = 0;
+    double best = 0;
+    for (int i = 0; i < kBins; ++i) {
+        const double around = histogram[size_t((i + kBins - 1) % kBins)] + histogram[size_t(i)] +
+                              histogram[size_t((i + 1) % kBins)];
+        if (around > best)
+            best = around, peak = i;
+    }
+    // Three bins of ninety hold a thirtieth of evenly spread edges; a code's hold far more.
+    if (best < total * 0.25)
+        return std::nullopt;
+    double slant = peak + 0.5;
+    if (slant > 45)
+        slant -= 90;
+    if (std::abs(slant) < 3)
+        return std::nullopt;
+    return slant;
+}
+
 QImage pictureOf(const Gray& gray, const QList<QPointF>& corners) {
     if (corners.size() != 4)
         return {};
@@ -416,10 +470,29 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
         area = region->toAlignedRect().intersected(image.rect());
     if (area.width() < 8 || area.height() < 8)
         return {};
+    QElapsedTimer clock;
+    clock.start();
+    const bool budgeted =
+        effort == Effort::Picture && qint64(area.width()) * area.height() > kLatePixels;
+    qint64 fullReadingsMs = 0;
+    auto overBudget = [&] {
+        return budgeted && double(clock.elapsed()) > kLateBudget * double(fullReadingsMs);
+    };
     const Gray gray = toGray(image, area);
     const CodeKinds matrix = kinds & kMatrixKinds;
-
     const CodeKinds linear = kinds & ~kMatrixKinds;
+
+    // The late passes read a copy of at most kLatePixels: a code too small to survive that
+    // is one the full-size readings of the first passes were best placed to read, and a photo
+    // without a code costs seconds less.
+    Gray base = gray;
+    double baseScale = 1;
+    while (qint64(base.width) * base.height > kLatePixels) {
+        base = halved(base);
+        baseScale *= 2;
+    }
+    base.offset = {};
+
     qint64 pixelsRead = 0;
     auto readZbar = [&](const Gray& g, CodeKinds k, double scale = 1) {
         pixelsRead += qint64(g.width) * g.height;
@@ -432,15 +505,30 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
     auto zxing = [&](const Gray& g, bool tryHarder, double scale = 1) {
         return readZXing(g, matrix, tryHarder, scale) + readZXing(g, linear, tryHarder, scale);
     };
-    // Each pass is tried only when the ones before it found nothing, so a clean code
-    // costs one quick reading and the work goes to the pictures that need it.
-    QList<std::function<QList<DetectedCode>()>> passes = {
+    // Reads `t`, `base` turned by `degrees`, with the readers that find what upright rows
+    // and columns miss; corners come back in `base`'s coordinates.
+    auto readTurned = [&](double degrees, CodeKinds k) {
+        QTransform back;
+        const Gray t = turned(base, degrees, &back);
+        QList<DetectedCode> found = readZbar(t, k & kZbarKinds & ~CodeKinds(CodeKind::QR));
+        if (found.isEmpty())
+            found = readZXing(t, k & ~kMatrixKinds, true) + readZXing(t, k & kMatrixKinds, true);
+        for (DetectedCode& code : found)
+            for (QPointF& p : code.corners)
+                p = back.map(p);
+        return found;
+    };
+    // The passes in the order of what they find for what they cost (measured on the degraded
+    // corpus of bench/scanning); each is tried only when the ones before it found nothing, so
+    // a clean code costs one quick reading. The first two read the picture at full size, the
+    // rest `base`.
+    const QList<std::function<QList<DetectedCode>()>> passes = {
         [&] { return zxing(gray, false); },
         [&] { return readZbar(gray, kinds); },
-        [&] { return zxing(gray, true); },
-        [&] { return zxing(inverted(gray), true); },
+        [&] { return zxing(base, true); },
+        [&] { return zxing(inverted(base), true); },
         [&] {
-            const Gray faint = stretched(gray);
+            const Gray faint = stretched(base);
             QList<DetectedCode> found = readZbar(faint, kinds);
             if (found.isEmpty())
                 found = readZXing(faint, matrix, true);
@@ -448,16 +536,16 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
         },
         [&] {
             // Blur spread over many pixels reads better at half the size.
-            if (gray.width < 200 || gray.height < 200)
+            if (base.width < 200 || base.height < 200)
                 return QList<DetectedCode>();
-            const Gray half = halved(gray);
+            const Gray half = halved(base);
             QList<DetectedCode> found = readZbar(half, kinds, 2);
             if (found.isEmpty())
                 found = zxing(half, true, 2);
             return found;
         },
         [&] {
-            const Gray sharp = sharpened(gray);
+            const Gray sharp = sharpened(base);
             QList<DetectedCode> found = readZbar(sharp, kinds);
             if (found.isEmpty())
                 found = zxing(sharp, true);
@@ -470,7 +558,7 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
             if (!linear)
                 return found;
             for (Along along : {Along::Columns, Along::Rows}) {
-                const Gray calm = smoothed(gray, 3, along);
+                const Gray calm = smoothed(base, 3, along);
                 found = readZbar(calm, linear);
                 if (found.isEmpty())
                     found = readZXing(calm, linear, true);
@@ -480,28 +568,26 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
             return found;
         },
         [&] {
-            QList<DetectedCode> found;
+            // A code on a slant: its edges share one direction (two, at right angles, for a
+            // matrix code), which a picture without a code seldom has. Turned by that angle it
+            // stands upright, where every reader is at its best (ZXing reads Aztec only
+            // within a few degrees of upright, MaxiCode only upright).
+            const std::optional<double> slant = dominantSlant(base);
+            if (!slant)
+                return QList<DetectedCode>();
+            QList<DetectedCode> found = readTurned(-*slant, kinds);
+            // 1-D readers scan rows and columns, so a code turned by 45 degrees escapes both:
+            // the fixed turns cover slants the measure above reads wrongly.
             const CodeKinds rowRead = linear | (kinds & CodeKind::PDF417);
-            if (!rowRead)
-                return found;
             for (double degrees : {45.0, -45.0, 22.5, -22.5, 67.5, -67.5}) {
+                if (!found.isEmpty() || !rowRead || overBudget())
+                    break;
                 // A long, thin picture turned is a square many times its size (a 58 x 10042
                 // strip turned by 45 degrees is 51 M pixels, minutes of reading): turns
                 // past four times the picture are left out.
-                if (turnedArea(gray, degrees) > 4.0 * double(gray.width) * gray.height)
+                if (turnedArea(base, degrees) > 4.0 * double(base.width) * base.height)
                     continue;
-                QTransform back;
-                const Gray t = turned(gray, degrees, &back);
-                QList<DetectedCode> more = readZbar(t, linear);
-                if (more.isEmpty())
-                    more =
-                        readZXing(t, linear, true) + readZXing(t, rowRead & CodeKind::PDF417, true);
-                for (DetectedCode& code : more)
-                    for (QPointF& p : code.corners)
-                        p = back.map(p);
-                found += more;
-                if (!found.isEmpty())
-                    break;
+                found = readTurned(degrees, rowRead);
             }
             return found;
         },
@@ -509,7 +595,17 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
     const int passCount = effort == Effort::Frame ? kFramePasses : int(passes.size());
     QList<DetectedCode> found;
     for (int i = 0; i < passCount && found.isEmpty(); ++i) {
-        addNew(found, passes[i]());
+        // Past the picture's time budget, what is left is not worth the wait.
+        if (i == kFramePasses)
+            fullReadingsMs = clock.elapsed();
+        if (i >= kFramePasses && overBudget())
+            break;
+        QList<DetectedCode> more = passes[i]();
+        if (i >= kFramePasses)
+            for (DetectedCode& code : more)
+                for (QPointF& p : code.corners)
+                    p = gray.offset + p * baseScale;
+        addNew(found, more);
         if (!found.isEmpty() && stats)
             stats->pass = i;
     }

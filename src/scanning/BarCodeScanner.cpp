@@ -13,15 +13,20 @@
 #include "platform/LinkOpener.h"
 #include "platform/Log.h"
 #include "platform/Navigator.h"
+#include "platform/Preferences.h"
+#include "platform/Storyboard.h"
+#include "ui/Theme.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QVBoxLayout>
 
 BarCodeScanner::BarCodeScanner() {
     setObjectName(QStringLiteral("BarCodeScanner"));
-    picture_ = new PictureOpener(this, scannedKinds(),
+    picture_ = new PictureOpener(this, chosenKinds(),
                                  QStringLiteral("No barcode was found in this picture."),
                                  [this](const QList<DetectedCode>& codes) {
                                      // A chosen picture is read whether or not the camera holds its
@@ -29,6 +34,7 @@ BarCodeScanner::BarCodeScanner() {
                                      if (!codes.isEmpty())
                                          report(codes.first(), false);
                                  });
+    kinds_ = std::make_shared<std::atomic<int>>(int(chosenKinds().toInt()));
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::black);
@@ -81,6 +87,14 @@ void BarCodeScanner::buildViews() {
     scanAgainPanel_ = new ScanAgainPanel(this);
     connect(scanAgainPanel_, &ScanAgainPanel::scanAgain, this, &BarCodeScanner::scanAgain);
     problemLabel_ = ScannerChrome::problemLabel(this);
+    historyButton_ = ScannerChrome::roundButton(QStringLiteral("clock.arrow.circlepath"), 44, 22,
+                                                Qt::white, QStringLiteral("Scan history"), this);
+    historyButton_->setObjectName(QStringLiteral("historyButton"));
+    connect(historyButton_, &QPushButton::clicked, this, &BarCodeScanner::historyButtonTapped);
+    kindsButton_ = ScannerChrome::roundButton(QStringLiteral("slider.horizontal.3"), 44, 22,
+                                              Qt::white, QStringLiteral("Barcode kinds"), this);
+    kindsButton_->setObjectName(QStringLiteral("kindsButton"));
+    connect(kindsButton_, &QPushButton::clicked, this, &BarCodeScanner::kindsButtonTapped);
     connect(flashButton_, &QPushButton::clicked, this, &BarCodeScanner::flashButtonTapped);
     connect(closeButton_, &QPushButton::clicked, this, &BarCodeScanner::closeButtonTapped);
     layoutChrome();
@@ -140,12 +154,13 @@ void BarCodeScanner::setupCamera() {
         return;
     }
     captureSession_ = std::make_unique<CaptureSession>(std::move(source));
-    const CodeKinds kinds = scannedKinds();
+    const std::shared_ptr<std::atomic<int>> kinds = kinds_;
     QPointer<BarCodeScanner> self(this);
     // No region of interest: a code anywhere in the picture counts.
     captureSession_->setProcessor(
         [kinds](const QImage& frame) -> std::any {
-            return CodeDetector::detect(frame, kinds, std::nullopt, CodeDetector::Effort::Frame);
+            return CodeDetector::detect(frame, CodeKinds::fromInt(kinds->load()), std::nullopt,
+                                        CodeDetector::Effort::Frame);
         },
         [self](const std::any& result) {
             const auto* codes = std::any_cast<QList<DetectedCode>>(&result);
@@ -179,6 +194,15 @@ void BarCodeScanner::layoutChrome() {
                                                        : height() - safe.bottom() - 40);
     if (problemLabel_ && problemLabel_->isVisible())
         ScannerChrome::showProblem(problemLabel_, problemLabel_->text());
+    // Below the torch, on the same edge.
+    if (historyButton_ && flashButton_)
+        historyButton_->move(width() - 20 - historyButton_->width(),
+                             flashButton_->y() + flashButton_->height() + 12);
+    if (kindsButton_ && historyButton_)
+        kindsButton_->move(historyButton_->x(),
+                           historyButton_->y() + historyButton_->height() + 12);
+    if (kindsSheet_)
+        kindsSheet_->setGeometry(rect());
 }
 
 void BarCodeScanner::showProblem(const QString& reason) {
@@ -267,4 +291,102 @@ void BarCodeScanner::report(const DetectedCode& code, bool fromCamera) {
 
 void BarCodeScanner::openPicture(const QString& path) {
     picture_->open(path);
+}
+
+void BarCodeScanner::historyButtonTapped() {
+    if (storyboard() && navigator())
+        if (Screen* history = storyboard()->instantiate(QStringLiteral("HistoryVC")))
+            navigator()->push(history, true);
+}
+
+namespace {
+const QString kKindsOffKey = QStringLiteral("barcodeKindsOff");
+}
+
+CodeKinds BarCodeScanner::chosenKinds() {
+    CodeKinds kinds = scannedKinds();
+    const QStringList off = Preferences::standard()
+                                .textValue(kKindsOffKey)
+                                .value_or(QString())
+                                .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& name : off)
+        if (const std::optional<CodeKind> kind = CodeDetector::kindNamed(name))
+            kinds &= ~CodeKinds(*kind);
+    return kinds;
+}
+
+void BarCodeScanner::setChosenKinds(CodeKinds kinds) {
+    // The kinds turned off are kept, so a kind added later starts on.
+    QStringList off;
+    for (CodeKind kind : CodeDetector::kindList())
+        if ((scannedKinds() & kind) && !(kinds & kind))
+            off << CodeDetector::kindName(kind);
+    Preferences::standard().setText(kKindsOffKey, off.join(QLatin1Char(',')));
+}
+
+void BarCodeScanner::kindsButtonTapped() {
+    if (kindsSheet_) {
+        kindsSheet_->show();
+        kindsSheet_->raise();
+        return;
+    }
+    // A sheet over the scanner: the picture dimmed behind a card of switches.
+    kindsSheet_ = new QWidget(this);
+    kindsSheet_->setObjectName(QStringLiteral("kindsSheet"));
+    kindsSheet_->setAttribute(Qt::WA_StyledBackground);
+    kindsSheet_->setStyleSheet(QStringLiteral("#kindsSheet { background: rgba(0,0,0,120); }"));
+    kindsSheet_->setGeometry(rect());
+    auto* outer = new QVBoxLayout(kindsSheet_);
+    outer->setContentsMargins(20, 60, 20, 40);
+    outer->addStretch(1);
+    auto* card = new QWidget(kindsSheet_);
+    card->setObjectName(QStringLiteral("kindsCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(
+        QStringLiteral("#kindsCard { background: white; border-radius: 20px; }"
+                       "QCheckBox { font-size: 15px; color: #14151F; padding: 3px 0; }"
+                       "QCheckBox:focus { color: #5B5FEF; }"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(2);
+    auto* title = new QLabel(QStringLiteral("Kinds"), card);
+    title->setFont(Theme::font(20, QFont::Bold));
+    column->addWidget(title);
+    auto* hint = new QLabel(QStringLiteral("Fewer kinds read each camera picture sooner."), card);
+    hint->setWordWrap(true);
+    hint->setStyleSheet(QStringLiteral("color: #6B6E80; font-size: 13px;"));
+    column->addWidget(hint);
+    const CodeKinds chosen = chosenKinds();
+    for (CodeKind kind : CodeDetector::kindList()) {
+        if (!(scannedKinds() & kind))
+            continue;
+        const QString name = CodeDetector::kindName(kind);
+        auto* box = new QCheckBox(name, card);
+        box->setObjectName(QStringLiteral("kind ") + name);
+        box->setAccessibleName(name);
+        box->setChecked(chosen & kind);
+        QPointer<BarCodeScanner> self(this);
+        connect(box, &QCheckBox::toggled, this, [self, kind](bool on) {
+            CodeKinds kinds = chosenKinds();
+            kinds.setFlag(kind, on);
+            setChosenKinds(kinds);
+            if (!self)
+                return;
+            self->kinds_->store(int(kinds.toInt()));
+            self->picture_->setKinds(kinds);
+        });
+        column->addWidget(box);
+    }
+    auto* done = new QPushButton(QStringLiteral("Done"), card);
+    done->setObjectName(QStringLiteral("kindsDone"));
+    done->setAccessibleName(QStringLiteral("Done"));
+    done->setFixedHeight(44);
+    done->setStyleSheet(Theme::primaryButtonStyle());
+    connect(done, &QPushButton::clicked, kindsSheet_, &QWidget::hide);
+    column->addSpacing(8);
+    column->addWidget(done);
+    outer->addWidget(card);
+    kindsSheet_->show();
+    kindsSheet_->raise();
+    done->setFocus();
 }

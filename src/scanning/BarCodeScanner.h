@@ -5,6 +5,7 @@
 #include "platform/Screen.h"
 
 #include <QList>
+#include <atomic>
 #include <memory>
 
 class CaptureSession;
@@ -35,8 +36,16 @@ public:
     void didProcessFrame(const QList<DetectedCode>& codes);
     void scanAgain();
     void openPicture(const QString& path);
+    void historyButtonTapped();
 
     static CodeKinds scannedKinds();
+    // The kinds the person left on in the "Kinds" sheet (all at first), remembered in the
+    // preferences.
+    static CodeKinds chosenKinds();
+    static void setChosenKinds(CodeKinds kinds);
+    // Shows the "Kinds" sheet: a switch a kind; fewer kinds make each camera frame quicker.
+    void kindsButtonTapped();
+    QWidget* kindsSheet() const { return kindsSheet_; }
 
     CaptureSession* captureSession() const { return captureSession_.get(); }
     bool isFlashOn() const { return isFlashOn_; }
@@ -63,6 +72,11 @@ private:
     QPushButton* flashButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     QPushButton* pictureButton_ = nullptr;
+    QPushButton* historyButton_ = nullptr;
+    QPushButton* kindsButton_ = nullptr;
+    QWidget* kindsSheet_ = nullptr;
+    // Read by the camera's worker thread for every frame.
+    std::shared_ptr<std::atomic<int>> kinds_;
     PictureOpener* picture_ = nullptr;
     ScanAgainPanel* scanAgainPanel_ = nullptr;
     QLabel* problemLabel_ = nullptr;

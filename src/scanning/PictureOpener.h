@@ -23,6 +23,7 @@ public:
     // The "Open a picture" button, made on `parent` (the screen builds it with its views).
     QPushButton* makeButton(QWidget* parent);
     void open(const QString& path);
+    void setKinds(CodeKinds kinds) { kinds_ = kinds; }
     // The name of the picture whose codes are being handed to `found`; empty otherwise
     // (the codes come from the camera).
     QString delivering() const { return delivering_; }

@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/Navigator.h"
 #include "platform/Pasteboard.h"
+#include "platform/Storyboard.h"
 #include "platform/SystemSounds.h"
 
 #include <QLabel>
@@ -61,6 +62,10 @@ void QRScanner::viewDidLoad() {
     scanAgainPanel_ = new ScanAgainPanel(this);
     connect(scanAgainPanel_, &ScanAgainPanel::scanAgain, this, &QRScanner::scanAgain);
     problemLabel_ = ScannerChrome::problemLabel(this);
+    historyButton_ = ScannerChrome::roundButton(QStringLiteral("clock.arrow.circlepath"), 44, 22,
+                                                Qt::white, QStringLiteral("Scan history"), this);
+    historyButton_->setObjectName(QStringLiteral("historyButton"));
+    connect(historyButton_, &QPushButton::clicked, this, &QRScanner::historyButtonTapped);
     buildCaptureSession();
     layoutChrome();
 }
@@ -180,6 +185,10 @@ void QRScanner::layoutChrome() {
                                                        : height() - safe.bottom() - 40);
     if (problemLabel_ && problemLabel_->isVisible())
         ScannerChrome::showProblem(problemLabel_, problemLabel_->text());
+    // Below the torch, on the same edge.
+    if (historyButton_ && flashButton_)
+        historyButton_->move(width() - 20 - historyButton_->width(),
+                             flashButton_->y() + flashButton_->height() + 12);
 }
 
 void QRScanner::resizeEvent(QResizeEvent* event) {
@@ -448,4 +457,22 @@ void QRScanner::showAlert(const QString& title, const QString& message,
 
 void QRScanner::openPicture(const QString& path) {
     picture_->open(path);
+}
+
+void QRScanner::actOn(const QString& text) {
+    if (text.isEmpty())
+        return;
+    isScanning_ = false;
+    handleScannedContent(text);
+}
+
+void QRScanner::historyButtonTapped() {
+    if (!storyboard() || !navigator())
+        return;
+    Screen* history = storyboard()->instantiate(QStringLiteral("HistoryVC"));
+    if (!history)
+        return;
+    // A row of the history comes back here to be acted on.
+    connect(history, SIGNAL(actRequested(QString)), this, SLOT(actOn(QString)));
+    navigator()->push(history, true);
 }

@@ -43,6 +43,13 @@ public:
     void openPicture(const QString& path);
     // A picture handed to the app from outside (its command line, a drop on the window).
     Q_INVOKABLE void openFile(const QString& path) { openPicture(path); }
+public slots:
+    // A text from the history, acted on as a code just read (scanning pauses as for one).
+    void actOn(const QString& text);
+
+public:
+    // Opens the history of scanned codes; a row's text comes back to this scanner.
+    void historyButtonTapped();
 
     // The interpreter.
     void handleScannedContent(const QString& text);
@@ -90,6 +97,7 @@ private:
     QPushButton* flashButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     QPushButton* pictureButton_ = nullptr;
+    QPushButton* historyButton_ = nullptr;
     PictureOpener* picture_ = nullptr;
     ScanAgainPanel* scanAgainPanel_ = nullptr;
     QLabel* problemLabel_ = nullptr;

@@ -1,4 +1,4 @@
 #pragma once
 
-// Registers the scanner screens ("QRScanner", "BarCodeScanner") with the storyboard.
+// Registers the scanner screens ("QRScanner", "BarCodeScanner", "HistoryVC") with the storyboard.
 void registerScanningScreens();

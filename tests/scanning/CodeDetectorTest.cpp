@@ -54,9 +54,10 @@ QImage askew(const QImage& code, double degrees, int blurs) {
 } // namespace
 
 // Every kind the readers know, each upright and clean, then turned by 12 degrees with a
-// light blur; GS1 texts come as the reader that read them gives them. Neither library reads
-// a turned Aztec (ZXing 1.4 up to about 5 degrees) or MaxiCode (upright only), nor this PDF417
-// once blurred: those are held to their clean reading.
+// light blur; GS1 texts come as the reader that read them gives them. ZXing 1.4 reads Aztec
+// only within a few degrees of upright: the detector stands it upright first. Neither library
+// reads a turned MaxiCode (upright only) nor this PDF417 once blurred: those are held to their
+// clean reading.
 TEST(CodeDetector, ReadsEveryKindCleanAndTurnedWithALightBlur) {
     struct Case {
         const char* file;
@@ -64,7 +65,7 @@ TEST(CodeDetector, ReadsEveryKindCleanAndTurnedWithALightBlur) {
         bool turnedToo = true;
     };
     const Case cases[] = {
-        {"kind_aztec.png", "Aztec: M1DOE/JOHN EABC123 LHRJFK", false},
+        {"kind_aztec.png", "Aztec: M1DOE/JOHN EABC123 LHRJFK"},
         {"kind_datamatrix.png", "Data Matrix: Lot 42 exp 2027"},
         {"kind_datamatrix_gs1.png", "Data Matrix: 01095060001343521720122510ABC123"},
         {"kind_databar.png", "GS1 DataBar: 09501101530010"},

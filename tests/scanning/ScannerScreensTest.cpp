@@ -2,18 +2,23 @@
 
 #include "platform/CaptureSession.h"
 #include "platform/ContactForm.h"
+#include "platform/Preferences.h"
 #include "scanning/BarCodeScanner.h"
 #include "scanning/CameraPreviewView.h"
+#include "scanning/HistoryVC.h"
 #include "scanning/QRScanner.h"
+#include "scanning/ScanHistory.h"
 #include "scanning/ScannerChrome.h"
 #include "support/AccessibilityWalk.h"
 #include "support/LogCapture.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -513,7 +518,8 @@ TEST_F(ScannerTest, ADroppedPictureIsScannedAndOnlyLocalFilesAreTaken) {
 }
 
 TEST_F(ScannerTest, EveryControlHasAName) {
-    for (const QString id : {QStringLiteral("QRScanner"), QStringLiteral("BarCodeScanner")}) {
+    for (const QString id : {QStringLiteral("QRScanner"), QStringLiteral("BarCodeScanner"),
+                             QStringLiteral("HistoryVC")}) {
         auto* screen = open<Screen>(id);
         EXPECT_EQ(Accessibility::unnamedControls(screen), QStringList()) << qPrintable(id);
     }
@@ -541,4 +547,80 @@ TEST_F(ScannerTest, MarkupInAScannedCodeIsShownAsItsCharacters) {
         EXPECT_TRUE(message->text().contains(QLatin1String(shown))) << shown;
     // Every line fits: the label has the height its wrapped text needs.
     EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+}
+
+// A code acted on goes into the history with its source and a small picture of it; the
+// history, opened from the scanner, acts on a row again through the same interpreter, and
+// the Delete key removes a row from the file too.
+TEST_F(ScannerTest, ActedOnCodesAreKeptAndActedOnAgainFromTheHistory) {
+    ScanHistory& history = ScanHistory::standard();
+    history.clear();
+    auto* qr = open<QRScanner>(QStringLiteral("QRScanner"));
+    qr->openPicture(fixture(QStringLiteral("qr_corner_of_frame.png")));
+    ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
+    alert()->tapAction(QStringLiteral("OK"));
+    ASSERT_EQ(history.entries().size(), 1);
+    EXPECT_EQ(history.entries()[0].text, QStringLiteral("corner code"));
+    EXPECT_EQ(history.entries()[0].kind, QStringLiteral("QR"));
+    EXPECT_EQ(history.entries()[0].source, QStringLiteral("qr_corner_of_frame.png"));
+    EXPECT_FALSE(QImage::fromData(history.entries()[0].thumbnail).isNull());
+
+    auto* button = qr->findChild<QPushButton*>(QStringLiteral("historyButton"));
+    ASSERT_TRUE(button);
+    button->click();
+    auto* screen = qobject_cast<HistoryVC*>(nav()->stack().last());
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->list()->count(), 1);
+    screen->searchField()->setText(QStringLiteral("nothing like it"));
+    EXPECT_EQ(screen->list()->count(), 0);
+    screen->searchField()->setText(QStringLiteral("CORNER"));
+    ASSERT_EQ(screen->list()->count(), 1);
+
+    const int writes = pasteboard.writes;
+    screen->actOn(0);
+    ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
+    EXPECT_EQ(alert()->title(), QStringLiteral("Scanned Text"));
+    EXPECT_EQ(pasteboard.writes, writes + 1);
+    alert()->tapAction(QStringLiteral("OK"));
+
+    button->click();
+    screen = qobject_cast<HistoryVC*>(nav()->stack().last());
+    ASSERT_TRUE(screen);
+    screen->list()->setCurrentRow(0);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen->list(), &del);
+    EXPECT_EQ(screen->list()->count(), 0);
+    EXPECT_TRUE(ScanHistory(history.filePath()).entries().isEmpty());
+}
+
+// A kind turned off in the "Kinds" sheet is no longer read, and stays off for the next
+// scanner; every switch of the sheet has a name.
+TEST_F(ScannerTest, BarcodeKindsTurnedOffAreNotReadAndRemembered) {
+    auto* bar = open<BarCodeScanner>(QStringLiteral("BarCodeScanner"));
+    EXPECT_EQ(BarCodeScanner::chosenKinds(), BarCodeScanner::scannedKinds());
+    bar->kindsButtonTapped();
+    ASSERT_TRUE(bar->kindsSheet() && bar->kindsSheet()->isVisible());
+    EXPECT_EQ(Accessibility::unnamedControls(bar), QStringList());
+    auto* ean8 = bar->kindsSheet()->findChild<QCheckBox*>(QStringLiteral("kind EAN-8"));
+    ASSERT_TRUE(ean8 && ean8->isChecked());
+    ean8->setChecked(false);
+    EXPECT_FALSE(BarCodeScanner::chosenKinds() & CodeKind::EAN8);
+
+    bar->openPicture(fixture(QStringLiteral("ean8_scene_zxing_abort.png")));
+    ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
+    EXPECT_EQ(alert()->title(), QStringLiteral("No Code Found"));
+    alert()->tapAction(QStringLiteral("OK"));
+
+    auto* again = open<BarCodeScanner>(QStringLiteral("BarCodeScanner"));
+    again->kindsButtonTapped();
+    auto* box = again->kindsSheet()->findChild<QCheckBox*>(QStringLiteral("kind EAN-8"));
+    ASSERT_TRUE(box);
+    EXPECT_FALSE(box->isChecked());
+    box->setChecked(true);
+    EXPECT_EQ(BarCodeScanner::chosenKinds(), BarCodeScanner::scannedKinds());
+    again->openPicture(fixture(QStringLiteral("ean8_scene_zxing_abort.png")));
+    ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
+    EXPECT_EQ(alert()->message(), QStringLiteral("Value: 55123457"));
+    // Written now: a flush left for the exit runs after the atomic writer's own statics.
+    Preferences::standard().flush();
 }
