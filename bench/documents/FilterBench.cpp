@@ -3,14 +3,14 @@
 // its own memory-mapped cache (.mpc) and writes nowhere (null:), so what it spends is
 // mostly the operation; its bare read (no operation) is timed too, to subtract.
 //   build/release/bench/documents/filters_bench
-#include "documents/PageFlattening.h"
+#include "documents/PdfEdit.h"
 #include "platform/ImageFilters.h"
 #include "platform/PdfDocument.h"
 
-#include <QGuiApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -40,7 +40,8 @@ QImage makePage() {
     p.setPen(QColor(30, 30, 40));
     for (int line = 0; line < 30; ++line)
         p.drawText(300, 1700 + line * 58,
-                   QStringLiteral("The quick brown fox jumps over the lazy dog %1 — 0123456789").arg(line));
+                   QStringLiteral("The quick brown fox jumps over the lazy dog %1 — 0123456789")
+                       .arg(line));
     return page;
 }
 
@@ -87,30 +88,56 @@ void magick(benchmark::State& state, QStringList operation) {
 }
 
 using K = ImageFilters::Kind;
-BENCHMARK_CAPTURE(ours, Grayscale, K::Mono)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK_CAPTURE(ours, Sepia, K::Sepia)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK_CAPTURE(ours, Chrome, K::Chrome)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK_CAPTURE(ours, Grayscale, K::Mono)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
+BENCHMARK_CAPTURE(ours, Sepia, K::Sepia)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
+BENCHMARK_CAPTURE(ours, Chrome, K::Chrome)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 BENCHMARK_CAPTURE(ours, Noir, K::Noir)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK_CAPTURE(ours, CleanPage, K::Clean)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK_CAPTURE(magick, ReadOnly, QStringList{})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(ours, CleanPage, K::Clean)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
+BENCHMARK_CAPTURE(magick, ReadOnly, QStringList{})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 BENCHMARK_CAPTURE(magick, ColorspaceGray, QStringList{"-colorspace", "Gray"})
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 BENCHMARK_CAPTURE(magick, SepiaTone80, QStringList{"-sepia-tone", "80%"})
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK_CAPTURE(magick, ChromeLike, QStringList{"-modulate", "100,130", "-sigmoidal-contrast", "3x50%"})
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK_CAPTURE(magick, NoirLike, QStringList{"-grayscale", "Rec601Luma", "-sigmoidal-contrast", "7x50%"})
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(magick, ChromeLike,
+                  QStringList{"-modulate", "100,130", "-sigmoidal-contrast", "3x50%"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(magick, NoirLike,
+                  QStringList{"-grayscale", "Rec601Luma", "-sigmoidal-contrast", "7x50%"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
-// Saving as the editor does: every page of a 20-page scan (A4 pictures, as capture makes
-// them) flattened with a signature and a text at the display scale of 2, then written.
+// Saving as the editor does: a 20-page scan (A4 pictures, as capture makes them) with a
+// signature on one page and a text on another.
 // Reports the time, the bytes written and the input's bytes.
 void saveTwentyPages(benchmark::State& state) {
     static QTemporaryDir dir;
     const QString input = dir.filePath(QStringLiteral("scan.pdf"));
     if (!QFileInfo::exists(input)) {
         PdfDocument scan;
-        const QImage a4 = makePage().scaled(1240, 1754, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage a4 =
+            makePage().scaled(1240, 1754, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         for (int i = 0; i < 20; ++i)
             scan.appendPage(PdfPage::fromImage(a4));
         scan.write(input);
@@ -127,35 +154,29 @@ void saveTwentyPages(benchmark::State& state) {
         p.setPen(QPen(QColor(20, 30, 120), 6));
         p.drawLine(10, 120, 390, 30);
     }
-    OverlaySnapshot sign;
-    sign.kind = OverlaySnapshot::Kind::Image;
-    sign.image = signature;
-    sign.center = QPointF(195, 400);
-    sign.shownSize = QSizeF(200, 100);
-    sign.frame = QRectF(95, 350, 200, 100);
-    OverlaySnapshot text;
-    text.kind = OverlaySnapshot::Kind::Text;
-    text.text = QStringLiteral("APPROVED");
-    text.font = QFont(QStringLiteral("DejaVu Sans"));
-    text.font.setPixelSize(24);
-    text.color = Qt::red;
-    text.center = QPointF(195, 100);
-    text.shownSize = QSizeF(200, 50);
-    text.frame = QRectF(95, 75, 200, 50);
-    const std::vector<OverlaySnapshot> overlays{sign, text};
-    const QSizeF view(390, 560);
     qint64 bytes = 0;
     for (auto _ : state) {
-        // As the editor does it: pages flattened side by side, in order.
-        const QList<PdfPagePtr> made = QtConcurrent::blockingMapped(document->pages(), [&](const PdfPagePtr& page) {
-            const QSizeF size = page->bounds().size();
-            return PdfPage::fromImage(flattenPage(page->thumbnail(size, 2.0), size, view, overlays, 2.0));
-        });
-        PdfDocument flattened;
-        for (const PdfPagePtr& page : made)
-            flattened.appendPage(page);
+        // As the editor does it: the pages copied as they are, a signature on page 3 and a text
+        // on page 1 laid over them.
+        PdfEdit edit;
+        edit.open(input);
+        EditOverlay sign;
+        sign.page = 2;
+        sign.image = signature;
+        sign.center = QPointF(300, 600);
+        sign.size = QSizeF(200, 75);
+        edit.addOverlay(sign);
+        EditOverlay text;
+        text.kind = EditOverlay::Kind::Text;
+        text.page = 0;
+        text.formatting.text = QStringLiteral("APPROVED");
+        text.formatting.color = Qt::red;
+        text.formatting.fontSize = 24;
+        text.center = QPointF(300, 100);
+        text.size = QSizeF(200, 50);
+        edit.addOverlay(text);
         const QString out = dir.filePath(QStringLiteral("saved.pdf"));
-        flattened.write(out);
+        edit.save(out);
         bytes = QFileInfo(out).size();
     }
     state.counters["bytes"] = double(bytes);

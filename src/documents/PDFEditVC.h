@@ -44,7 +44,8 @@ private:
 
 // The PDF editor: pages shown one at a time, re-toned by a filter, cropped, photo pages
 // appended, text and signatures placed over the document, undo and redo of page changes,
-// and a flattened copy saved under a new name in the Documents folder.
+// and a copy saved under a new name in the Documents folder: the pages as they were, with
+// the overlays laid over the pages they were put on.
 class PDFEditVC : public Screen {
     Q_OBJECT
     Q_PROPERTY(QUrl pdfURL READ url WRITE setUrl)
@@ -124,7 +125,7 @@ public:
     static QImage pageImage(const PdfPagePtr& page);
     // What saving proposes as the name, "Modified_" and the file's name without extension.
     QString proposedName() const;
-    // Whether a work on a worker (filtering, cropping, flattening, writing) is under way.
+    // Whether a work on a worker (filtering, cropping, writing) is under way.
     bool isBusy() const { return busy_ > 0; }
     // Runs when a filter, crop, added page or save has finished (tests wait for it).
     std::function<void()> onWorkFinished;
@@ -143,7 +144,6 @@ private:
     void selectFilterCell(int k);
     void replacePage(int index, const PdfPagePtr& page);
     void show(const PDFState& state);
-    PDFState presentState() const;
     void startBusy();
     void stopBusy();
     void alert(const QString& title, const QString& message);

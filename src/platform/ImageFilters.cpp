@@ -10,11 +10,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
-#include <vector>
 #include <memory>
 #include <sys/mman.h>
-#include <cstdlib>
+#include <vector>
 
 namespace ImageFilters {
 namespace {
@@ -67,7 +67,9 @@ std::shared_ptr<uchar> hugeBuffer(size_t bytes) {
     return std::shared_ptr<uchar>(static_cast<uchar*>(memory), [](uchar* p) { std::free(p); });
 }
 
-QImage newImage(QSize size, QImage::Format format) { return newLargeImage(size, format); }
+QImage newImage(QSize size, QImage::Format format) {
+    return newLargeImage(size, format);
+}
 
 // A matrix of `type` over a huge-page buffer that `keep` holds.
 cv::Mat hugeMat(cv::Size size, int type, std::vector<std::shared_ptr<uchar>>& keep) {
@@ -147,7 +149,8 @@ private:
         const float m20 = m_[2][0], m21 = m_[2][1], m22 = m_[2][2];
         for (int x = 0; x < width; ++x) {
             const uint32_t p = src[x];
-            const float r = float((p >> 16) & 0xFF), g = float((p >> 8) & 0xFF), b = float(p & 0xFF);
+            const float r = float((p >> 16) & 0xFF), g = float((p >> 8) & 0xFF),
+                        b = float(p & 0xFF);
             const float outR = std::min(std::max(m00 * r + m01 * g + m02 * b + 0.5f, 0.0f), 255.0f);
             const float outG = std::min(std::max(m10 * r + m11 * g + m12 * b + 0.5f, 0.0f), 255.0f);
             const float outB = std::min(std::max(m20 * r + m21 * g + m22 * b + 0.5f, 0.0f), 255.0f);
@@ -200,7 +203,8 @@ QImage working(const QImage& input) {
 
 QImage cleanPage(const QImage& input) {
     QImage image = working(input);
-    const cv::Mat bgra(image.height(), image.width(), CV_8UC4, image.bits(), size_t(image.bytesPerLine()));
+    const cv::Mat bgra(image.height(), image.width(), CV_8UC4, image.bits(),
+                       size_t(image.bytesPerLine()));
 
     // The paper's own shade, shadows included: on a copy about 800 pixels long the ink is
     // wiped out by a dilation wider than any stroke, and what remains is smoothed.
@@ -208,11 +212,16 @@ QImage cleanPage(const QImage& input) {
     // A whole factor: OpenCV's area reduction has a fast path for those.
     const int factor = std::max(1, (longSide + 799) / 800);
     cv::Mat small;
-    cv::resize(bgra, small, cv::Size(std::max(1, bgra.cols / factor), std::max(1, bgra.rows / factor)), 0, 0,
+    cv::resize(bgra, small,
+               cv::Size(std::max(1, bgra.cols / factor), std::max(1, bgra.rows / factor)), 0, 0,
                cv::INTER_AREA);
     const int smallLong = std::max(small.cols, small.rows);
     const int kernel = std::max(3, smallLong / 80) | 1;
-    cv::dilate(small, small, cv::getStructuringElement(cv::MORPH_ELLIPSE, {kernel, kernel}));
+    // A closing, not a dilation alone: the dilation wipes out the ink but also pushes the
+    // light paper across a shadow's edge, and divided by that the shadowed side of the edge
+    // turned into a thick black streak. The erosion brings the edge back where it is.
+    cv::morphologyEx(small, small, cv::MORPH_CLOSE,
+                     cv::getStructuringElement(cv::MORPH_ELLIPSE, {kernel, kernel}));
     const int median = std::min(std::max(3, smallLong / 40) | 1, 255);
     cv::medianBlur(small, small, median);
     std::vector<std::shared_ptr<uchar>> buffers;

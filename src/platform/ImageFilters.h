@@ -25,8 +25,9 @@
 //   panchromatic film sees (.40 r + .50 g + .10 b), then sigmoidal contrast of gain 7 about
 //   0.5. ImageMagick: -grayscale Rec601Luma -sigmoidal-contrast 7x50%.
 // - Clean: paper made white: the background (paper and shadows) is estimated per channel on a
-//   reduced copy by a dilation that wipes out the ink, smoothed, and divided out; then a
-//   levels curve sets the paper to white and deepens the ink. Colour ink keeps its hue.
+//   reduced copy by a closing that wipes out the ink and keeps shadow edges in place,
+//   smoothed, and divided out; then a levels curve sets the paper to white and deepens the ink.
+//   Colour ink keeps its hue.
 namespace ImageFilters {
 
 enum class Kind { Mono, Sepia, Chrome, Noir, Clean };

@@ -444,7 +444,16 @@ std::optional<Loaded> readPictureFile(const QString& path) {
 }
 
 std::optional<Loaded> readPictureData(const QByteArray& bytes) {
-    PictureBytes::Reader mended(bytes);
+    // The two kinds pictures nearly always are, named from their first bytes: otherwise the
+    // reader asks every picture plugin whether it knows the bytes, loading each of them.
+    const char* format = nullptr;
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        format = "png";
+    else if (bytes.startsWith("\xFF\xD8\xFF"))
+        format = "jpeg";
+    PictureBytes::Reader mended(bytes, format);
+    if (format)
+        mended.reader.setAutoDetectImageFormat(false);
     QImageReader& reader = mended.reader;
     reader.setAutoTransform(true);
     const bool jpeg = reader.format() == "jpeg";

@@ -152,8 +152,9 @@ QPDFObjectHandle toUnicode(QPDF& pdf, const EmbeddedFace& face) {
                        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
                        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
     std::vector<std::pair<quint16, QString>> entries;
+    // The missing glyph stands for whatever the face lacks, so it stands for no one text.
     for (const auto& [glyph, text] : face.characters)
-        if (face.renumbered.count(glyph) && !text.isEmpty())
+        if (glyph != 0 && face.renumbered.count(glyph) && !text.isEmpty())
             entries.emplace_back(face.renumbered.at(glyph), text);
     for (size_t start = 0; start < entries.size(); start += 100) {
         const size_t end = std::min(entries.size(), start + 100);

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,9 +18,13 @@ QImage solid(QColor color, QSize size = QSize(8, 8)) {
     return image;
 }
 
-QColor centre(const QImage& image) { return image.pixelColor(image.width() / 2, image.height() / 2); }
+QColor centre(const QImage& image) {
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
 
-double saturation(QColor c) { return c.hsvSaturationF(); }
+double saturation(QColor c) {
+    return c.hsvSaturationF();
+}
 
 // Sepia at 0.8 is the documented matrix mixed with the picture: worked by hand for one colour.
 TEST(ImageFilters, SepiaMixesTheMatrixWithThePictureByTheIntensity) {
@@ -113,7 +119,8 @@ QImage shadowedPage() {
         for (int x = 40; x < 560; x += 26) {
             const int paper = 245 - 110 * x / page.width();
             p.fillRect(x, y, 14, 4, QColor(paper * 30 / 100, paper * 30 / 100, paper * 32 / 100));
-            p.fillRect(x + 5, y - 12, 4, 20, QColor(paper * 30 / 100, paper * 30 / 100, paper * 32 / 100));
+            p.fillRect(x + 5, y - 12, 4, 20,
+                       QColor(paper * 30 / 100, paper * 30 / 100, paper * 32 / 100));
         }
     }
     return page;
@@ -135,6 +142,44 @@ TEST(ImageFilters, CleanPageTurnsShadowedPaperWhiteAndKeepsTheInkDark) {
         const QColor ink = clean.pixelColor(x, 60 + 2);
         EXPECT_LE(ink.red(), 40) << x;
     }
+}
+
+// A page photographed half in shadow: the shadow of a hand or a phone falls across it with a
+// hard edge. Clean paper on both sides, no dark streak along the edge, ink kept on both sides.
+TEST(ImageFilters, CleanPageLeavesNoStreakAlongAHardShadowEdge) {
+    QImage page(900, 1200, QImage::Format_RGB32);
+    const int edge = 430;
+    for (int x = 0; x < page.width(); ++x) {
+        // A two-pixel penumbra, as a phone camera sees a near shadow.
+        const double shade = std::clamp((x - edge) / 2.0, 0.0, 1.0);
+        const int paper = int(std::lround(238 - 128 * shade));
+        for (int y = 0; y < page.height(); ++y)
+            page.setPixel(x, y, qRgb(paper, paper - 3, paper - 10));
+    }
+    QPainter p(&page);
+    for (int line = 0; line < 16; ++line) {
+        const int y = 70 + line * 70;
+        for (int x = 40; x < 860; x += 24) {
+            const int paper = x + 7 < edge ? 238 : 110;
+            const QColor ink(paper * 25 / 100, paper * 25 / 100, paper * 28 / 100);
+            p.fillRect(x, y, 13, 4, ink);
+            p.fillRect(x + 4, y - 14, 4, 22, ink);
+        }
+    }
+    p.end();
+    const QImage clean = ImageFilters::apply(Kind::Clean, page);
+    ASSERT_EQ(clean.size(), page.size());
+    // The paper between the lines, across the edge: white or nearly, nowhere a streak.
+    int darkest = 255;
+    for (int line = 0; line < 16; ++line)
+        for (int x = edge - 60; x < edge + 60; ++x)
+            darkest = std::min(darkest, qGray(clean.pixel(x, 70 + line * 70 + 30)));
+    EXPECT_GE(darkest, 170);
+    for (int x : {100, edge - 40, edge + 40, 800})
+        EXPECT_GE(qGray(clean.pixel(x, 40)), 240) << x;
+    // Ink right beside the edge stays ink on both sides.
+    for (int x : {40 + 24 * 15 + 5, 40 + 24 * 18 + 5})
+        EXPECT_LE(qGray(clean.pixel(x, 70 * 3 + 2)), 60) << x;
 }
 
 } // namespace
