@@ -163,4 +163,16 @@ TEST_F(HostileInput, FileNamesAreEscapedInMessages) {
     EXPECT_TRUE(velunor({"pdf", name, "--out", "keep.pdf"}).err.contains(shown));
 }
 
+// A 48 MP phone photo decodes to 192 MB, past Qt's own 128 MB cap: it is taken, as the pdf
+// job always took it.
+TEST_F(HostileInput, A48MegapixelPhotoIsTaken) {
+    QImage photo(8000, 6000, QImage::Format_RGB32);
+    photo.fill(QColor(120, 90, 60));
+    ASSERT_TRUE(photo.save(path("phone.jpg"), "JPEG", 50));
+    const ProgramRun run =
+        velunor({"idphoto", "--type", "passport", "phone.jpg", "--out", "id.png"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(QImage(path("id.png")).size(), QSize(413, 531));
+}
+
 } // namespace
