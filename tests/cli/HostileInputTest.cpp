@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 // Files made to hurt the jobs: what is no file, what is too large to read whole, a picture
@@ -173,6 +174,29 @@ TEST_F(HostileInput, A48MegapixelPhotoIsTaken) {
         velunor({"idphoto", "--type", "passport", "phone.jpg", "--out", "id.png"});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(QImage(path("id.png")).size(), QSize(413, 531));
+}
+
+// File names are bytes: a picture whose name is Latin-1 is taken, and a message naming such a
+// file shows its bytes escaped.
+TEST_F(HostileInput, AFileNameThatIsNotUtf8IsAccepted) {
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/";
+    QFile::copy(VELUNOR_SAMPLE_PORTRAIT, path("portrait.jpg"));
+    ASSERT_EQ(::rename((folder + "portrait.jpg").constData(), (folder + "caf\xE9.jpg").constData()),
+              0);
+    ::close(::open((folder + "vide\xE9.jpg").constData(), O_CREAT | O_WRONLY, 0644));
+    const RunOptions options{
+        .home = path("home"), .env = {"ASAN_OPTIONS=detect_leaks=0"}, .folder = dir.path()};
+    const ProgramRun taken =
+        runVelunorWithBytes({"pdf", folder + "caf\xE9.jpg", "--out", "latin.pdf"}, options);
+    EXPECT_EQ(taken.status, 0) << taken.err.toStdString();
+    EXPECT_TRUE(read("latin.pdf").startsWith("%PDF"));
+    const ProgramRun empty =
+        runVelunorWithBytes({"pdf", folder + "vide\xE9.jpg", "--out", "latin.pdf"}, options);
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_TRUE(empty.err.contains("vide\\xE9.jpg: is empty")) << empty.err.toStdString();
+    // Qt cannot name them to remove them with the folder.
+    ::unlink((folder + "caf\xE9.jpg").constData());
+    ::unlink((folder + "vide\xE9.jpg").constData());
 }
 
 } // namespace
