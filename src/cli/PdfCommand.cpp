@@ -47,22 +47,25 @@ PageOrProblem pictureToPage(const QString& path) {
     if (!QFileInfo::exists(path))
         return {std::nullopt, QStringLiteral("%1: no such picture file").arg(name)};
     QString why;
-    const std::optional<QByteArray> bytes = PictureBytes::readFile(path, &why);
-    if (!bytes)
-        return {std::nullopt, QStringLiteral("%1: %2").arg(name, why)};
-    if (auto kept = PdfStreamWriter::passThrough(*bytes))
-        return {std::move(kept), {}};
-    PictureBytes::Reader mended(*bytes);
-    QImageReader& reader = mended.reader;
-    reader.setAutoTransform(true);
-    if (!reader.canRead())
-        return {std::nullopt, QStringLiteral("%1: not a picture that can be read").arg(name)};
-    if (const QString tooLarge = PictureBytes::sizeProblem(reader.size()); !tooLarge.isEmpty())
-        return {std::nullopt, QStringLiteral("%1 %2").arg(name, tooLarge)};
-    const QImage picture = reader.read();
-    if (picture.isNull())
-        return {std::nullopt, QStringLiteral("%1: not a picture that can be read (%2)")
-                                  .arg(name, reader.errorString())};
+    QImage picture;
+    {
+        const std::optional<QByteArray> bytes = PictureBytes::readFile(path, &why);
+        if (!bytes)
+            return {std::nullopt, QStringLiteral("%1: %2").arg(name, why)};
+        if (auto kept = PdfStreamWriter::passThrough(*bytes))
+            return {std::move(kept), {}};
+        PictureBytes::Reader mended(*bytes);
+        QImageReader& reader = mended.reader;
+        reader.setAutoTransform(true);
+        if (!reader.canRead())
+            return {std::nullopt, QStringLiteral("%1: not a picture that can be read").arg(name)};
+        if (const QString tooLarge = PictureBytes::sizeProblem(reader.size()); !tooLarge.isEmpty())
+            return {std::nullopt, QStringLiteral("%1 %2").arg(name, tooLarge)};
+        picture = reader.read();
+        if (picture.isNull())
+            return {std::nullopt, QStringLiteral("%1: not a picture that can be read (%2)")
+                                      .arg(name, reader.errorString())};
+    } // the file's bytes go before the encoding takes its own memory
     auto page = PdfStreamWriter::encode(picture, {}, &why);
     if (!page)
         return {std::nullopt, QStringLiteral("%1: %2").arg(name, why)};
@@ -113,7 +116,7 @@ int run(const QStringList& args) {
     QString problem;
     const int workers = std::max(1, QThread::idealThreadCount());
     const bool written = Dispatch::streamed<PageOrProblem>(
-        int(pictures.size()), workers, workers + 2,
+        int(pictures.size()), workers, workers + 1,
         [&](int i) { return pictureToPage(pictures[i]); },
         [&](int, PageOrProblem&& made) {
             if (!made.page) {

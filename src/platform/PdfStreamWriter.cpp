@@ -152,8 +152,15 @@ std::optional<PdfStreamWriter::Picture> PdfStreamWriter::encode(const QImage& pi
         out.grey = picture.format() == QImage::Format_Grayscale8 ||
                    picture.format() == QImage::Format_Grayscale16;
         out.jpeg = true;
-        const QImage flat = out.grey ? picture.convertToFormat(QImage::Format_Grayscale8)
-                                     : picture.convertToFormat(QImage::Format_RGB888);
+        // Qt's JPEG writer takes 32-bit pixels row by row; only other formats are converted
+        // first, so a large picture is not held twice.
+        const bool direct = out.grey ? picture.format() == QImage::Format_Grayscale8
+                                     : picture.format() == QImage::Format_RGB32 ||
+                                           picture.format() == QImage::Format_ARGB32 ||
+                                           picture.format() == QImage::Format_RGB888;
+        const QImage flat = direct  ? picture
+                            : out.grey ? picture.convertToFormat(QImage::Format_Grayscale8)
+                                       : picture.convertToFormat(QImage::Format_RGB32);
         QBuffer buffer(&out.data);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "JPEG");
