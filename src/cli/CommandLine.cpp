@@ -132,7 +132,13 @@ std::optional<QStringList> decodeArguments(int argc, const char* const* argv, QS
         const QByteArrayView raw(argv[i]);
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString text = utf8.decode(raw);
+        // File names are bytes: a file whose name is not UTF-8 is still opened, through a
+        // stand-in name, and messages show its own name escaped.
         if (utf8.hasError()) {
+            if (QString standIn = TerminalText::standInFor(raw); !standIn.isEmpty()) {
+                args << standIn;
+                continue;
+            }
             if (problem)
                 *problem = QStringLiteral("argument %1 (\"%2\") is not valid UTF-8 text")
                                .arg(i)

@@ -2,14 +2,20 @@
 
 #include "cli/Progress.h"
 
-#include "platform/ParallelMap.h"
+#include "platform/AtomicFile.h"
 #include "platform/DisplayScale.h"
 #include "platform/ImageFilters.h"
+#include "platform/OrderedStream.h"
+#include "platform/PageBudget.h"
 #include "platform/PdfDocument.h"
+#include "platform/PdfStreamWriter.h"
+#include "platform/TerminalText.h"
 
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QTextStream>
+#include <QThread>
+#include <cstdio>
 #include <optional>
 #include <unistd.h>
 
@@ -21,8 +27,8 @@ const QString kUsage = QStringLiteral("velunor filter NAME IN.pdf --out OUT.pdf 
 
 int usageError(const QString& message) {
     QTextStream(stderr) << "velunor filter: " << message << "\nusage: " << kUsage
-                        << "\n  NAME is one of: " << ImageFilters::commandNames().join(QStringLiteral(", "))
-                        << '\n';
+                        << "\n  NAME is one of: "
+                        << ImageFilters::commandNames().join(QStringLiteral(", ")) << '\n';
     return CommandLine::Failed;
 }
 
@@ -56,69 +62,129 @@ int run(const QStringList& args) {
     if (const QString problem = CommandLine::outputProblem(out, QStringLiteral("pdf"));
         !problem.isEmpty())
         return failure(problem);
-    if (!QFileInfo(in).isFile())
-        return failure(QStringLiteral("%1: no such file").arg(in));
+    const QString name = TerminalText::fileName(in);
+    if (!QFileInfo::exists(in))
+        return failure(QStringLiteral("%1: no such file").arg(name));
     QString problem;
     const auto source = PdfDocument::open(in, &problem);
     if (!source)
-        return failure(QStringLiteral("%1: not a PDF that can be read (%2)").arg(in, problem));
+        return failure(QStringLiteral("%1: not a PDF that can be read (%2)").arg(name, problem));
     if (source->pageCount() == 0)
-        return failure(QStringLiteral("%1 has no pages").arg(in));
+        return failure(QStringLiteral("%1 has no pages").arg(name));
 
-    // Each page as the editor re-tones it: its picture at the media box size and the display's
-    // scale, filtered, made a page of its own. Pages go through the pool side by side; the
-    // filter splits each page across the cores too.
+    // Each page as the editor re-tones it: drawn once at its media box size and the display's
+    // scale, filtered and encoded on the workers, and written as soon as it and every earlier
+    // page are done. At most a few pages are held at once, however long the document.
     const double scale = DisplayScale::scale();
     const QList<PdfPagePtr> pages = source->pages();
+    PageBudget budget(in);
     std::optional<CommandLine::Progress> progress;
     if (pages.size() >= kPagesForProgress)
         progress.emplace(QStringLiteral("pages"), int(pages.size()));
-    const QList<PdfPagePtr> filtered = Dispatch::mapped<QList<PdfPagePtr>>(pages, [&](const PdfPagePtr& page) {
-        const QImage picture = page->thumbnail(page->bounds().size(), scale);
-        PdfPagePtr made = PdfPage::fromImage(ImageFilters::apply(*kind, picture));
-        if (progress)
-            progress->step();
-        return made;
-    });
-    PdfDocument document;
-    for (int i = 0; i < filtered.size(); ++i) {
-        if (!filtered[i])
-            return failure(QStringLiteral("page %1 could not be filtered").arg(i + 1));
-        document.appendPage(filtered[i]);
+    std::optional<AtomicFile::Pending> pending;
+    if (out != QLatin1String("-")) {
+        pending.emplace(out);
+        if (!pending->problem().isEmpty())
+            return failure(pending->problem());
     }
-    const QByteArray bytes = document.data(&problem);
-    if (bytes.isEmpty())
-        return failure(QStringLiteral("the PDF could not be made: ") + problem);
+    QString writeProblem;
+    PdfStreamWriter writer([&](const QByteArray& bytes) {
+        if (pending)
+            return pending->append(bytes);
+        writeProblem = AtomicFile::writeAll(STDOUT_FILENO, bytes);
+        return writeProblem.isEmpty();
+    });
+    if (!pending)
+        std::fflush(stdout);
+    struct Made {
+        std::optional<PdfStreamWriter::Picture> page;
+        QString problem;
+    };
+    const int workers = std::max(1, QThread::idealThreadCount());
+    const bool written = Dispatch::streamed<Made>(
+        int(pages.size()), workers, workers + 2,
+        [&](int i) -> Made {
+            const PdfPagePtr& page = pages[i];
+            if (const QString why = budget.problemWith(i); !why.isEmpty())
+                return {std::nullopt,
+                        QStringLiteral("page %1 could not be filtered: %2").arg(i + 1).arg(why)};
+            const QImage picture = page->thumbnail(page->bounds().size(), scale);
+            if (picture.isNull())
+                return {std::nullopt, QStringLiteral("page %1 could not be filtered: it has no "
+                                                     "area to draw (%2 × %3 points)")
+                                          .arg(i + 1)
+                                          .arg(page->bounds().width())
+                                          .arg(page->bounds().height())};
+            QString why;
+            auto made = PdfStreamWriter::encode(ImageFilters::apply(*kind, picture),
+                                                page->bounds().size(), &why);
+            if (!made)
+                return {std::nullopt,
+                        QStringLiteral("page %1 could not be filtered: %2").arg(i + 1).arg(why)};
+            return {std::move(made), {}};
+        },
+        [&](int, Made&& made) {
+            if (!made.page) {
+                problem = made.problem;
+                return false;
+            }
+            if (!writer.addPage(*made.page)) {
+                problem = pending
+                              ? pending->problem()
+                              : QStringLiteral("cannot write to standard output: ") + writeProblem;
+                return false;
+            }
+            if (progress)
+                progress->step();
+            return true;
+        });
+    if (!written)
+        return failure(problem);
+    if (!writer.finish())
+        return failure(pending
+                           ? pending->problem()
+                           : QStringLiteral("cannot write to standard output: ") + writeProblem);
     const QString kind_ = QStringLiteral("PDF, %1 page%2, %3")
-                              .arg(document.pageCount())
-                              .arg(document.pageCount() == 1 ? "" : "s")
+                              .arg(writer.pageCount())
+                              .arg(writer.pageCount() == 1 ? "" : "s")
                               .arg(ImageFilters::commandName(*kind));
-    return CommandLine::deliverResult(
-        QStringLiteral("filter"), out, bytes, kind_,
-        json ? std::optional(QJsonObject{{QStringLiteral("file"), out},
-                                         {QStringLiteral("format"), QStringLiteral("PDF")},
-                                         {QStringLiteral("pages"), document.pageCount()},
-                                         {QStringLiteral("filter"), ImageFilters::commandName(*kind)},
-                                         {QStringLiteral("bytes"), bytes.size()}})
+    if (!pending) {
+        QTextStream(stderr) << "wrote standard output (" << kind_ << ")\n";
+        return CommandLine::Done;
+    }
+    return CommandLine::deliverPending(
+        QStringLiteral("filter"), *pending, kind_,
+        json ? std::optional(
+                   QJsonObject{{QStringLiteral("file"), out},
+                               {QStringLiteral("format"), QStringLiteral("PDF")},
+                               {QStringLiteral("pages"), writer.pageCount()},
+                               {QStringLiteral("filter"), ImageFilters::commandName(*kind)},
+                               {QStringLiteral("bytes"), writer.bytesWritten()}})
              : std::nullopt);
 }
 
 } // namespace
 
 CommandLine::Command command() {
-    return {QStringLiteral("filter"), kUsage,
-            QStringLiteral("re-tone every page of a PDF as the editor does (grayscale, sepia, "
-                           "chrome, noir, clean); - is standard output"),
-            run,
-            {{QStringLiteral("out"), QStringLiteral("OUT.pdf"),
-              QStringLiteral("the PDF to write; - is standard output"), {}, true},
-             {QStringLiteral("json"), {},
-              QStringLiteral("report the written file as JSON (file, format, pages, filter, bytes)")}},
-            {QStringLiteral("velunor filter sepia letter.pdf --out letter-sepia.pdf"),
-             QStringLiteral("velunor filter clean letter.pdf --out letter-clean.pdf --json")},
-            {QStringLiteral("grayscale"), QStringLiteral("sepia"), QStringLiteral("chrome"),
-             QStringLiteral("noir"), QStringLiteral("clean")},
-            true};
+    return {
+        QStringLiteral("filter"),
+        kUsage,
+        QStringLiteral("re-tone every page of a PDF as the editor does (grayscale, sepia, "
+                       "chrome, noir, clean); - is standard output"),
+        run,
+        {{QStringLiteral("out"),
+          QStringLiteral("OUT.pdf"),
+          QStringLiteral("the PDF to write; - is standard output"),
+          {},
+          true},
+         {QStringLiteral("json"),
+          {},
+          QStringLiteral("report the written file as JSON (file, format, pages, filter, bytes)")}},
+        {QStringLiteral("velunor filter sepia letter.pdf --out letter-sepia.pdf"),
+         QStringLiteral("velunor filter clean letter.pdf --out letter-clean.pdf --json")},
+        {QStringLiteral("grayscale"), QStringLiteral("sepia"), QStringLiteral("chrome"),
+         QStringLiteral("noir"), QStringLiteral("clean")},
+        true};
 }
 
 } // namespace FilterCommand

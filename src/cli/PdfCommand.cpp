@@ -1,6 +1,11 @@
 #include "cli/PdfCommand.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/PdfDocument.h"
+#include "platform/OrderedStream.h"
+#include "platform/PdfStreamWriter.h"
+#include "platform/PictureBytes.h"
+#include "platform/TerminalText.h"
 
 #include "cli/OcrCommand.h"
 #include "cli/Progress.h"
@@ -8,8 +13,10 @@
 #include "platform/TextRecognizer.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 #include <QJsonObject>
 #include <QTextStream>
+#include <QThread>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -31,6 +38,80 @@ int usageError(const QString& message) {
 int failure(const QString& message) {
     QTextStream(stderr) << "velunor pdf: " << message << '\n';
     return CommandLine::Failed;
+}
+
+struct PageOrProblem {
+    std::optional<PdfStreamWriter::Picture> page;
+    QString problem;
+};
+
+// One picture file as a page: a JPEG a PDF can hold is copied as it is (read once, scanned
+// once); any other picture is decoded, turned as its orientation says and encoded.
+PageOrProblem pictureToPage(const QString& path) {
+    const QString name = TerminalText::fileName(path);
+    if (!QFileInfo::exists(path))
+        return {std::nullopt, QStringLiteral("%1: no such picture file").arg(name)};
+    QString why;
+    QImage picture;
+    {
+        const std::optional<QByteArray> bytes = PictureBytes::readFile(path, &why);
+        if (!bytes)
+            return {std::nullopt, QStringLiteral("%1: %2").arg(name, why)};
+        if (auto kept = PdfStreamWriter::passThrough(*bytes))
+            return {std::move(kept), {}};
+        PictureBytes::Reader mended(*bytes);
+        QImageReader& reader = mended.reader;
+        reader.setAutoTransform(true);
+        if (!reader.canRead())
+            return {std::nullopt, QStringLiteral("%1: not a picture that can be read").arg(name)};
+        if (const QString tooLarge = PictureBytes::sizeProblem(reader.size()); !tooLarge.isEmpty())
+            return {std::nullopt, QStringLiteral("%1 %2").arg(name, tooLarge)};
+        picture = reader.read();
+        if (picture.isNull())
+            return {std::nullopt, QStringLiteral("%1: not a picture that can be read (%2)")
+                                      .arg(name, reader.errorString())};
+    } // the file's bytes go before the encoding takes its own memory
+    auto page = PdfStreamWriter::encode(picture, {}, &why);
+    if (!page)
+        return {std::nullopt, QStringLiteral("%1: %2").arg(name, why)};
+    return {std::move(page), {}};
+}
+
+// With --ocr the text layer is laid over the finished document, so the pages are kept
+// until the whole PDF is made.
+int runWithTextLayer(const QStringList& pictures, const QString& out, bool json,
+                     const QString& languages) {
+    PdfDocument document;
+    std::optional<CommandLine::Progress> progress;
+    if (pictures.size() >= kPicturesForProgress)
+        progress.emplace(QStringLiteral("pictures"), int(pictures.size()));
+    for (const QString& picture : pictures) {
+        const QString name = TerminalText::fileName(picture);
+        if (!QFileInfo(picture).isFile())
+            return failure(QStringLiteral("%1: no such picture file").arg(name));
+        const PdfPagePtr page = PdfPage::fromPictureFile(picture);
+        if (!page)
+            return failure(QStringLiteral("%1: not a picture that can be read").arg(name));
+        document.appendPage(page);
+        if (progress)
+            progress->step();
+    }
+    QString problem;
+    QByteArray bytes = document.data(&problem);
+    if (!bytes.isEmpty())
+        bytes = OcrCommand::withTextLayer(document, bytes, languages, &problem);
+    if (bytes.isEmpty())
+        return failure(QStringLiteral("the PDF could not be made: ") + problem);
+    const QString kind = QStringLiteral("PDF, %1 page%2")
+                             .arg(document.pageCount())
+                             .arg(document.pageCount() == 1 ? "" : "s");
+    return CommandLine::deliverResult(
+        QStringLiteral("pdf"), out, bytes, kind,
+        json ? std::optional(QJsonObject{{QStringLiteral("file"), out},
+                                         {QStringLiteral("format"), QStringLiteral("PDF")},
+                                         {QStringLiteral("pages"), document.pageCount()},
+                                         {QStringLiteral("bytes"), bytes.size()}})
+             : std::nullopt);
 }
 
 int run(const QStringList& args) {
@@ -60,37 +141,70 @@ int run(const QStringList& args) {
         !problem.isEmpty())
         return failure(problem);
 
-    // One page per picture, in the order given; a picture that cannot be read stops
-    // the job rather than leave a page out unnoticed.
-    PdfDocument document;
+    if (ocr)
+        return runWithTextLayer(pictures, out, json, languages);
+
+    // One page per picture, in the order given; a picture that cannot be read stops the job
+    // rather than leave a page out unnoticed. Pictures are read, checked and encoded side by
+    // side and written as soon as they and every earlier one are done, so memory holds a few
+    // pages at a time, never the document.
     std::optional<CommandLine::Progress> progress;
     if (pictures.size() >= kPicturesForProgress)
         progress.emplace(QStringLiteral("pictures"), int(pictures.size()));
-    for (const QString& picture : pictures) {
-        if (!QFileInfo(picture).isFile())
-            return failure(QStringLiteral("%1: no such picture file").arg(picture));
-        const PdfPagePtr page = PdfPage::fromPictureFile(picture);
-        if (!page)
-            return failure(QStringLiteral("%1: not a picture that can be read").arg(picture));
-        document.appendPage(page);
-        if (progress)
-            progress->step();
+    std::optional<AtomicFile::Pending> pending;
+    if (out != QLatin1String("-")) {
+        pending.emplace(out);
+        if (!pending->problem().isEmpty())
+            return failure(pending->problem());
     }
+    QString writeProblem;
+    PdfStreamWriter writer([&](const QByteArray& bytes) {
+        if (pending)
+            return pending->append(bytes);
+        writeProblem = AtomicFile::writeAll(STDOUT_FILENO, bytes);
+        return writeProblem.isEmpty();
+    });
+    if (!pending)
+        std::fflush(stdout);
     QString problem;
-    QByteArray bytes = document.data(&problem);
-    if (!bytes.isEmpty() && ocr)
-        bytes = OcrCommand::withTextLayer(document, bytes, languages, &problem);
-    if (bytes.isEmpty())
-        return failure(QStringLiteral("the PDF could not be made: ") + problem);
+    const int workers = std::max(1, QThread::idealThreadCount());
+    const bool written = Dispatch::streamed<PageOrProblem>(
+        int(pictures.size()), workers, workers + 1,
+        [&](int i) { return pictureToPage(pictures[i]); },
+        [&](int, PageOrProblem&& made) {
+            if (!made.page) {
+                problem = made.problem;
+                return false;
+            }
+            if (!writer.addPage(*made.page)) {
+                problem = pending
+                              ? pending->problem()
+                              : QStringLiteral("cannot write to standard output: ") + writeProblem;
+                return false;
+            }
+            if (progress)
+                progress->step();
+            return true;
+        });
+    if (!written)
+        return failure(problem);
+    if (!writer.finish())
+        return failure(pending
+                           ? pending->problem()
+                           : QStringLiteral("cannot write to standard output: ") + writeProblem);
     const QString kind = QStringLiteral("PDF, %1 page%2")
-                             .arg(document.pageCount())
-                             .arg(document.pageCount() == 1 ? "" : "s");
-    return CommandLine::deliverResult(
-        QStringLiteral("pdf"), out, bytes, kind,
+                             .arg(writer.pageCount())
+                             .arg(writer.pageCount() == 1 ? "" : "s");
+    if (!pending) {
+        QTextStream(stderr) << "wrote standard output (" << kind << ")\n";
+        return CommandLine::Done;
+    }
+    return CommandLine::deliverPending(
+        QStringLiteral("pdf"), *pending, kind,
         json ? std::optional(QJsonObject{{QStringLiteral("file"), out},
                                          {QStringLiteral("format"), QStringLiteral("PDF")},
-                                         {QStringLiteral("pages"), document.pageCount()},
-                                         {QStringLiteral("bytes"), bytes.size()}})
+                                         {QStringLiteral("pages"), writer.pageCount()},
+                                         {QStringLiteral("bytes"), writer.bytesWritten()}})
              : std::nullopt);
 }
 

@@ -2,6 +2,8 @@
 
 #include "AtomicFile.h"
 #include "PdfPageWriter.h"
+#include "BoundedFile.h"
+#include "JpegScan.h"
 #include "PictureBytes.h"
 
 #include <QBuffer>
@@ -18,17 +20,32 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // An opened PDF file: its bytes (copied page by page when written) and the Qt PDF
 // document that draws its pages. Qt PDF draws one page at a time, hence the lock.
+// A file's bytes are not copied: the file stays open and is read as needed, through
+// /proc/self/fd so that every reader sees the file opened, even once a save has put another
+// file at its name.
 struct PdfSource {
     QByteArray bytes;
+    int fd = -1;
+    QString openedPath;
     QBuffer buffer;
     QPdfDocument document;
     std::mutex mutex;
+    ~PdfSource() {
+        document.close();
+        if (fd >= 0)
+            ::close(fd);
+    }
 };
 
 namespace {
@@ -59,11 +76,14 @@ QRectF fitted(QSizeF content, QSizeF box) {
 // Qt PDF's reader never returns from a file whose page tree holds itself; qpdf walks the
 // tree first and such a file is refused. A file qpdf cannot parse at all is left to Qt PDF,
 // which recovers more of a damaged file.
-std::optional<QString> pageTreeProblem(const QByteArray& bytes) {
+std::optional<QString> pageTreeProblem(const QByteArray& bytes, const QString& path = {}) {
     QPDF pdf;
     try {
         pdf.setSuppressWarnings(true);
-        pdf.processMemoryFile("document", bytes.constData(), size_t(bytes.size()));
+        if (bytes.isEmpty())
+            pdf.processFile(QFile::encodeName(path).constData());
+        else
+            pdf.processMemoryFile("document", bytes.constData(), size_t(bytes.size()));
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -180,10 +200,10 @@ std::shared_ptr<PdfPage> PdfPage::fromImage(const QImage& picture, const QByteAr
 }
 
 std::shared_ptr<PdfPage> PdfPage::fromPictureFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> read = PictureBytes::readFile(path);
+    if (!read)
         return nullptr;
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = *read;
     {
         // A JPEG that needs no turning goes in as it is: only its header is read.
         QBuffer buffer;
@@ -249,14 +269,50 @@ QImage PdfPage::thumbnail(QSizeF points, qreal scale) const {
 
 // ---- documents
 
+namespace {
+
+QString loadProblem(const QPdfDocument& document) {
+    if (document.error() == QPdfDocument::Error::IncorrectPassword)
+        return QStringLiteral("it is encrypted and needs a password to open");
+    if (document.status() != QPdfDocument::Status::Ready ||
+        document.error() != QPdfDocument::Error::None)
+        return QStringLiteral("not a readable PDF file");
+    return {};
+}
+
+std::shared_ptr<PdfDocument> documentOf(const std::shared_ptr<PdfSource>& source) {
+    auto document = std::make_shared<PdfDocument>();
+    for (int i = 0; i < source->document.pageCount(); ++i)
+        document->appendPage(
+            std::make_shared<PdfPage>(source, i, source->document.pagePointSize(i)));
+    return document;
+}
+
+} // namespace
+
 std::shared_ptr<PdfDocument> PdfDocument::open(const QString& path, QString* problem) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    auto fail = [&](const QString& why) -> std::shared_ptr<PdfDocument> {
         if (problem)
-            *problem = file.errorString();
+            *problem = why;
         return nullptr;
-    }
-    return fromData(file.readAll(), problem);
+    };
+    if (const QString why = BoundedFile::problemWith(path, BoundedFile::kMaxPdfBytes);
+        !why.isEmpty())
+        return fail(why);
+    auto source = std::make_shared<PdfSource>();
+    source->fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (source->fd < 0 || ::fstat(source->fd, &st) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(st.st_mode))
+        return fail(QStringLiteral("is not a regular file"));
+    source->openedPath = QStringLiteral("/proc/self/fd/%1").arg(source->fd);
+    if (const std::optional<QString> broken = pageTreeProblem({}, source->openedPath))
+        return fail(QStringLiteral("not a readable PDF file (%1)").arg(*broken));
+    source->document.load(source->openedPath);
+    if (const QString why = loadProblem(source->document); !why.isEmpty())
+        return fail(why);
+    return documentOf(source);
 }
 
 std::shared_ptr<PdfDocument> PdfDocument::fromData(const QByteArray& bytes, QString* problem) {
@@ -270,17 +326,12 @@ std::shared_ptr<PdfDocument> PdfDocument::fromData(const QByteArray& bytes, QStr
     source->buffer.setData(source->bytes);
     source->buffer.open(QIODevice::ReadOnly);
     source->document.load(&source->buffer);
-    if (source->document.status() != QPdfDocument::Status::Ready ||
-        source->document.error() != QPdfDocument::Error::None) {
+    if (const QString why = loadProblem(source->document); !why.isEmpty()) {
         if (problem)
-            *problem = QStringLiteral("not a readable PDF file");
+            *problem = why;
         return nullptr;
     }
-    auto document = std::make_shared<PdfDocument>();
-    for (int i = 0; i < source->document.pageCount(); ++i)
-        document->pages_.append(
-            std::make_shared<PdfPage>(source, i, source->document.pagePointSize(i)));
-    return document;
+    return documentOf(source);
 }
 
 PdfPagePtr PdfDocument::pageAt(int index) const {
@@ -328,8 +379,11 @@ QByteArray PdfDocument::data(const PdfStamps& stamps, QString* problem) const {
             if (!pdf) {
                 pdf = std::make_unique<QPDF>();
                 pdf->setSuppressWarnings(true);
-                pdf->processMemoryFile("page source", source->bytes.constData(),
-                                       size_t(source->bytes.size()));
+                if (source->bytes.isEmpty())
+                    pdf->processFile(QFile::encodeName(source->openedPath).constData());
+                else
+                    pdf->processMemoryFile("page source", source->bytes.constData(),
+                                           size_t(source->bytes.size()));
                 pdf->pushInheritedAttributesToPage();
             }
             const std::vector<QPDFObjectHandle>& sourcePages = pdf->getAllPages();
@@ -389,58 +443,17 @@ bool PdfDocument::write(const QString& path, const PdfStamps& stamps, QString* p
 namespace PdfPictures {
 
 std::optional<JpegInfo> jpegInfo(const QByteArray& bytes) {
-    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
-    const qsizetype n = bytes.size();
-    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
+    const auto scanned = JpegScan::scan(bytes);
+    if (!scanned)
         return std::nullopt;
-    qsizetype i = 2;
-    while (i + 4 <= n) {
-        if (p[i] != 0xFF)
-            return std::nullopt;
-        const uchar marker = p[i + 1];
-        if (marker == 0xFF) { // fill byte
-            ++i;
-            continue;
-        }
-        if (marker == 0xD9 || marker == 0xDA) // end of image or scan before a frame
-            return std::nullopt;
-        const int length = (p[i + 2] << 8) | p[i + 3];
-        if (length < 2 || i + 2 + length > n)
-            return std::nullopt;
-        // Baseline (C0), extended (C1) and progressive (C2) Huffman frames; arithmetic
-        // and lossless frames are not for PDF readers.
-        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
-            if (length < 8)
-                return std::nullopt;
-            const uchar* f = p + i + 4;
-            JpegInfo info;
-            const int precision = f[0];
-            info.height = (f[1] << 8) | f[2];
-            info.width = (f[3] << 8) | f[4];
-            info.components = f[5];
-            if (precision != 8 || info.width <= 0 || info.height <= 0 ||
-                (info.components != 1 && info.components != 3))
-                return std::nullopt;
-            // A stream cut short has no end of image after its frame (the entropy-coded data
-            // never holds FF D9): PDF readers refuse its broken data, so it is decoded and
-            // written anew instead.
-            if (bytes.indexOf(QByteArray("\xFF\xD9", 2), i + 2 + length) < 0)
-                return std::nullopt;
-            return info;
-        }
-        if ((marker >= 0xC3 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8 &&
-            marker != 0xCC)
-            return std::nullopt;
-        i += 2 + length;
-    }
-    return std::nullopt;
+    return JpegInfo{scanned->width, scanned->height, scanned->components};
 }
 
 std::optional<Loaded> readPictureFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = PictureBytes::readFile(path);
+    if (!bytes)
         return std::nullopt;
-    return readPictureData(file.readAll());
+    return readPictureData(*bytes);
 }
 
 std::optional<Loaded> readPictureData(const QByteArray& bytes) {
@@ -458,6 +471,8 @@ std::optional<Loaded> readPictureData(const QByteArray& bytes) {
     reader.setAutoTransform(true);
     const bool jpeg = reader.format() == "jpeg";
     const bool turned = reader.transformation() != QImageIOHandler::TransformationNone;
+    if (!PictureBytes::sizeProblem(reader.size()).isEmpty())
+        return std::nullopt;
     Loaded loaded;
     loaded.picture = reader.read();
     if (loaded.picture.isNull())

@@ -1,5 +1,7 @@
 #include "PictureBytes.h"
 
+#include "BoundedFile.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -33,14 +35,29 @@ QByteArray withIntactPngEnd(const QByteArray& bytes) {
     return imageData ? bytes + kEnd : bytes;
 }
 
+namespace {
+// Before any reader runs, the program's readers take photos up to the limits above.
+const bool kAllocationLimitSet = [] {
+    QImageReader::setAllocationLimit(kDecodeAllocationMegabytes);
+    return true;
+}();
+} // namespace
+
+QString sizeProblem(QSize size) {
+    if (!size.isValid() || size.isEmpty())
+        return {};
+    if (size.width() > kMaxPhotoSide || size.height() > kMaxPhotoSide ||
+        qint64(size.width()) * size.height() > kMaxPhotoPixels)
+        return QStringLiteral("is %1 × %2 pixels, too large: at most %3 megapixels")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(kMaxPhotoPixels / 1'000'000);
+    return {};
+}
+
 std::optional<QByteArray> readFile(const QString& path, QString* problem) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (problem)
-            *problem = file.errorString();
-        return std::nullopt;
-    }
-    return file.readAll();
+    (void)kAllocationLimitSet;
+    return BoundedFile::read(path, BoundedFile::kMaxPictureBytes, problem);
 }
 
 Reader::Reader(const QByteArray& bytes, const char* format) {

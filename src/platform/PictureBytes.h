@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
+#include <QSize>
 #include <QString>
 #include <optional>
 
@@ -16,7 +17,19 @@ namespace PictureBytes {
 // answered as it is.
 QByteArray withIntactPngEnd(const QByteArray& bytes);
 
-// A picture file's bytes; none with `problem` set when it cannot be read.
+// The largest photo decoded: 200 megapixels (a 16320 × 12240 phone photo), 8 bits a
+// channel. Qt's own cap (128 MB, about 32 MP) refused ordinary 48-50 MP phone photos; it is
+// raised to these limits for every reader of the program.
+inline constexpr qint64 kMaxPhotoPixels = 200'000'000;
+inline constexpr int kMaxPhotoSide = 65'535;
+inline constexpr int kDecodeAllocationMegabytes = 1024;
+
+// Why a picture of `size` is not decoded ("is 65500 × 65500 pixels, too large: at most 200
+// megapixels"); empty when it may be.
+QString sizeProblem(QSize size);
+
+// A picture file's bytes, read only when it is a regular file of a picture's size (never a
+// folder, device or pipe, never all of a 20 GB file); none with `problem` set otherwise.
 std::optional<QByteArray> readFile(const QString& path, QString* problem = nullptr);
 
 // A reader of picture bytes, their PNG tail made safe as above first. It keeps the bytes

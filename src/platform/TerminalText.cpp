@@ -1,6 +1,11 @@
 #include "TerminalText.h"
 
 #include <QFile>
+#include <QHash>
+
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
 
 namespace TerminalText {
 
@@ -88,8 +93,35 @@ QString escapedName(QByteArrayView bytes) {
     return out;
 }
 
+namespace {
+std::mutex& standInMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+QHash<QString, QByteArray>& standIns() {
+    static QHash<QString, QByteArray> names;
+    return names;
+}
+} // namespace
+
 QString fileName(const QString& path) {
+    {
+        const std::lock_guard lock(standInMutex());
+        if (const auto it = standIns().constFind(path); it != standIns().constEnd())
+            return escapedName(*it);
+    }
     return escapedName(QFile::encodeName(path));
+}
+
+QString standInFor(QByteArrayView name) {
+    const QByteArray bytes = name.toByteArray();
+    const int fd = ::open(bytes.constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const QString standIn = QStringLiteral("/proc/self/fd/%1").arg(fd);
+    const std::lock_guard lock(standInMutex());
+    standIns().insert(standIn, bytes);
+    return standIn;
 }
 
 } // namespace TerminalText

@@ -16,7 +16,13 @@ QString escaped(const QString& text);
 // above, every byte that is not part of it becomes \xNN.
 QString escapedName(QByteArrayView bytes);
 
-// A file name held as text: the bytes Qt would open, escaped as escapedName does.
+// A file name held as text: the bytes Qt would open, escaped as escapedName does. A stand-in
+// name given to standInFor() is shown as the name it stands for.
 QString fileName(const QString& path);
+
+// A name Qt can open for a file whose own name is not UTF-8 (Qt's text cannot hold every
+// byte): the file is kept open and reached through /proc/self/fd. Empty when no such file
+// opens.
+QString standInFor(QByteArrayView name);
 
 } // namespace TerminalText

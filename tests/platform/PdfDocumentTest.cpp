@@ -261,7 +261,8 @@ TEST_F(PdfDocumentTest, APageTreeThatHoldsItselfIsRefusedRatherThanWalkedForever
 
     QString problem;
     EXPECT_FALSE(PdfDocument::fromData(looped, &problem));
-    EXPECT_TRUE(problem.startsWith(QStringLiteral("not a readable PDF file"))) << qPrintable(problem);
+    EXPECT_TRUE(problem.startsWith(QStringLiteral("not a readable PDF file")))
+        << qPrintable(problem);
     EXPECT_FALSE(PdfDocument::open(fixture.fileName()));
 
     const auto opened = PdfDocument::fromData(sound, &problem);
@@ -366,6 +367,58 @@ TEST(PdfPictures, JpegHeadersAreReadOnlyWhenAPdfCanHoldThem) {
     EXPECT_FALSE(PdfPictures::jpegInfo(QByteArray("\xFF\xD8\xFF", 3)));
     EXPECT_FALSE(PdfPictures::jpegInfo(QByteArray("PNG")));
     EXPECT_FALSE(PdfPictures::jpegInfo({}));
+}
+
+} // namespace
+
+#include "platform/JpegScan.h"
+
+namespace {
+
+QByteArray jpegOf(int width, int height, bool grey) {
+    QImage picture(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG");
+    return bytes;
+}
+
+// One pass over the file finds what a decoder would: a header whose pixels the data cannot
+// hold, a stream cut short, a frame a PDF reader does not take.
+TEST(JpegScanTest, OnlyWholeJpegsWhoseDataHoldsTheirFrameAreTakenAsTheyAre) {
+    const QByteArray whole = jpegOf(64, 48, false);
+    QByteArray lying = jpegOf(16, 16, false);
+    const qsizetype frame = lying.indexOf(QByteArray("\xFF\xC0", 2));
+    lying[frame + 5] = char(0xFF), lying[frame + 6] = char(0xDC); // 65500 high
+    lying[frame + 7] = char(0xFF), lying[frame + 8] = char(0xDC); // 65500 wide
+    QByteArray arithmetic = whole;
+    arithmetic[whole.indexOf(QByteArray("\xFF\xC0", 2)) + 1] = char(0xC9);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool taken;
+    } cases[] = {
+        {"colour", whole, true},
+        {"grey", jpegOf(33, 17, true), true},
+        {"header claiming 65500 x 65500 over 16 x 16", lying, false},
+        {"cut in its data", whole.left(whole.size() - 40), false},
+        {"no end of image", whole.left(whole.size() - 2), false},
+        {"arithmetic coding", arithmetic, false},
+        {"not a JPEG", QByteArray("\x89PNG\r\n\x1a\n", 8), false},
+    };
+    for (const auto& c : cases) {
+        const auto info = JpegScan::scan(c.bytes);
+        EXPECT_EQ(info.has_value(), c.taken) << c.what;
+        EXPECT_EQ(PdfPictures::jpegInfo(c.bytes).has_value(), c.taken) << c.what;
+    }
+    const auto info = JpegScan::scan(whole);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->width, 64);
+    EXPECT_EQ(info->height, 48);
+    EXPECT_EQ(info->components, 3);
+    EXPECT_EQ(info->orientation, 1);
 }
 
 } // namespace
