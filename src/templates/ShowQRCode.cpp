@@ -150,6 +150,13 @@ ShowQRCode::ShowQRCode() {
     updateCaption();
 }
 
+// The picture is the screen's content: a screen reader names it after what the code holds.
+void ShowQRCode::nameCodePicture(QWidget* view) const {
+    const QString text = codeText.simplified();
+    view->setAccessibleName(text.isEmpty() ? QStringLiteral("QR code")
+                                           : QStringLiteral("QR code for ") + text.left(200));
+}
+
 void ShowQRCode::viewDidLoad() {
     layoutViews();
     // An opener that waited before presenting may find the animation already adopted:
@@ -162,6 +169,7 @@ void ShowQRCode::viewDidLoad() {
     }
     auto* view = new AnimatedImageView(ShowQR);
     view->setObjectName(QStringLiteral("imageView"));
+    nameCodePicture(view);
     view->setGeometry(
         ShowQR->rect().adjusted(kImageInset, kImageInset, -kImageInset, -kImageInset));
     view->setContentMode(AnimatedImageView::ContentMode::AspectFit);
@@ -179,6 +187,7 @@ void ShowQRCode::viewDidLoad() {
 
 void ShowQRCode::startAnimatedResult(const QString& payload, const Template& t) {
     animated_ = true;
+    codeText = payload;
     updateCaption();
     QPointer<ShowQRCode> self(this);
     ::startAnimatedResult(payload, t,
@@ -195,6 +204,7 @@ void ShowQRCode::startAnimatedResult(const QString& payload, const Template& t) 
 
 void ShowQRCode::adoptImageView(AnimatedImageView* view) {
     view->setObjectName(QStringLiteral("gifView"));
+    nameCodePicture(view);
     imageView = view;
     if (busy_)
         busyCover_->raise();
