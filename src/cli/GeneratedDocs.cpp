@@ -86,6 +86,12 @@ QString manualPage() {
          "keeps configuration, documents, pictures and temporary files under one folder"},
         {"VELUNOR_BUNDLE", "the resource bundle to use instead of the installed one"},
         {"VELUNOR_SCALE", "the scale pictures are drawn at, a number from 1 to 4"},
+        {"VELUNOR_CAMERA_SOURCE",
+         "a video file or a folder of pictures the window's scanners use as their camera "
+         "when there is none (before \"cameraSource\" in settings.json)"},
+        {"VELUNOR_FACE_CASCADE",
+         "the OpenCV frontal-face cascade file the ID-photo crop starts from, instead of the one "
+         "from opencv-data (empty: no face finding)"},
     };
     for (const auto& [name, meaning] : environment)
         page += QStringLiteral(".TP\n.B ") + roff(QString::fromLatin1(name)) + QLatin1Char('\n') +

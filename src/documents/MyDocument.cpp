@@ -486,8 +486,10 @@ MyDocumentCell::MyDocumentCell(QWidget* parent) : QWidget(parent) {
     texts->addWidget(formateLbl);
     texts->addWidget(TimeDateSizeLbl);
     texts->addStretch(1);
-    for (QLabel* label : {formateLbl, TimeDateSizeLbl})
+    for (QLabel* label : {formateLbl, TimeDateSizeLbl}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->installEventFilter(this); // their texts are fitted to each width they get
+    }
     FileFormateimg->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto smallButton = [this](const char* symbol, const char* name) {
         auto* b = new QPushButton(content_);
@@ -517,9 +519,11 @@ void MyDocumentCell::configure(const DocumentFile& file, int row) {
     tag_ = row;
     const QString name = file.url.fileName();
     const QString shown = MyDocument::displayName(name);
-    formateLbl->setText(formateLbl->fontMetrics().elidedText(shown, Qt::ElideMiddle, 200));
+    shownName_ = shown;
+    dateSizeLine_ = MyDocument::dateSizeLine(file.date, file.size);
     formateLbl->setToolTip(shown);
-    TimeDateSizeLbl->setText(MyDocument::dateSizeLine(file.date, file.size));
+    TimeDateSizeLbl->setToolTip(dateSizeLine_);
+    fitTexts();
     if (auto icon = Images::named(MyDocument::iconName(name), QSize(44, 44)))
         FileFormateimg->setPixmap(QPixmap::fromImage(*icon));
     setAccessibleName(shown);
@@ -540,6 +544,31 @@ void MyDocumentCell::placeContent() {
     content_->setGeometry(int(offset_), 0, width(), height());
     deleteBtn->setGeometry(width() - kDeleteWidth + 8, 4, kDeleteWidth - 8, height() - 8);
     update();
+}
+
+// The name gives way in its middle, and the date gives way before the size does: "262 KB"
+// is never cut to "262 KE".
+bool MyDocumentCell::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && (watched == formateLbl || watched == TimeDateSizeLbl))
+        fitTexts();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MyDocumentCell::fitTexts() {
+    const QFontMetrics nameMetrics = formateLbl->fontMetrics();
+    formateLbl->setText(
+        nameMetrics.elidedText(shownName_, Qt::ElideMiddle, std::max(formateLbl->width(), 1)));
+    const QFontMetrics lineMetrics = TimeDateSizeLbl->fontMetrics();
+    const int room = std::max(TimeDateSizeLbl->width(), 1);
+    QString line = dateSizeLine_;
+    const qsizetype cut = line.lastIndexOf(QStringLiteral(" • "));
+    if (lineMetrics.horizontalAdvance(line) > room && cut > 0) {
+        const QString size = line.mid(cut);
+        line = lineMetrics.elidedText(line.left(cut), Qt::ElideRight,
+                                      room - lineMetrics.horizontalAdvance(size)) +
+               size;
+    }
+    TimeDateSizeLbl->setText(lineMetrics.elidedText(line, Qt::ElideLeft, room));
 }
 
 void MyDocumentCell::resizeEvent(QResizeEvent* event) {

@@ -136,10 +136,14 @@ protected:
 
 private:
     void placeContent();
+    void fitTexts();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void elideName();
 
     QWidget* content_ = nullptr;
     int tag_ = -1;
+    QString shownName_;
+    QString dateSizeLine_;
     bool revealed_ = false;
     bool pressed_ = false;
     bool dragged_ = false;

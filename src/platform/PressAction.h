@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QAbstractButton;
 class QWidget;
 
@@ -12,3 +14,9 @@ void pressesLikeAClick(QAbstractButton* button);
 // A widget that acts on Return (a row of a list drawn as a card) is announced as a button
 // whose "Press" does what Return does.
 void pressesLikeReturn(QWidget* widget);
+
+class QAbstractSlider;
+
+// A slider kept in hundredths (so the label can round to tenths) is announced in its own
+// unit: "3.5 points", from 1 to 10, rather than 350 from 100 to 1000.
+void reportsValueIn(QAbstractSlider* slider, double unitsPerStep, const QString& unit);

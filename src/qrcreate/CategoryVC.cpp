@@ -201,14 +201,16 @@ void CategoryVC::setUpCollections() {
 }
 
 void CategoryVC::gridDidLayout() {
+    // The message and the spinner follow every size the grid takes, in its middle.
+    lblEmpty->setGeometry(collTemplate->rect().adjusted(20, 0, -20, -80));
+    const int box = 44;
+    pageIndicator->setGeometry((collTemplate->width() - box) / 2,
+                               (collTemplate->height() - box) / 2, box, box);
     const double side = itemSide(collTemplate->width());
     if (std::abs(collTemplate->layout().itemSize.width() - side) < 1e-9)
         return;
     collTemplate->setItemSize(QSizeF(side, side));
     reloadTemplates();
-    lblEmpty->setGeometry(collTemplate->rect().adjusted(20, 0, -20, -80));
-    const int box = 44;
-    pageIndicator->setGeometry((collTemplate->width() - box) / 2, 120, box, box);
 }
 
 void CategoryVC::loadCategories() {

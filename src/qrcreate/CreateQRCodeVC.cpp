@@ -370,7 +370,7 @@ void CreateQRCodeVC::createCodeTapped() {
             self->setCreating(false);
             switch (styled.outcome) {
             case CreateQRStyleResult::Outcome::Still:
-                self->showStill(styled.image);
+                self->showStill(styled.image, payload);
                 break;
             case CreateQRStyleResult::Outcome::Animated:
                 self->showAnimated(payload, *styled.templ);
@@ -401,13 +401,14 @@ void CreateQRCodeVC::showMessage(const QString& message) {
     navigator()->presentAlert(alert);
 }
 
-void CreateQRCodeVC::showStill(const QImage& image) {
+void CreateQRCodeVC::showStill(const QImage& image, const QString& payload) {
     if (!storyboard() || !navigator())
         return;
     Screen* result = storyboard()->instantiate(kResultScreen);
     if (!result)
         return;
     result->setProperty("qrImage", QVariant::fromValue(image));
+    result->setProperty("codeText", payload);
     navigator()->present(result, PresentationStyle::Modal, true);
 }
 

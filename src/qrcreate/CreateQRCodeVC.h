@@ -85,7 +85,7 @@ private:
     void styleFields();
     void updateForSelectedType();
     void showMessage(const QString& message);
-    void showStill(const QImage& image);
+    void showStill(const QImage& image, const QString& payload);
     void showAnimated(const QString& payload, const Template& templ);
     void setCreating(bool creating);
 

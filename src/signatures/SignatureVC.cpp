@@ -1,4 +1,5 @@
 #include "SignatureVC.h"
+#include "platform/PressAction.h"
 #include "platform/TextLabel.h"
 
 #include "ColorPickerSheet.h"
@@ -115,6 +116,10 @@ SignatureVC::SignatureVC() {
     sizeSlider->setObjectName(QStringLiteral("SizeSlider"));
     sizeSlider->setAccessibleName(QStringLiteral("Stroke size"));
     sizeSlider->setRange(1 * 100, 10 * 100); // hundredths, so rounding to tenths shows
+    // A key press moves half a point, Page Up/Down a whole one; a screen reader hears points.
+    sizeSlider->setSingleStep(50);
+    sizeSlider->setPageStep(100);
+    reportsValueIn(sizeSlider, 0.01, QStringLiteral("points"));
     sizeSlider->setCursor(Qt::PointingHandCursor);
     connect(sizeSlider, &QSlider::valueChanged, this,
             [this](int hundredths) { SizeSlider(hundredths / 100.0); });

@@ -151,6 +151,13 @@ ShowQRCode::ShowQRCode() {
     updateCaption();
 }
 
+// The picture is the screen's content: a screen reader names it after what the code holds.
+void ShowQRCode::nameCodePicture(QWidget* view) const {
+    const QString text = codeText.simplified();
+    view->setAccessibleName(text.isEmpty() ? QStringLiteral("QR code")
+                                           : QStringLiteral("QR code for ") + text.left(200));
+}
+
 void ShowQRCode::viewDidLoad() {
     layoutViews();
     // An opener that waited before presenting may find the animation already adopted:
@@ -163,6 +170,7 @@ void ShowQRCode::viewDidLoad() {
     }
     auto* view = new AnimatedImageView(ShowQR);
     view->setObjectName(QStringLiteral("imageView"));
+    nameCodePicture(view);
     view->setGeometry(
         ShowQR->rect().adjusted(kImageInset, kImageInset, -kImageInset, -kImageInset));
     view->setContentMode(AnimatedImageView::ContentMode::AspectFit);
@@ -180,6 +188,7 @@ void ShowQRCode::viewDidLoad() {
 
 void ShowQRCode::startAnimatedResult(const QString& payload, const Template& t) {
     animated_ = true;
+    codeText = payload;
     updateCaption();
     QPointer<ShowQRCode> self(this);
     ::startAnimatedResult(payload, t,
@@ -196,6 +205,7 @@ void ShowQRCode::startAnimatedResult(const QString& payload, const Template& t) 
 
 void ShowQRCode::adoptImageView(AnimatedImageView* view) {
     view->setObjectName(QStringLiteral("gifView"));
+    nameCodePicture(view);
     imageView = view;
     if (busy_)
         busyCover_->raise();

@@ -22,11 +22,14 @@ class ShowQRCode : public Screen {
     Q_OBJECT
     // Lets an opener hand the still picture over by name.
     Q_PROPERTY(QImage qrImage READ qrImageOrNull WRITE setQrImage)
+    // What the code holds, for a screen reader's name of the picture.
+    Q_PROPERTY(QString codeText MEMBER codeText)
 public:
     ShowQRCode();
 
     // The still result; set by the opener before the screen is shown.
     std::optional<QImage> qrImage;
+    QString codeText;
     QImage qrImageOrNull() const { return qrImage.value_or(QImage()); }
     void setQrImage(const QImage& image) { qrImage = image; }
 
@@ -76,6 +79,7 @@ private:
     PhotoLibrary* photoLibrary() const;
 
     void setBusy(bool busy, const QString& text = {});
+    void nameCodePicture(QWidget* view) const;
     void layoutViews();
     bool isSheet() const;
     void updateCaption();

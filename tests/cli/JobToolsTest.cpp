@@ -365,6 +365,10 @@ TEST(JobTools, ManualPageReadsCleanAndCoversEveryJob) {
             EXPECT_TRUE(text.contains("--" + option.name)) << option.name.toStdString();
     }
     EXPECT_TRUE(text.contains("velunor " VELUNOR_VERSION));
+    // Every variable the program reads is explained.
+    for (const char* variable : {"VELUNOR_HOME", "VELUNOR_BUNDLE", "VELUNOR_SCALE",
+                                 "VELUNOR_CAMERA_SOURCE", "VELUNOR_FACE_CASCADE"})
+        EXPECT_TRUE(text.contains(QLatin1String(variable))) << variable;
 }
 
 } // namespace

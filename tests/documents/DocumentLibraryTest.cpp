@@ -1,4 +1,5 @@
 #include "DocumentsFixture.h"
+#include "support/AccessibilityWalk.h"
 
 #include "documents/MyDocument.h"
 #include "platform/PdfDocument.h"
@@ -132,6 +133,8 @@ TEST_F(Library, ListsOnlyPdfFilesNewestFirst) {
     const QString line = library->cells()[0]->TimeDateSizeLbl->text();
     EXPECT_TRUE(line.contains(QStringLiteral(" • "))) << line.toStdString();
     EXPECT_TRUE(line.endsWith(QLatin1String(" KB"))) << line.toStdString();
+    // Every row reads whole at the window's width: no unit cut to "KE", nothing covered.
+    EXPECT_EQ(Accessibility::placementFaults(library).join(u'\n').toStdString(), "");
     snapshot(window.get(), QStringLiteral("library"));
 }
 

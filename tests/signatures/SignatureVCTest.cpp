@@ -299,3 +299,45 @@ TEST(SignatureCropTest, MarginOfTwentyPixelsClampedAtThePictureEdges) {
 }
 
 } // namespace
+
+namespace {
+
+// What a keyboard and a screen reader get: a swatch's accessibility action chooses its
+// colour as a click does, and the size slider speaks points and moves half a point a key.
+TEST_F(SignatureVCTest, SwatchesAndSizeWorkByKeyboardAndScreenReader) {
+    SignatureVC* pad = openPad();
+    pad->changeColorButton->click();
+    ColorPickerSheet* picker = ColorPickerSheet::current(nav());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(Accessibility::actionFaults(picker), QStringList());
+    auto* navy = picker->findChild<QPushButton*>(QStringLiteral("swatch_Navy"));
+    ASSERT_NE(navy, nullptr);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(navy);
+    ASSERT_TRUE(face && face->actionInterface());
+    for (const QString& action : face->actionInterface()->actionNames()) {
+        if (action == QAccessibleActionInterface::setFocusAction())
+            continue;
+        pad->signatureView->strokeColor = Qt::white;
+        face->actionInterface()->doAction(action);
+        EXPECT_EQ(pad->signatureView->strokeColor, QColor(0x1B, 0x2A, 0x6B)) << qPrintable(action);
+        EXPECT_TRUE(navy->isChecked());
+        EXPECT_TRUE(face->state().checked);
+    }
+    picker->doneButton()->click();
+
+    pad->sizeSlider->setValue(300);
+    QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(pad->sizeSlider);
+    ASSERT_TRUE(slider && slider->valueInterface());
+    EXPECT_DOUBLE_EQ(slider->valueInterface()->minimumValue().toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(slider->valueInterface()->maximumValue().toDouble(), 10.0);
+    EXPECT_DOUBLE_EQ(slider->valueInterface()->currentValue().toDouble(), 3.0);
+    EXPECT_EQ(slider->text(QAccessible::Value), QStringLiteral("3 points"));
+    pad->sizeSlider->setFocus();
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(pad->sizeSlider, &right);
+    EXPECT_EQ(pad->SliderValueLbl->text(), QStringLiteral("Size: 3.5"));
+    slider->valueInterface()->setCurrentValue(7.0);
+    EXPECT_EQ(pad->SliderValueLbl->text(), QStringLiteral("Size: 7.0"));
+}
+
+} // namespace

@@ -1,12 +1,12 @@
 // A person's whole way through QR creation, on the real screens and the real template pack:
 // home, gallery, a template, the creation screen, the result, and the photo library's file.
 
+#include "support/AccessibilityWalk.h"
 #include "support/QrRead.h"
 #include "support/TestUtil.h"
 
 #include "ads/AdHooks.h"
 #include "app/AppDelegate.h"
-#include "settings/RemoteSettings.h"
 #include "app/TabBarVC.h"
 #include "components/AnimatedImageView.h"
 #include "components/GifCodec.h"
@@ -25,6 +25,7 @@
 #include "qrcreate/CollectionView.h"
 #include "qrcreate/CreateQRCodeVC.h"
 #include "qrcreate/QRCreateScreens.h"
+#include "settings/RemoteSettings.h"
 #include "templates/CustomQRGenerateVC.h"
 #include "templates/ShowQRCode.h"
 #include "templates/TemplateManager.h"
@@ -35,8 +36,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -114,8 +115,7 @@ protected:
             return nullptr;
         const auto settled = [gallery] {
             return !gallery->isPreloading && !gallery->isLoadingMore &&
-                   gallery->collTemplate->itemCount() ==
-                       int(gallery->displayedTemplates.size()) &&
+                   gallery->collTemplate->itemCount() == int(gallery->displayedTemplates.size()) &&
                    !gallery->displayedTemplates.empty();
         };
         EXPECT_TRUE(waitUntil(settled, 60000));
@@ -180,10 +180,12 @@ protected:
                        (!animated || result->imageView->animatedImage()) && !result->isBusy();
             },
             60000));
-        shot(QStringLiteral("4-result-") + (animated ? QStringLiteral("animated") : QStringLiteral("still")));
+        shot(QStringLiteral("4-result-") +
+             (animated ? QStringLiteral("animated") : QStringLiteral("still")));
         result->saveButton->click();
         EXPECT_TRUE(waitUntil([&] { return !result->isBusy() && nav()->currentAlert(); }, 120000));
-        shot(QStringLiteral("5-saved-") + (animated ? QStringLiteral("animated") : QStringLiteral("still")));
+        shot(QStringLiteral("5-saved-") +
+             (animated ? QStringLiteral("animated") : QStringLiteral("still")));
         AlertController* alert = nav()->currentAlert();
         if (!alert)
             return {};
@@ -254,6 +256,8 @@ TEST_F(CreateWalk, FramedStillUrlCodeIsSavedAsAPngThatReadsBackTheAddress) {
 
     ShowQRCode* result = create(creator);
     ASSERT_NE(result, nullptr);
+    ASSERT_NE(result->imageView, nullptr);
+    EXPECT_EQ(Accessibility::announcedName(result->imageView), "QR code for " + address);
     const QString file = save(result, false);
     ASSERT_TRUE(file.endsWith(QStringLiteral(".png"))) << file.toStdString();
     const QImage saved(file);
@@ -283,8 +287,7 @@ TEST_F(CreateWalk, WorkbenchFromTheGalleryPreviewsTheChosenTemplate) {
     EXPECT_EQ(bench->textfield->text(), text);
     bench->btnQRgenerate->click();
     ASSERT_TRUE(waitUntil(
-        [&] { return bench->qrImageView && !bench->qrImageView->currentImage().isNull(); },
-        30000));
+        [&] { return bench->qrImageView && !bench->qrImageView->currentImage().isNull(); }, 30000));
     spin(500);
     shot(QStringLiteral("6-workbench"));
     EXPECT_TRUE(everyReaderReads(bench->qrImageView->currentImage(), text));
