@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <opencv2/imgproc.hpp>
 #include <tesseract/baseapi.h>
@@ -218,6 +219,12 @@ std::optional<PageText> recognize(const QImage& picture, const QString& language
         grey = level;
     }
 
+    // The engine's helpers stay off on this thread while it reads: pages run side by side
+    // instead, and helpers spinning beside busy threads cost more than they bring. The
+    // setting belongs to this thread alone and is given back for the work that follows.
+    const int helperLevels = omp_get_max_active_levels();
+    omp_set_max_active_levels(0);
+    const auto restore = qScopeGuard([helperLevels] { omp_set_max_active_levels(helperLevels); });
     api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
     api->SetSourceResolution(300);
     if (api->Recognize(nullptr) != 0) {
@@ -244,11 +251,6 @@ std::optional<PageText> recognize(const QImage& picture, const QString& language
     }
     api->Clear();
     return page;
-}
-
-void preferOneThreadPerEngine() {
-    // No parallel region of any engine gets helpers; the callers run pages side by side.
-    omp_set_max_active_levels(0);
 }
 
 } // namespace TextRecognizer
