@@ -101,6 +101,22 @@ double rowSharpness(const std::vector<cv::Point2f>& ink, double degrees, int hei
     return sum;
 }
 
+// A photographed page is lit unevenly: one threshold over the whole page would turn its dark
+// corner black and its bright one blank. Dividing by the paper's own brightness (the page with
+// its ink closed over) leaves ink on an even white.
+QImage evenedLight(const QImage& grey) {
+    const cv::Mat in = greyMat(grey);
+    const int reach = std::max(15, std::min(grey.width(), grey.height()) / 60) | 1;
+    cv::Mat paper;
+    cv::morphologyEx(in, paper, cv::MORPH_CLOSE,
+                     cv::getStructuringElement(cv::MORPH_RECT, cv::Size(reach, reach)));
+    cv::blur(paper, paper, cv::Size(reach, reach));
+    QImage out(grey.size(), QImage::Format_Grayscale8);
+    cv::Mat result = greyMat(out);
+    cv::divide(in, paper, result, 255.0);
+    return out;
+}
+
 } // namespace
 
 QString PageText::text() const {
@@ -195,7 +211,7 @@ std::optional<PageText> recognize(const QImage& picture, const QString& language
     page.pictureSize = picture.size();
     if (picture.isNull())
         return page;
-    QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    QImage grey = evenedLight(picture.convertToFormat(QImage::Format_Grayscale8));
     page.angle = measureTilt(grey);
     if (page.angle != 0) {
         // Turned on a canvas large enough to keep the corners, white where nothing was.

@@ -6,6 +6,8 @@
 #include "support/WorkFolder.h"
 
 #include <QBuffer>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -80,6 +82,23 @@ TEST_F(TextRecognition, ReadsATiltedPageAndLaysTheWordsOverItsPicture) {
     const QByteArray again = PdfTextLayer::addLayers(searchable, {text}, true, &problem);
     EXPECT_EQ(extractedWords(again), wordsOf(kLines));
     EXPECT_EQ(qpdfCheck(again), 0);
+}
+
+TEST_F(TextRecognition, ReadsAPageLitUnevenly) {
+    // Light falling off across the page, as under a desk lamp: the far side is darker than
+    // the ink's contrast, so one threshold for the whole page loses it.
+    QImage page = textPage(kLines, -2);
+    {
+        QPainter painter(&page);
+        QLinearGradient light(0, 0, page.width(), page.height());
+        light.setColorAt(0, Qt::white);
+        light.setColorAt(1, QColor(90, 90, 90));
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        painter.fillRect(page.rect(), light);
+    }
+    const auto text = TextRecognizer::recognize(page, QStringLiteral("eng"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text().split(QRegularExpression("\\s+")), wordsOf(kLines));
 }
 
 TEST_F(TextRecognition, APageWithoutTextGivesAnEmptyLayer) {
