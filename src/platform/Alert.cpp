@@ -216,3 +216,9 @@ void AlertController::build() {
     }
     card_->show();
 }
+
+void AlertController::setMessage(const QString& message) {
+    message_ = message;
+    if (auto* label = findChild<QLabel*>(QStringLiteral("alertMessage")))
+        label->setText(message);
+}
