@@ -7,10 +7,13 @@
 #include "platform/AppInfo.h"
 #include "platform/Images.h"
 #include "platform/Navigator.h"
+#include "platform/Preferences.h"
 #include "platform/ShareSheet.h"
+#include "settings/RemoteSettings.h"
 #include "ui/CustomView.h"
 #include "ui/Theme.h"
 
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -55,6 +58,23 @@ SettingVC::SettingVC() {
     column->addWidget(ShareUIView);
     column->addWidget(TermsUiview);
     column->addWidget(PrivacyUiview);
+
+    // Reading the text of every page costs a second or two a page; a switch lets it go.
+    searchableSwitch =
+        new QCheckBox(QStringLiteral("Make scans searchable (read their text)"), this);
+    searchableSwitch->setObjectName(QStringLiteral("searchableSwitch"));
+    searchableSwitch->setAccessibleName(QStringLiteral("Make scans searchable"));
+    searchableSwitch->setFont(Theme::font(15));
+    searchableSwitch->setStyleSheet(QStringLiteral("color: #14151F;"));
+    {
+        const Preferences& preferences = Preferences::standard();
+        searchableSwitch->setChecked(!preferences.contains(PreferenceKeys::searchableDocuments) ||
+                                     preferences.boolValue(PreferenceKeys::searchableDocuments));
+    }
+    connect(searchableSwitch, &QCheckBox::toggled, this, [](bool on) {
+        Preferences::standard().setBool(PreferenceKeys::searchableDocuments, on);
+    });
+    column->addWidget(searchableSwitch);
     column->addStretch(1);
 
     auto* nativeAds = new QWidget(this);

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+class QCheckBox;
+
 class CustomView;
 class QPushButton;
 
@@ -21,6 +23,8 @@ public:
     QPointer<CustomView> ShareUIView;
     QPointer<CustomView> TermsUiview;
     QPointer<CustomView> PrivacyUiview;
+    // On: scans and photo PDFs get a text layer, so they can be searched.
+    QPointer<QCheckBox> searchableSwitch;
     QPointer<QWidget> vwNativeAds;
     HeightConstraint vwNativeAdsHeight;
     QPushButton* backButton() const { return back_; }

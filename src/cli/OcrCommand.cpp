@@ -58,7 +58,6 @@ std::optional<QList<std::optional<TextRecognizer::PageText>>> readPages(const Pd
     std::optional<CommandLine::Progress> progress;
     if (!pages.isEmpty())
         progress.emplace(QStringLiteral("pages"), int(pages.size()));
-    TextRecognizer::preferOneThreadPerEngine();
     return TextRecognizer::recognizePages(
         int(pages.size()), [&](int i) { return readingPicture(*document.pageAt(pages.at(i))); },
         languages, [&] { progress->step(); }, problem);
@@ -170,8 +169,8 @@ CommandLine::Command command() {
               {},
               QStringLiteral("report the written file as JSON (file, format, pages, recognised, "
                              "skipped, words, languages, bytes)")}},
-            {QStringLiteral("velunor ocr scan.pdf --out scan-searchable.pdf"),
-             QStringLiteral("velunor ocr brief.pdf --out brief-ocr.pdf --lang eng+deu --json")},
+            {QStringLiteral("velunor ocr letter.pdf --out letter-searchable.pdf"),
+             QStringLiteral("velunor ocr letter.pdf --out letter-ocr.pdf --lang eng+deu --json")},
             {},
             true};
 }

@@ -1,6 +1,8 @@
 #include "MyDocument.h"
 #include "platform/TextLabel.h"
 
+#include "DocumentTextIndex.h"
+
 #include "NotificationCenter.h"
 #include "PhotoPdfFlow.h"
 
@@ -25,6 +27,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
@@ -226,6 +230,43 @@ MyDocument::MyDocument() {
     rowsLayout_->addStretch(1);
     MyDocTableview->setWidget(rows_);
 
+    searchField = new QLineEdit(this);
+    searchField->setObjectName(QStringLiteral("searchField"));
+    searchField->setPlaceholderText(QStringLiteral("Search the text of your documents"));
+    searchField->setAccessibleName(QStringLiteral("Search documents"));
+    searchField->setClearButtonEnabled(true);
+    searchField->setFont(Theme::font(15));
+    searchField->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: #FFFFFF; border: 1px solid #DADCE6; border-radius: 10px;"
+        " padding: 6px 10px; color: #14151F; }"));
+    searchResults = new QListWidget(this);
+    searchResults->setObjectName(QStringLiteral("searchResults"));
+    searchResults->setAccessibleName(QStringLiteral("Search results"));
+    searchResults->setWordWrap(true);
+    searchResults->setFont(Theme::font(14));
+    searchResults->setStyleSheet(QStringLiteral(
+        "QListWidget { background: transparent; border: none; color: #14151F; }"
+        " QListWidget::item { padding: 8px 16px; border-bottom: 1px solid #E6E7EE; }"));
+    searchResults->hide();
+    textIndex_ = std::make_shared<DocumentTextIndex>();
+    // Typing is searched once it pauses, not at every key.
+    searchSoon_ = new QTimer(this);
+    searchSoon_->setSingleShot(true);
+    searchSoon_->setInterval(200);
+    connect(searchSoon_, &QTimer::timeout, this, [this] { search(); });
+    connect(searchField, &QLineEdit::textChanged, searchSoon_, qOverload<>(&QTimer::start));
+    // A tap opens the match; so does Return. A double click is one opening, not two.
+    auto openMatch = [this](QListWidgetItem* item) {
+        const int row = searchResults->row(item);
+        if (openingMatch_ || row < 0 || row >= matchTargets_.size())
+            return;
+        openingMatch_ = true;
+        QTimer::singleShot(0, this, [this] { openingMatch_ = false; });
+        openPreview(QUrl::fromLocalFile(matchTargets_[row].first), matchTargets_[row].second);
+    };
+    connect(searchResults, &QListWidget::itemClicked, this, openMatch);
+    connect(searchResults, &QListWidget::itemActivated, this, openMatch);
+
     NoData = newLabel(this);
     NoData->setObjectName(QStringLiteral("NoData"));
     NoData->setAlignment(Qt::AlignCenter);
@@ -315,8 +356,11 @@ void MyDocument::rebuildRows() {
     }
     for (int i = 0; i < cells_.size(); ++i)
         cells_[i]->configure(pdfFiles[i], i);
-    NoData->setVisible(pdfFiles.isEmpty());
-    MyDocTableview->setVisible(!pdfFiles.isEmpty());
+    const bool searching = searchField && !searchField->text().simplified().isEmpty();
+    NoData->setVisible(pdfFiles.isEmpty() && !searching);
+    MyDocTableview->setVisible(!pdfFiles.isEmpty() && !searching);
+    if (searching)
+        searchSoon_->start();
 }
 
 void MyDocument::rowTapped(int row) {
@@ -337,12 +381,66 @@ void MyDocument::rowTapped(int row) {
     });
 }
 
-void MyDocument::openPreview(const QUrl& url) {
+void MyDocument::openPreview(const QUrl& url, int page) {
     if (const auto document = PdfDocument::open(url.toLocalFile()))
-        presentPreview(QFileInfo(url.toLocalFile()).fileName(), document);
+        presentPreview(QFileInfo(url.toLocalFile()).fileName(), document, page);
 }
 
-void MyDocument::presentPreview(const QString& title, std::shared_ptr<PdfDocument> document) {
+void MyDocument::search() {
+    const QString query = searchField->text().simplified();
+    if (query.isEmpty()) {
+        matchTargets_.clear();
+        searchResults->clear();
+        searchResults->hide();
+        rebuildRows();
+        return;
+    }
+    QStringList paths;
+    for (const DocumentFile& file : pdfFiles)
+        paths << file.url.toLocalFile();
+    QPointer<MyDocument> weakSelf(this);
+    const std::shared_ptr<DocumentTextIndex> index = textIndex_;
+    Dispatch::onGlobal([weakSelf, index, paths, query] {
+        const QList<DocumentTextIndex::Match> matches = index->search(paths, query);
+        QList<QString> files;
+        QList<int> pages;
+        QStringList lines;
+        for (const DocumentTextIndex::Match& match : matches) {
+            files << match.path;
+            pages << match.page;
+            lines << match.line;
+        }
+        Dispatch::onMain([weakSelf, query, files, pages, lines] {
+            if (weakSelf)
+                weakSelf->showMatches(query, files, pages, lines);
+        });
+    });
+}
+
+void MyDocument::showMatches(const QString& query, const QList<QString>& paths,
+                             const QList<int>& pages, const QStringList& lines) {
+    // An answer to an earlier query than the field holds now is dropped.
+    if (query != searchField->text().simplified())
+        return;
+    searchResults->clear();
+    matchTargets_.clear();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString name = displayName(QFileInfo(paths[i]).fileName());
+        auto* item = new QListWidgetItem(
+            QStringLiteral("%1 — page %2\n%3").arg(name).arg(pages[i] + 1).arg(lines[i]));
+        item->setData(Qt::AccessibleTextRole, item->text());
+        searchResults->addItem(item);
+        matchTargets_.append({paths[i], pages[i]});
+    }
+    if (paths.isEmpty())
+        searchResults->addItem(QStringLiteral("No document holds those words"));
+    searchResults->show();
+    MyDocTableview->hide();
+    NoData->hide();
+}
+
+void MyDocument::presentPreview(const QString& title, std::shared_ptr<PdfDocument> document,
+                                int page) {
     Navigator* nav = navigator();
     if (!nav)
         return;
@@ -351,6 +449,8 @@ void MyDocument::presentPreview(const QString& title, std::shared_ptr<PdfDocumen
         if (weakSelf)
             weakSelf->dismissPreview();
     });
+    if (page > 0)
+        preview->view->goToPage(page);
     nav->present(preview, PresentationStyle::Modal, true);
 }
 
@@ -430,9 +530,11 @@ void MyDocument::layoutBanner() {
     vwBannerAds->setGeometry(0, height() - foot - banner, width(), banner);
     const int top = safeAreaInsets().top();
     header_->setGeometry(0, top + 4, width(), kHeaderHeight);
-    const int listTop = header_->geometry().bottom() + 1 + 4;
+    searchField->setGeometry(16, header_->geometry().bottom() + 1 + 4, width() - 32, 38);
+    const int listTop = searchField->geometry().bottom() + 1 + 8;
     const QRect list(0, listTop, width(), height() - listTop - foot - banner);
     MyDocTableview->setGeometry(list);
+    searchResults->setGeometry(list);
     NoData->setGeometry(list.adjusted(0, 0, 0, -80));
 }
 

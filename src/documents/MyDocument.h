@@ -10,8 +10,11 @@
 #include <functional>
 #include <memory>
 
+class DocumentTextIndex;
 class QFileSystemWatcher;
 class QLabel;
+class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QScrollArea;
 class QTimer;
@@ -87,9 +90,24 @@ protected:
 
 private:
     void rebuildRows();
-    void openPreview(const QUrl& url);
-    void presentPreview(const QString& title, std::shared_ptr<PdfDocument> document);
+    void openPreview(const QUrl& url, int page = 0);
+    void presentPreview(const QString& title, std::shared_ptr<PdfDocument> document, int page = 0);
     void layoutBanner();
+    // Searches the documents' text for what the field holds, off the main thread; the
+    // answer replaces the list while the field is not empty.
+    void search();
+    void showMatches(const QString& query, const QList<QString>& paths, const QList<int>& pages,
+                     const QStringList& lines);
+
+public:
+    QPointer<QLineEdit> searchField;
+    QPointer<QListWidget> searchResults;
+
+private:
+    std::shared_ptr<DocumentTextIndex> textIndex_;
+    QTimer* searchSoon_ = nullptr;
+    QList<std::pair<QString, int>> matchTargets_; // file and page of each result row
+    bool openingMatch_ = false;
 
     QWidget* header_ = nullptr;
     QWidget* rows_ = nullptr;

@@ -3,18 +3,24 @@
 #include "NotificationCenter.h"
 #include "platform/ActivityIndicatorView.h"
 #include "platform/Alert.h"
+#include "platform/AtomicFile.h"
 #include "platform/Dispatch.h"
 #include "platform/Locations.h"
 #include "platform/Log.h"
 #include "platform/Navigator.h"
 #include "platform/PdfDocument.h"
+#include "platform/PdfTextLayer.h"
 #include "platform/PhotoPicker.h"
+#include "platform/Preferences.h"
+#include "platform/TextRecognizer.h"
+#include "settings/RemoteSettings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QLocale>
 #include <QUrl>
+#include <atomic>
 #include <mutex>
 
 namespace PhotoPdfFlow {
@@ -76,6 +82,43 @@ void savePictures(QPointer<Navigator> nav, const QList<PhotoPickerResult>& pictu
         });
     });
 }
+// The document with its words laid over the pages, written atomically. The alert counts the
+// pages as they are read. When the text cannot be read (a language whose data is missing),
+// the scan is still written, without its layer: the pages matter more than their text.
+bool writeSearchable(const PdfDocument& document, const QString& path, const QString& languages,
+                     QPointer<AlertController> progress, QString* problem) {
+    if (const QString target = AtomicFile::problemWith(path); !target.isEmpty()) {
+        *problem = target;
+        return false;
+    }
+    QByteArray bytes = document.data(problem);
+    if (bytes.isEmpty())
+        return false;
+    const int count = document.pageCount();
+    auto done = std::make_shared<std::atomic<int>>(0);
+    QString why;
+    const auto read = TextRecognizer::recognizePages(
+        count, [&](int i) { return document.pageAt(i)->picture(); }, languages,
+        [progress, done, count] {
+            const int now = ++*done;
+            Dispatch::onMain([progress, now, count] {
+                if (progress)
+                    progress->setMessage(
+                        QStringLiteral("Reading text: page %1 of %2").arg(now).arg(count));
+            });
+        },
+        &why);
+    if (read) {
+        const QByteArray searchable = PdfTextLayer::addLayers(bytes, *read, false, &why);
+        if (!searchable.isEmpty())
+            bytes = searchable;
+    }
+    if (!why.isEmpty())
+        Log::line(QStringLiteral("Text recognition skipped: ") + why);
+    *problem = AtomicFile::write(path, bytes);
+    return problem->isEmpty();
+}
+
 } // namespace
 
 QString galleryFileName(const QString& name, const QDateTime& now) {
@@ -123,13 +166,19 @@ QPointer<AlertController> presentProgressAlert(Navigator* nav, const QString& me
 void writePdf(std::shared_ptr<PdfDocument> document, const QString& fileName,
               QPointer<AlertController> progress, std::function<void(QString)> done) {
     const QString folder = Locations::documentsFolder();
-    Dispatch::onGlobal([document, fileName, folder, progress, done] {
+    const Preferences& preferences = Preferences::standard();
+    const bool searchable = !preferences.contains(PreferenceKeys::searchableDocuments) ||
+                            preferences.boolValue(PreferenceKeys::searchableDocuments);
+    const QString languages = preferences.textValue(PreferenceKeys::textLanguages)
+                                  .value_or(TextRecognizer::kDefaultLanguages);
+    Dispatch::onGlobal([document, fileName, folder, progress, done, searchable, languages] {
         QString problem;
         if (!QDir().mkpath(folder)) {
             problem = QStringLiteral("the Documents folder cannot be made");
         } else {
             const QString path = QDir(folder).filePath(fileName);
-            if (document->write(path, &problem))
+            if (searchable ? writeSearchable(*document, path, languages, progress, &problem)
+                           : document->write(path, &problem))
                 Log::line(QStringLiteral("PDF saved successfully at: ") +
                           QUrl::fromLocalFile(path).toString());
             else if (problem.isEmpty())

@@ -327,3 +327,9 @@ void AlertController::keyPressEvent(QKeyEvent* event) {
     event->accept();
     finish(index);
 }
+
+void AlertController::setMessage(const QString& message) {
+    message_ = message;
+    if (auto* label = findChild<QLabel*>(QStringLiteral("alertMessage")))
+        label->setText(message);
+}

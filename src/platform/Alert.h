@@ -29,6 +29,8 @@ public:
 
     QString title() const { return title_; }
     QString message() const { return message_; }
+    // Changes the message, also while the alert shows (a progress alert's count).
+    void setMessage(const QString& message);
     Style style() const { return style_; }
     QStringList actionTitles() const;
     ActionStyle actionStyle(const QString& title) const;

@@ -79,7 +79,9 @@ public:
         held_.push_back(token);
         if (word && value == "Tr")
             invisible_ = lastNumber_ == "3";
-        lastNumber_ = token.getType() == QPDFTokenizer::tt_integer ? value : std::string();
+        if (token.getType() != QPDFTokenizer::tt_space &&
+            token.getType() != QPDFTokenizer::tt_comment)
+            lastNumber_ = token.getType() == QPDFTokenizer::tt_integer ? value : std::string();
         if (word && value == "ET") {
             inText_ = false;
             if (invisible_) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <opencv2/imgproc.hpp>
 #include <tesseract/baseapi.h>
@@ -98,6 +99,22 @@ double rowSharpness(const std::vector<cv::Point2f>& ink, double degrees, int hei
     for (int count : rows)
         sum += double(count) * count;
     return sum;
+}
+
+// A photographed page is lit unevenly: one threshold over the whole page would turn its dark
+// corner black and its bright one blank. Dividing by the paper's own brightness (the page with
+// its ink closed over) leaves ink on an even white.
+QImage evenedLight(const QImage& grey) {
+    const cv::Mat in = greyMat(grey);
+    const int reach = std::max(15, std::min(grey.width(), grey.height()) / 60) | 1;
+    cv::Mat paper;
+    cv::morphologyEx(in, paper, cv::MORPH_CLOSE,
+                     cv::getStructuringElement(cv::MORPH_RECT, cv::Size(reach, reach)));
+    cv::blur(paper, paper, cv::Size(reach, reach));
+    QImage out(grey.size(), QImage::Format_Grayscale8);
+    cv::Mat result = greyMat(out);
+    cv::divide(in, paper, result, 255.0);
+    return out;
 }
 
 } // namespace
@@ -194,7 +211,7 @@ std::optional<PageText> recognize(const QImage& picture, const QString& language
     page.pictureSize = picture.size();
     if (picture.isNull())
         return page;
-    QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    QImage grey = evenedLight(picture.convertToFormat(QImage::Format_Grayscale8));
     page.angle = measureTilt(grey);
     if (page.angle != 0) {
         // Turned on a canvas large enough to keep the corners, white where nothing was.
@@ -218,6 +235,12 @@ std::optional<PageText> recognize(const QImage& picture, const QString& language
         grey = level;
     }
 
+    // The engine's helpers stay off on this thread while it reads: pages run side by side
+    // instead, and helpers spinning beside busy threads cost more than they bring. The
+    // setting belongs to this thread alone and is given back for the work that follows.
+    const int helperLevels = omp_get_max_active_levels();
+    omp_set_max_active_levels(0);
+    const auto restore = qScopeGuard([helperLevels] { omp_set_max_active_levels(helperLevels); });
     api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
     api->SetSourceResolution(300);
     if (api->Recognize(nullptr) != 0) {
@@ -244,11 +267,6 @@ std::optional<PageText> recognize(const QImage& picture, const QString& language
     }
     api->Clear();
     return page;
-}
-
-void preferOneThreadPerEngine() {
-    // No parallel region of any engine gets helpers; the callers run pages side by side.
-    omp_set_max_active_levels(0);
 }
 
 } // namespace TextRecognizer

@@ -53,9 +53,6 @@ double measureTilt(const QImage& picture);
 std::optional<PageText> recognize(const QImage& picture, const QString& languages,
                                   QString* problem = nullptr);
 
-// Makes every engine of the process work on one thread: pages are spread over the cores
-// instead, which is quicker than letting each engine spawn its own helpers.
-void preferOneThreadPerEngine();
 
 } // namespace TextRecognizer
 

@@ -35,6 +35,10 @@ inline const QString hasLaunchedBefore = QStringLiteral("hasLaunchedBefore");
 inline const QString appOpenCount = QStringLiteral("AppOpenCount");
 inline const QString isNeedToAskRating = QStringLiteral("IS_NEED_TO_ASK_RATING");
 inline const QString savedSignatures = QStringLiteral("savedSignatures");
+// Whether the scan and photo flows lay a text layer over the pages they write (on when unset),
+// and the languages it reads ("eng", "eng+deu"; English when unset).
+inline const QString searchableDocuments = QStringLiteral("searchableDocuments");
+inline const QString textLanguages = QStringLiteral("textRecognitionLanguages");
 } // namespace PreferenceKeys
 
 // Integer keys read the number truncated toward zero to a whole 64-bit integer.

@@ -3,6 +3,10 @@
 #include "documents/NotificationCenter.h"
 #include "platform/PdfDocument.h"
 #include "platform/PhotoPicker.h"
+#include "platform/Preferences.h"
+#include "settings/RemoteSettings.h"
+#include "support/RunProgram.h"
+#include "support/TextPages.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -120,6 +124,38 @@ TEST_F(CaptureFlow, TwoScansInOneSecondShareANameAndTheSecondReplacesTheFirst) {
     const auto pdf = PdfDocument::open(documentPath(QStringLiteral("scan_20250102_235959.pdf")));
     ASSERT_TRUE(pdf);
     EXPECT_EQ(pdf->pageCount(), 2);
+}
+
+TEST_F(CaptureFlow, AScannedPageCanBeSearchedUnlessTheSwitchIsOff) {
+    const QStringList lines{QStringLiteral("Rental agreement for the garden flat.")};
+    openHome();
+    for (const bool searchable : {true, false}) {
+        Preferences::standard().setBool(PreferenceKeys::searchableDocuments, searchable);
+        QStringList counts;
+        QObject watcher;
+        startScan(
+            homeAt(QDateTime(QDate(2025, 3, 4), QTime(10, searchable ? 1 : 2)))->scanDocumentBtn)
+            ->finishWithScan({{textPage(lines, 1.5, {800, 160})}});
+        nav()->finishTransition();
+        ASSERT_TRUE(waitUntil([&] {
+            if (AlertController* alert = nav()->currentAlert();
+                alert && alert->message().startsWith(QLatin1String("Reading text")) &&
+                !counts.contains(alert->message()))
+                counts << alert->message();
+            flushDeletes();
+            return nav()->currentAlert() &&
+                   nav()->currentAlert()->title() == QLatin1String("Success");
+        }));
+        nav()->currentAlert()->tapAction(QStringLiteral("OK"));
+        const QString name = searchable ? QStringLiteral("scan_20250304_100100.pdf")
+                                        : QStringLiteral("scan_20250304_100200.pdf");
+        const ProgramRun text =
+            runProgram("pdftotext", {"-raw", documentPath(name), "-"}, {.timeoutMs = 30000});
+        ASSERT_EQ(text.status, 0) << text.err.toStdString();
+        EXPECT_EQ(text.outText().simplified(), searchable ? lines.join(' ') : QString());
+        if (searchable)
+            EXPECT_EQ(counts, QStringList{QStringLiteral("Reading text: page 1 of 1")});
+    }
 }
 
 TEST_F(CaptureFlow, CancelledAndFailedScansSaveNothing) {

@@ -1,6 +1,14 @@
 #include "DocumentsFixture.h"
 #include "support/AccessibilityWalk.h"
 
+#include "platform/PdfTextLayer.h"
+#include "platform/TextRecognizer.h"
+#include "support/TextPages.h"
+
+#include "support/MouseEvents.h"
+#include <QLineEdit>
+#include <QListWidget>
+
 #include "documents/MyDocument.h"
 #include "platform/PdfDocument.h"
 #include "platform/PdfView.h"
@@ -245,6 +253,52 @@ TEST_F(Library, ThePreviewPagesThroughTheFileAndSaysWhichPage) {
     library->rowTapped(row);
     nav()->finishTransition();
     EXPECT_TRUE(nav()->presented().isEmpty());
+}
+
+TEST_F(Library, SearchFindsTheWordsAndOpensThePreviewAtTheirPage) {
+    // Two pages, the second one holding the word, made searchable as the scan flow makes them.
+    PdfDocument document;
+    QList<std::optional<TextRecognizer::PageText>> layers;
+    for (const QString& line : {QStringLiteral("Quarterly report of the club."),
+                                QStringLiteral("Membership fees rise in autumn.")}) {
+        const QImage picture = textPage({line}, 0, {900, 140});
+        document.appendPage(PdfPage::fromImage(picture));
+        layers.append(TextRecognizer::recognize(picture, QStringLiteral("eng")));
+    }
+    QFile file(documentPath(QStringLiteral("scan_20250101_120000.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(PdfTextLayer::addLayers(document.data(), layers, false));
+    file.close();
+    writePdf(documentPath(QStringLiteral("scan_20250101_130000.pdf")), 1);
+
+    MyDocument* library = openLibrary();
+    ASSERT_EQ(library->pdfFiles.size(), 2);
+    library->searchField->setText(QStringLiteral("membership AUTUMN"));
+    ASSERT_TRUE(waitUntil([&] { return library->searchResults->isVisible(); }));
+    ASSERT_EQ(library->searchResults->count(), 1);
+    EXPECT_EQ(library->searchResults->item(0)->text(),
+              QStringLiteral("Scan 20250101_120000.pdf — page 2\n"
+                             "Membership fees rise in autumn."));
+    snapshot(window.get(), QStringLiteral("library-search"));
+    const QRect itemRect = library->searchResults->visualItemRect(library->searchResults->item(0));
+    Mouse::click(library->searchResults->viewport(), itemRect.center());
+    nav()->finishTransition();
+    ASSERT_EQ(nav()->presented().size(), 1);
+    auto* label = nav()->presented().last()->findChild<QLabel*>(QStringLiteral("lblPage"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), QStringLiteral("Page 2 of 2"));
+
+    // Words no document holds say so; an empty field brings the list back.
+    nav()->presented().last()->findChild<QPushButton*>(QStringLiteral("closePreviewBtn"))->click();
+    nav()->finishTransition();
+    library->searchField->setText(QStringLiteral("piano"));
+    ASSERT_TRUE(waitUntil([&] {
+        return library->searchResults->count() == 1 &&
+               library->searchResults->item(0)->text().startsWith(QLatin1String("No document"));
+    }));
+    library->searchField->clear();
+    ASSERT_TRUE(waitUntil([&] { return !library->searchResults->isVisible(); }));
+    EXPECT_TRUE(library->MyDocTableview->isVisible());
 }
 
 TEST_F(Library, PickModeHandsTheFileBackInsteadOfPreviewing) {
