@@ -85,12 +85,15 @@ public:
                              const bool first = error_.isEmpty();
                              error_ = text.isEmpty() ? QStringLiteral("unknown error") : text;
                              Log::line(QStringLiteral("Camera source could not be played:"), text);
+                             QString why = error_;
+                             while (why.endsWith(QLatin1Char('.')))
+                                 why.chop(1);
                              if (first)
                                  Q_EMIT failed(
                                      QStringLiteral("The video “%1” cannot be shown as the "
                                                     "camera picture: %2. It may use a format "
                                                     "this computer cannot decode.")
-                                         .arg(QFileInfo(path).fileName(), error_));
+                                         .arg(QFileInfo(path).fileName(), why));
                          });
     }
     bool start() override {

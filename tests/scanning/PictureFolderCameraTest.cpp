@@ -6,6 +6,8 @@
 #include "scanning/QRScanner.h"
 
 #include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 
 // The scanners with the real camera source setting: a folder of pictures played as
@@ -66,4 +68,20 @@ TEST_F(PictureFolderCamera, TheBarcodeScannerShowsThePicturesAndItsValue) {
     EXPECT_EQ(alert()->message(), QStringLiteral("Value: 55123457"));
     EXPECT_FALSE(scanner->captureSession()->isRunning());
     snapshot(QStringLiteral("barcodescanner_found"));
+}
+
+// A video file named as the camera source that cannot be decoded: the scanner says why on
+// the screen, naming the file (the media framework gives the reason).
+TEST_F(PictureFolderCamera, AVideoThatCannotBeDecodedIsExplainedOnTheScanner) {
+    const QString video = QDir(folder.path()).filePath(QStringLiteral("clip.mp4"));
+    QFile file(video);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    qputenv("VELUNOR_CAMERA_SOURCE", video.toUtf8());
+    auto* scanner = open<QRScanner>(QStringLiteral("QRScanner"));
+    ASSERT_TRUE(waitUntil([&] { return scanner->problemLabel()->isVisible(); }, 8000));
+    EXPECT_TRUE(scanner->problemLabel()->text().contains(QStringLiteral("clip.mp4")))
+        << qPrintable(scanner->problemLabel()->text());
+    snapshot(QStringLiteral("qr-scanner-undecodable-video"));
 }
