@@ -2,7 +2,6 @@
 
 #include "cli/TerminalText.h"
 #include "platform/CodeDetector.h"
-#include "platform/ParallelMap.h"
 #include "scanning/PictureScan.h"
 
 #include <QJsonArray>
@@ -10,6 +9,11 @@
 #include <QJsonObject>
 #include <QTextStream>
 #include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace ScanCommand {
@@ -36,13 +40,48 @@ QString named(const QString& file) {
     return TerminalText::escaped(file);
 }
 
-// The files of one job are read side by side, a batch at a time, and printed in the order
-// given: a batch bounds how many results wait for an earlier slow picture.
-std::vector<PictureScan::Outcome> scanBatch(const QStringList& files) {
-    return Dispatch::mapped<std::vector<PictureScan::Outcome>>(files, [](const QString& file) {
-        return PictureScan::scanFile(file, CodeDetector::allKinds());
-    });
-}
+// The files of one job are read side by side, one worker a core, and handed back in the
+// order given as soon as each and those before it are done: one slow picture holds back
+// the printing, never the reading of the others.
+class OrderedScans {
+public:
+    explicit OrderedScans(const QStringList& files) : files_(files), outcomes_(files.size()) {
+        const int workers = std::clamp(QThread::idealThreadCount(), 1, int(files.size()));
+        for (int i = 0; i < workers; ++i)
+            workers_.emplace_back([this] { work(); });
+    }
+    ~OrderedScans() {
+        next_ = files_.size(); // nothing more is taken
+        for (std::thread& worker : workers_)
+            worker.join();
+    }
+    // The outcome of file `i`, once it is done.
+    PictureScan::Outcome take(qsizetype i) {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return outcomes_[size_t(i)].has_value(); });
+        PictureScan::Outcome outcome = std::move(*outcomes_[size_t(i)]);
+        outcomes_[size_t(i)].reset();
+        return outcome;
+    }
+
+private:
+    void work() {
+        for (qsizetype i = next_++; i < files_.size(); i = next_++) {
+            PictureScan::Outcome outcome =
+                PictureScan::scanFile(files_[i], CodeDetector::allKinds());
+            std::lock_guard lock(mutex_);
+            outcomes_[size_t(i)] = std::move(outcome);
+            done_.notify_all();
+        }
+    }
+
+    const QStringList files_;
+    std::atomic<qsizetype> next_{0};
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::vector<std::optional<PictureScan::Outcome>> outcomes_;
+    std::vector<std::thread> workers_;
+};
 
 int run(const QStringList& args) {
     QTextStream& out = CommandLine::out();
@@ -65,29 +104,24 @@ int run(const QStringList& args) {
     }
     bool found = false;
     bool failed = false;
-    const int batch = std::max(1, QThread::idealThreadCount()) * 4;
-    for (qsizetype start = 0; start < files.size(); start += batch) {
-        const QStringList some = files.mid(start, batch);
-        const std::vector<PictureScan::Outcome> outcomes = scanBatch(some);
-        for (qsizetype i = 0; i < some.size(); ++i) {
-            const QString& file = some[i];
-            const PictureScan::Outcome& outcome = outcomes[size_t(i)];
-            if (!outcome.problem.isEmpty()) {
-                err << "velunor scan: cannot read '" << named(file)
-                    << "': " << named(outcome.problem) << '\n';
-                failed = true;
-                continue;
-            }
-            if (outcome.codes.isEmpty())
-                err << "velunor scan: no code found in '" << named(file) << "'\n";
-            for (const DetectedCode& code : outcome.codes) {
-                found = true;
-                if (json)
-                    out << QJsonDocument(describe(file, code)).toJson(QJsonDocument::Compact)
-                        << '\n';
-                else
-                    out << TerminalText::escaped(code.text, TerminalText::LineBreaks::Kept) << '\n';
-            }
+    OrderedScans scans(files);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString& file = files[i];
+        const PictureScan::Outcome outcome = scans.take(i);
+        if (!outcome.problem.isEmpty()) {
+            err << "velunor scan: cannot read '" << named(file) << "': " << named(outcome.problem)
+                << '\n';
+            failed = true;
+            continue;
+        }
+        if (outcome.codes.isEmpty())
+            err << "velunor scan: no code found in '" << named(file) << "'\n";
+        for (const DetectedCode& code : outcome.codes) {
+            found = true;
+            if (json)
+                out << QJsonDocument(describe(file, code)).toJson(QJsonDocument::Compact) << '\n';
+            else
+                out << TerminalText::escaped(code.text, TerminalText::LineBreaks::Kept) << '\n';
         }
         err.flush();
     }

@@ -128,6 +128,19 @@ Gray stretched(const Gray& in) {
     return out;
 }
 
+Gray resized(const Gray& in, QSize size) {
+    const QImage source(in.pixels.data(), in.width, in.height, in.width, QImage::Format_Grayscale8);
+    const QImage smaller = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    Gray out;
+    out.width = smaller.width();
+    out.height = smaller.height();
+    out.offset = in.offset;
+    out.pixels.resize(size_t(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        std::memcpy(out.pixels.data() + size_t(y) * out.width, smaller.constScanLine(y), out.width);
+    return out;
+}
+
 Gray halved(const Gray& in) {
     Gray out;
     out.width = in.width / 2;
@@ -346,13 +359,23 @@ constexpr qint64 kLatePixels = 1280 * 960;
 // what its two full-size readings took: a photo without a code then costs about what zbar
 // alone takes on it. A smaller picture reads every pass: its late passes cost no more than a
 // large one's reduced copy.
-constexpr double kLateBudget = 1.5;
+constexpr double kLateBudget = 1.2;
+// A picture of a few megapixels reads quickly at full size, so its late passes get at least this.
+constexpr qint64 kLateBudgetFloorMs = 400;
+// The share of the strong edges in one direction that reads as a code turned by that much,
+// and the share below which no turn is worth trying.
+constexpr double kClearSlant = 0.25;
+constexpr double kCodeLikeEdges = 0.06;
 
 // The slant of a code in the picture, from the directions of its strong edges (modulo 90
-// degrees, so bars and the modules of a matrix code agree): the peak of their histogram when
-// it stands well clear of the rest, as the parallel edges of a code make it; none when the
-// edges go every way (a photo without a code) or the peak is upright already.
-std::optional<double> dominantSlant(const Gray& g) {
+// degrees, so bars and the modules of a matrix code agree): the peak of their histogram and
+// how much of the edges it holds. Three bins of ninety hold a thirtieth of evenly spread
+// edges (a photo without a code); a code's parallel edges put far more in its peak.
+struct Slant {
+    double degrees = 0; // the edges' shared direction, from -45 to 45
+    double share = 0;   // of all strong edges, the part within a degree or so of it
+};
+Slant dominantSlant(const Gray& g) {
     constexpr int kBins = 90;
     std::array<double, kBins> histogram{};
     double total = 0;
@@ -373,7 +396,7 @@ std::optional<double> dominantSlant(const Gray& g) {
         }
     }
     if (total <= 0)
-        return std::nullopt;
+        return {};
     int peak = 0;
     double best = 0;
     for (int i = 0; i < kBins; ++i) {
@@ -382,15 +405,10 @@ std::optional<double> dominantSlant(const Gray& g) {
         if (around > best)
             best = around, peak = i;
     }
-    // Three bins of ninety hold a thirtieth of evenly spread edges; a code's hold far more.
-    if (best < total * 0.25)
-        return std::nullopt;
     double slant = peak + 0.5;
     if (slant > 45)
         slant -= 90;
-    if (std::abs(slant) < 3)
-        return std::nullopt;
-    return slant;
+    return {slant, best / total};
 }
 
 QImage pictureOf(const Gray& gray, const QList<QPointF>& corners) {
@@ -476,7 +494,8 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
         effort == Effort::Picture && qint64(area.width()) * area.height() > kLatePixels;
     qint64 fullReadingsMs = 0;
     auto overBudget = [&] {
-        return budgeted && double(clock.elapsed()) > kLateBudget * double(fullReadingsMs);
+        return budgeted && clock.elapsed() > std::max(kLateBudgetFloorMs,
+                                                      qint64(kLateBudget * double(fullReadingsMs)));
     };
     const Gray gray = toGray(image, area);
     const CodeKinds matrix = kinds & kMatrixKinds;
@@ -487,9 +506,10 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
     // without a code costs seconds less.
     Gray base = gray;
     double baseScale = 1;
-    while (qint64(base.width) * base.height > kLatePixels) {
-        base = halved(base);
-        baseScale *= 2;
+    if (const qint64 pixels = qint64(gray.width) * gray.height; pixels > kLatePixels) {
+        baseScale = std::sqrt(double(pixels) / double(kLatePixels));
+        base = resized(gray, QSize(int(gray.width / baseScale), int(gray.height / baseScale)));
+        baseScale = double(gray.width) / base.width;
     }
     base.offset = {};
 
@@ -572,10 +592,13 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
             // matrix code), which a picture without a code seldom has. Turned by that angle it
             // stands upright, where every reader is at its best (ZXing reads Aztec only
             // within a few degrees of upright, MaxiCode only upright).
-            const std::optional<double> slant = dominantSlant(base);
-            if (!slant)
-                return QList<DetectedCode>();
-            QList<DetectedCode> found = readTurned(-*slant, kinds);
+            const Slant slant = dominantSlant(base);
+            QList<DetectedCode> found;
+            if (slant.share >= kClearSlant && std::abs(slant.degrees) >= 3)
+                found = readTurned(-slant.degrees, kinds);
+            // Without code-like edges (a photo of a landscape), turning finds nothing.
+            if (slant.share < kCodeLikeEdges)
+                return found;
             // 1-D readers scan rows and columns, so a code turned by 45 degrees escapes both:
             // the fixed turns cover slants the measure above reads wrongly.
             const CodeKinds rowRead = linear | (kinds & CodeKind::PDF417);

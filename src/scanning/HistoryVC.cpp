@@ -154,9 +154,17 @@ void HistoryVC::reload() {
     for (int index : shown_) {
         const ScanRecord& r = history.entries().at(index);
         auto* item = new QListWidgetItem(rowText(r));
-        QImage thumbnail;
-        if (!r.thumbnail.isEmpty() && thumbnail.loadFromData(r.thumbnail, "PNG"))
-            item->setIcon(QIcon(QPixmap::fromImage(thumbnail)));
+        if (!r.thumbnail.isEmpty()) {
+            auto icon = icons_.find(r.thumbnail);
+            if (icon == icons_.end()) {
+                QImage thumbnail;
+                thumbnail.loadFromData(r.thumbnail, "PNG");
+                icon = icons_.insert(r.thumbnail, thumbnail.isNull()
+                                                      ? QIcon()
+                                                      : QIcon(QPixmap::fromImage(thumbnail)));
+            }
+            item->setIcon(*icon);
+        }
         item->setData(Qt::AccessibleTextRole, r.kind + QStringLiteral(": ") + r.text);
         item->setToolTip(r.text);
         list_->addItem(item);

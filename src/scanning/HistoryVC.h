@@ -2,6 +2,8 @@
 
 #include "platform/Screen.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QString>
 #include <functional>
 
@@ -58,6 +60,8 @@ private:
     QPushButton* exportJson_ = nullptr;
     QPushButton* deleteAll_ = nullptr;
     QList<int> shown_; // the history's indexes of the rows, in order
+    // Thumbnails decoded once, by their bytes: a keystroke in the search lists thousands.
+    QHash<QByteArray, QIcon> icons_;
     QPoint pressedAt_;
     bool reportedProblem_ = false;
 };
