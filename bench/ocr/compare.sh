@@ -21,3 +21,10 @@ for tool in velunor ocrmypdf; do
        "size $size bytes ($(python3 -c "print(f'{100*$size/$(stat -c %s corpus.pdf)-100:+.1f}')") %)"
 done
 cat times.md
+
+# One 1080p camera frame of a page (page 1 on a desk), made into a PDF with and without
+# reading its text: the difference is the recognition time of one camera page.
+convert -size 1920x1080 xc:'#6b5f55' \( page-00.jpg -resize x1040 \) -gravity center \
+  -composite -quality 85 cam1080.jpg
+hyperfine --runs "$runs" -N -n plain "$velunor pdf cam1080.jpg --out cam-plain.pdf" \
+  -n read "$velunor pdf --ocr cam1080.jpg --out cam-ocr.pdf" >&2

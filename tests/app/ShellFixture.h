@@ -97,6 +97,10 @@ protected:
         InterstitialAdManager::shared().reset();
         AppOpenAdManagerGoogle::shared().reset();
         setAdsComponent(nullptr);
+        // Reading the text of every saved page is its own test's business; elsewhere it
+        // would only slow the flows down.
+        Preferences::standard().setBool(PreferenceKeys::searchableDocuments, false);
+        Preferences::standard().flush(); // nothing left to write while the process ends
         prefsPath = home.filePath(QStringLiteral("preferences.json"));
         preferences = std::make_unique<Preferences>(prefsPath);
         registerShellScreens();

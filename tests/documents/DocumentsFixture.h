@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/Preferences.h"
+#include "settings/RemoteSettings.h"
+
 #include "app/FakeAds.h"
 #include "app/ShellFixture.h"
 
@@ -35,6 +38,10 @@ protected:
         InterstitialAdManager::shared().reset();
         setAdsComponent(&ads);
         registerShellScreens();
+        // Reading the text of every saved page is its own test's business; elsewhere it
+        // would only slow the flows down.
+        Preferences::standard().setBool(PreferenceKeys::searchableDocuments, false);
+        Preferences::standard().flush(); // nothing left to write while the process ends
         registerDocumentScreens();
         preferences = std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.json")));
         services.preferences = preferences.get();
