@@ -1,6 +1,7 @@
 #include "ImagePicker.h"
 
 #include "Dispatch.h"
+#include "FileDialogs.h"
 #include "Navigator.h"
 #include "PictureBytes.h"
 
@@ -13,10 +14,7 @@
 DesktopImagePicker::DesktopImagePicker(ChooseFile choose) : choose_(std::move(choose)) {
     if (!choose_)
         choose_ = [](QWidget* parent) {
-            return QFileDialog::getOpenFileName(
-                parent, QStringLiteral("Choose a Photo"),
-                QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-                QStringLiteral("Pictures (*.png *.jpg *.jpeg *.webp *.bmp *.gif *.tif *.tiff)"));
+            return FileDialogs::openPicture(parent, QStringLiteral("Choose a Photo"));
         };
 }
 

@@ -1,4 +1,6 @@
 #include "PhotoPicker.h"
+
+#include "FileDialogs.h"
 #include "TextLabel.h"
 
 #include "Images.h"
@@ -118,9 +120,7 @@ PhotoPicker::PhotoPicker() {
     setStyleSheet(QString::fromLatin1(kStyle));
     folder_ = Locations::photoLibraryFolder();
     chooseFiles = [](QWidget* parent) {
-        return QFileDialog::getOpenFileNames(
-            parent, QStringLiteral("Choose Pictures"), QDir::homePath(),
-            QStringLiteral("Pictures (*.jpg *.jpeg *.png *.gif *.bmp *.webp)"));
+        return FileDialogs::openPictures(parent, QStringLiteral("Choose Pictures"));
     };
 
     auto* column = new QVBoxLayout(this);

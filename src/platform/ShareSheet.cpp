@@ -1,4 +1,6 @@
 #include "ShareSheet.h"
+
+#include "FileDialogs.h"
 #include "TextLabel.h"
 
 #include "Alert.h"
@@ -107,8 +109,7 @@ QPushButton* actionRow(const QString& title, const QString& symbol, QWidget* par
 ShareActions ShareActions::desktop() {
     ShareActions actions;
     actions.chooseSavePath = [](QWidget* parent, const QString& suggested, const QString& filter) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save a Copy"), suggested,
-                                            filter);
+        return FileDialogs::saveCopy(parent, QStringLiteral("Save a Copy"), suggested, filter);
     };
     actions.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     return actions;

@@ -1,6 +1,8 @@
 #include "ScannerChrome.h"
 
+#include "platform/FileDialogs.h"
 #include "platform/Images.h"
+#include "platform/Locations.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -56,10 +58,12 @@ QPushButton* pictureButton(QWidget* parent) {
 void choosePicture(QWidget* owner, std::function<void(const QString&)> chosen) {
     // A window of its own, not a child: the scanner's buttons stay its own, and the
     // event loop is never held by a modal dialog.
-    auto* dialog = new QFileDialog(
-        nullptr, QStringLiteral("Open a picture"),
-        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.webp *.tif *.tiff)"));
+    QFileDialog* dialog =
+        FileDialogs::make(owner, QStringLiteral("Open a picture"), Locations::photoLibraryFolder(),
+                          FileDialogs::pictureFilter());
+    const QRect over = dialog->geometry();
+    dialog->setParent(nullptr, Qt::Dialog);
+    dialog->setGeometry(over);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     QObject::connect(dialog, &QFileDialog::fileSelected, owner, [chosen](const QString& path) {

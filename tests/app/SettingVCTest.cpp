@@ -3,8 +3,6 @@
 
 #include "ads/AdHooks.h"
 #include "app/AppDelegate.h"
-#include "ui/CustomView.h"
-#include "settings/RemoteSettings.h"
 #include "app/SettingVC.h"
 #include "components/Services.h"
 #include "platform/Locations.h"
@@ -12,6 +10,8 @@
 #include "platform/PhoneWindow.h"
 #include "platform/ShareSheet.h"
 #include "platform/Storyboard.h"
+#include "settings/RemoteSettings.h"
+#include "ui/CustomView.h"
 
 #include <QFile>
 #include <QMouseEvent>
@@ -127,6 +127,27 @@ TEST_F(SettingVCTest, WithAdvertisingOffTheNativeAreaCollapsesAndEveryControlIsN
     for (CustomView* row : {settings->ShareUIView.data(), settings->TermsUiview.data(),
                             settings->PrivacyUiview.data()})
         EXPECT_FALSE(Accessibility::announcedName(row).isEmpty());
+}
+
+// A row is a control: a screen reader's press opens its page as a tap does, and Tab shows
+// where the keyboard is.
+TEST_F(SettingVCTest, RowsPressThroughTheirActionAndShowKeyboardFocus) {
+    writeSettings(R"({"TermsURL": "https://example.com/terms"})");
+    opened.clear();
+    SettingVC* settings = open();
+    EXPECT_EQ(Accessibility::actionFaults(settings), QStringList());
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(settings->TermsUiview);
+    ASSERT_TRUE(row && row->actionInterface());
+    EXPECT_EQ(row->role(), QAccessible::Button);
+    row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(opened, QStringList{"https://example.com/terms"});
+
+    window->activateWindow();
+    const QImage before = window->grab().toImage();
+    settings->TermsUiview->setFocus(Qt::TabFocusReason);
+    spin(10);
+    ASSERT_TRUE(settings->TermsUiview->hasFocus());
+    EXPECT_NE(window->grab().toImage(), before) << "focus must show";
 }
 
 } // namespace

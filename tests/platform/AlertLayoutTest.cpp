@@ -2,6 +2,8 @@
 // outside the window, and Return and Escape answering them.
 
 #include "platform/Alert.h"
+#include "platform/FileDialogs.h"
+#include "platform/Locations.h"
 #include "platform/Navigator.h"
 #include "platform/PhoneWindow.h"
 #include "platform/Screen.h"
@@ -10,10 +12,12 @@
 #include "support/TestUtil.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -150,6 +154,38 @@ TEST_F(AlertLayoutTest, EveryLineShowsInsideTheWindowAndTheKeysAnswer) {
             EXPECT_TRUE(!alert || !alert->isVisible());
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A file dialog fits over the phone-shaped window and opens where such files are kept.
+TEST_F(AlertLayoutTest, FileDialogsFitTheWindowAndStartWherePicturesAndDocumentsAre) {
+    QTemporaryDir home;
+    qputenv("VELUNOR_HOME", home.path().toUtf8());
+    struct Case {
+        const char* what;
+        QString folder;
+    };
+    const Case cases[] = {
+        {"pictures", Locations::photoLibraryFolder()},
+        {"documents", Locations::documentsFolder()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<QFileDialog> dialog(FileDialogs::make(window->navigator()->visibleScreen(),
+                                                              QStringLiteral("Open"), c.folder,
+                                                              FileDialogs::pictureFilter()));
+        dialog->show();
+        spin(10);
+        EXPECT_LE(dialog->frameGeometry().width(), window->width());
+        EXPECT_TRUE(window->geometry().contains(dialog->geometry()));
+        EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(c.folder).canonicalPath());
+        if (const QString folder = qEnvironmentVariable("VELUNOR_SHOTS"); !folder.isEmpty())
+            dialog->grab().save(QDir(folder).filePath(QStringLiteral("file-dialog.png")));
+    }
+    qunsetenv("VELUNOR_HOME");
 }
 
 } // namespace
