@@ -5,6 +5,7 @@
 #include "TextFormatting.h"
 #include "ads/AdHooks.h"
 #include "components/CropView.h"
+#include "platform/TextLabel.h"
 #include "platform/ActivityIndicatorView.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
@@ -134,10 +135,10 @@ FilterCollectionViewCell::FilterCollectionViewCell(QWidget* parent) : QAbstractB
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(4, 4, 4, 4);
     column->setSpacing(4);
-    filterImageView = new QLabel(this);
+    filterImageView = newLabel(this);
     filterImageView->setAlignment(Qt::AlignCenter);
     filterImageView->setFixedSize(72, 70);
-    filterLabel = new QLabel(this);
+    filterLabel = newLabel(this);
     filterLabel->setAlignment(Qt::AlignCenter);
     filterLabel->setFont(Theme::font(12));
     filterLabel->setStyleSheet(QStringLiteral("color: white;"));
@@ -190,11 +191,11 @@ QPushButton* PDFEditVC::toolButton(const QString& symbol, const QString& caption
     auto* column = new QVBoxLayout(button);
     column->setContentsMargins(0, 6, 0, 4);
     column->setSpacing(3);
-    auto* icon = new QLabel(button);
+    auto* icon = newLabel(button);
     if (auto image = Images::tinted(symbol, QSize(24, 24), Qt::white))
         icon->setPixmap(QPixmap::fromImage(*image));
     icon->setAlignment(Qt::AlignCenter);
-    auto* text = new QLabel(caption, button);
+    auto* text = newLabel(caption, button);
     text->setFont(Theme::font(10));
     text->setAlignment(Qt::AlignCenter);
     text->setStyleSheet(QStringLiteral("color: white;"));
@@ -217,12 +218,12 @@ void PDFEditVC::buildViews() {
                                     QStringLiteral("Save PDF"), this);
     saveButton_->setObjectName(QStringLiteral("SaveBtn"));
     connect(saveButton_, &QPushButton::clicked, this, [this] { SaveBtn(); });
-    title_ = new QLabel(QStringLiteral("Edit PDF"), this);
+    title_ = newLabel(QStringLiteral("Edit PDF"), this);
     title_->setFont(Theme::font(20, QFont::Bold));
     title_->setAlignment(Qt::AlignCenter);
     title_->setStyleSheet(QStringLiteral("color: white;"));
 
-    pageNum = new QLabel(QStringLiteral("--/--"), this);
+    pageNum = newLabel(QStringLiteral("--/--"), this);
     pageNum->setObjectName(QStringLiteral("pageNum"));
     pageNum->setAlignment(Qt::AlignCenter);
     pageNum->setFont(Theme::font(13, QFont::DemiBold));
@@ -231,7 +232,7 @@ void PDFEditVC::buildViews() {
 
     openPDFView = new QWidget(this);
     openPDFView->setObjectName(QStringLiteral("openPDFView"));
-    emptyHint_ = new QLabel(QStringLiteral("Open a PDF to edit its pages"), openPDFView);
+    emptyHint_ = newLabel(QStringLiteral("Open a PDF to edit its pages"), openPDFView);
     emptyHint_->setAlignment(Qt::AlignCenter);
     emptyHint_->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 15px;"));
 

@@ -6,6 +6,7 @@
 #include "ScannerChrome.h"
 #include "ScannerServices.h"
 #include "components/Services.h"
+#include "platform/TextLabel.h"
 #include "platform/Alert.h"
 #include "platform/CameraAccess.h"
 #include "platform/CaptureSession.h"
@@ -349,10 +350,10 @@ void BarCodeScanner::kindsButtonTapped() {
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(2);
-    auto* title = new QLabel(QStringLiteral("Kinds"), card);
+    auto* title = newLabel(QStringLiteral("Kinds"), card);
     title->setFont(Theme::font(20, QFont::Bold));
     column->addWidget(title);
-    auto* hint = new QLabel(QStringLiteral("Fewer kinds read each camera picture sooner."), card);
+    auto* hint = newLabel(QStringLiteral("Fewer kinds read each camera picture sooner."), card);
     hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color: #6B6E80; font-size: 13px;"));
     column->addWidget(hint);

@@ -1,5 +1,6 @@
 #include "ScannerChrome.h"
 
+#include "platform/TextLabel.h"
 #include "platform/FileDialogs.h"
 #include "platform/Images.h"
 #include "platform/Locations.h"
@@ -97,7 +98,7 @@ QString droppedFile(const QMimeData* data) {
 }
 
 QLabel* problemLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = newLabel(parent);
     label->setObjectName(QStringLiteral("cameraProblem"));
     // The reason comes from the media framework and may carry a file name: only text.
     label->setTextFormat(Qt::PlainText);
@@ -126,12 +127,12 @@ void showProblem(QLabel* label, const QString& reason) {
 ScanAgainPanel::ScanAgainPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("scanAgainPanel"));
     setAccessibleName(QStringLiteral("Last scanned code"));
-    heading_ = new QLabel(this);
+    heading_ = newLabel(this);
     heading_->setObjectName(QStringLiteral("scanAgainHeading"));
     heading_->setTextFormat(Qt::PlainText);
     heading_->setStyleSheet(
         QStringLiteral("QLabel { color: white; font-size: 15px; font-weight: 600; }"));
-    detailLabel_ = new QLabel(this);
+    detailLabel_ = newLabel(this);
     detailLabel_->setObjectName(QStringLiteral("scanAgainDetail"));
     // Scanned text is outside text: shown as its characters, cut in the middle to fit.
     detailLabel_->setTextFormat(Qt::PlainText);
