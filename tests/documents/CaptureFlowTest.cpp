@@ -145,7 +145,7 @@ TEST_F(CaptureFlow, AScannedPageCanBeSearchedUnlessTheSwitchIsOff) {
             flushDeletes();
             return nav()->currentAlert() &&
                    nav()->currentAlert()->title() == QLatin1String("Success");
-        }));
+        }, 60000)); // recognition under the sanitizers on a busy two-core machine is slow
         nav()->currentAlert()->tapAction(QStringLiteral("OK"));
         const QString name = searchable ? QStringLiteral("scan_20250304_100100.pdf")
                                         : QStringLiteral("scan_20250304_100200.pdf");
