@@ -149,6 +149,10 @@ TEST_F(GalleryDiskCache, DamagedEntriesAreRenderedAgainNeverShown) {
     const QByteArray goodGif = gif.readAll();
     gif.close();
 
+    // A colour of the GIF's palette changed: it still decodes, into the wrong picture.
+    ASSERT_TRUE(goodGif.size() > 20 && (uchar(goodGif[10]) & 0x80)) << "no global palette";
+    QByteArray recoloured = goodGif;
+    recoloured[16] = char(~uchar(recoloured[16]));
     const struct {
         const char* name;
         QByteArray png;
@@ -160,6 +164,7 @@ TEST_F(GalleryDiskCache, DamagedEntriesAreRenderedAgainNeverShown) {
         {"bytes flipped",
          QByteArray(goodPng).replace(goodPng.size() / 2, 8, "\xff\x00\xff\x00\xff\x00\xff\x00"),
          QByteArray(goodGif).replace(goodGif.size() / 2, 8, "\x00\x00\x00\x00\x00\x00\x00\x00")},
+        {"recoloured", goodPng, recoloured},
     };
     for (const auto& damage : damages) {
         SCOPED_TRACE(damage.name);
