@@ -70,9 +70,17 @@ std::optional<QByteArray> backgroundGif(const Template& t) {
 
 // The animated code of `number` over its background, from the disk cache when it holds one
 // that plays, otherwise rendered and written there. Leaves the bytes in the GIF cache.
+// With `decodeStored` false, bytes from the disk come without their animation: a cell shows
+// their first frame at once and decodes the rest itself (they played when written, and
+// their checksum holds).
 std::pair<QByteArray, std::shared_ptr<const AnimatedImage>>
-animatedCode(qint64 number, const Template& t, GalleryCaches& caches, bool logged) {
+animatedCode(qint64 number, const Template& t, GalleryCaches& caches, bool logged,
+             bool decodeStored = true) {
     if (std::optional<QByteArray> stored = PreviewDiskCache::readGif(number)) {
+        if (!decodeStored) {
+            caches.qrGifCache.insert(number, *stored);
+            return {*stored, nullptr};
+        }
         if (auto animation = AnimatedImage::fromGif(*stored, AnimatedRenderer::kGifIntegrity)) {
             caches.qrGifCache.insert(number, *stored);
             return {*stored, std::move(animation)};
@@ -173,7 +181,7 @@ void preload(qint64 number, const std::shared_ptr<GalleryCaches>& caches,
         group.leave();
         return;
     }
-    auto [gif, animation] = animatedCode(number, *t, *caches, false);
+    auto [gif, animation] = animatedCode(number, *t, *caches, false, false);
     if (animation && decoded)
         decoded->insert(number, std::move(animation));
     group.leave();

@@ -101,20 +101,25 @@ TEST_F(GalleryDiskCache, AnimatedCodeIsReadFromDiskAndShowsItsFirstFrameAtOnce) 
     group.enter();
     GalleryPreviews::preload(kAnimated, preloaded, decoded, group);
     EXPECT_FALSE(renderedLogged());
-    const GalleryPreviews::CacheLookup lookup =
-        GalleryPreviews::cached(kAnimated, *preloaded, *decoded);
-    ASSERT_EQ(lookup.state, GalleryPreviews::CacheLookup::State::Ready);
-    ASSERT_EQ(lookup.preview.kind, GalleryPreview::Kind::Animated);
-    EXPECT_EQ(lookup.preview.animation->frameCount(), rendered.animation->frameCount());
-    EXPECT_EQ(lookup.preview.animation->frame(0).convertToFormat(QImage::Format_ARGB32),
-              rendered.animation->frame(0).convertToFormat(QImage::Format_ARGB32));
-
-    // Before the whole animation is decoded, a cell shows the stored first frame.
-    DecodedGifCache nothingDecoded{kDecodedGifLimit};
+    // The page preloader leaves the stored bytes: a cell shows their first frame at once
+    // and decodes the rest, the same animation as rendered.
     const GalleryPreviews::CacheLookup early =
-        GalleryPreviews::cached(kAnimated, *preloaded, nothingDecoded);
-    EXPECT_EQ(early.state, GalleryPreviews::CacheLookup::State::FirstFrame);
-    EXPECT_FALSE(early.preview.still.isNull());
+        GalleryPreviews::cached(kAnimated, *preloaded, *decoded);
+    ASSERT_EQ(early.state, GalleryPreviews::CacheLookup::State::FirstFrame);
+    EXPECT_EQ(early.preview.still.convertToFormat(QImage::Format_ARGB32),
+              rendered.animation->frame(0).convertToFormat(QImage::Format_ARGB32));
+    const auto animation = GalleryPreviews::decode(kAnimated, early.gif, *decoded);
+    ASSERT_TRUE(animation);
+    EXPECT_EQ(animation->frameCount(), rendered.animation->frameCount());
+    EXPECT_EQ(GalleryPreviews::cached(kAnimated, *preloaded, *decoded).state,
+              GalleryPreviews::CacheLookup::State::Ready);
+
+    // The cell render takes the stored bytes too.
+    GalleryCaches forCell;
+    const GalleryPreview cell = GalleryPreviews::render(kAnimated, forCell);
+    ASSERT_EQ(cell.kind, GalleryPreview::Kind::Animated);
+    EXPECT_EQ(cell.animation->data(), rendered.animation->data());
+    EXPECT_FALSE(renderedLogged());
 }
 
 TEST_F(GalleryDiskCache, ChangedPackThrowsTheOldPreviewsAway) {
