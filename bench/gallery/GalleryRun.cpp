@@ -4,6 +4,9 @@
 //                                       opening time, page preloads and frame times while
 //                                       flinging through a still and an animated category
 //                                       (or only flings through the named categories)
+//   gallery_run taps                    per category, tap -> the visible previews on screen with
+//                                       the previews on disk deleted (cold) and kept (warm),
+//                                       each time in a freshly opened gallery
 //   gallery_run screenshots DIR         the gallery and the code creator, as PNG files
 //
 // Run it under a display (xvfb-run -a) or with QT_QPA_PLATFORM=offscreen. Frame time is the
@@ -24,6 +27,7 @@
 #include "qrcreate/CategoryWiseTemplateCell.h"
 #include "qrcreate/CollectionView.h"
 #include "qrcreate/CreateQRCodeVC.h"
+#include "qrcreate/PreviewDiskCache.h"
 #include "qrcreate/QRCreateScreens.h"
 #include "templates/TemplateScreens.h"
 
@@ -194,7 +198,8 @@ void fling(Harness& harness, const QString& category, double pointsPerSecond, in
     double nextTick = 0;
     while (clock.elapsed() < seconds * 1000 && passes < 4) {
         const qint64 start = clock.nsecsElapsed();
-        const double bottom = std::max(0.0, grid->contentSize().height() - grid->visibleSize().height());
+        const double bottom =
+            std::max(0.0, grid->contentSize().height() - grid->visibleSize().height());
         offset = std::clamp(offset + direction * step, 0.0, bottom);
         grid->setContentOffset(QPointF(0, offset));
         QCoreApplication::processEvents();
@@ -218,8 +223,8 @@ void fling(Harness& harness, const QString& category, double pointsPerSecond, in
         }
     }
     const size_t total = frames.size();
-    const size_t slow = size_t(std::count_if(frames.begin(), frames.end(),
-                                             [](double ms) { return ms > 16.0; }));
+    const size_t slow =
+        size_t(std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16.0; }));
     std::printf("fling %-16s %4.0f pt/s: %zu frames, p50 %.2f ms, p95 %.2f ms, p99 %.2f ms, "
                 "max %.2f ms, over 16 ms: %zu; longest event between frames %.2f ms; "
                 "%zu templates shown\n",
@@ -243,6 +248,70 @@ int measure(int seconds, const QStringList& only) {
     for (const QString& category : categories)
         for (double speed : {2000.0, 5000.0})
             fling(harness, category, speed, seconds);
+    return 0;
+}
+
+// A fresh gallery (empty memory caches) with its first page on screen; then the tap on
+// `category`, timed to the moment every visible cell shows its preview.
+double tapToPreviews(Harness& harness, const QString& category, bool cold) {
+    CategoryVC* vc = harness.openGallery();
+    waitForFirstPage(vc);
+    vc->waitForBackgroundWork();
+    if (cold)
+        PreviewDiskCache::clear();
+    QElapsedTimer clock;
+    clock.start();
+    chooseCategory(vc, categoryIndex(vc, category));
+    // What the person sees: the tapped category's previews, whatever loads after them.
+    waitFor([vc] { return previewsShown(vc); });
+    const double ms = clock.nsecsElapsed() / 1e6;
+    waitForFirstPage(vc);
+    harness.closeGallery(vc);
+    return ms;
+}
+
+int taps(int rounds) {
+    Log::setEchoToStdout(false);
+    Harness harness;
+    std::printf("threads available: %d; %d rounds each, medians (min-max)\n",
+                QThread::idealThreadCount(), rounds);
+    {
+        std::vector<double> cold, warm;
+        for (int i = 0; i < rounds; ++i) {
+            for (bool isCold : {true, false}) {
+                if (isCold)
+                    PreviewDiskCache::clear();
+                QElapsedTimer clock;
+                clock.start();
+                CategoryVC* vc = harness.openGallery();
+                waitFor([vc] { return previewsShown(vc); });
+                (isCold ? cold : warm).push_back(clock.nsecsElapsed() / 1e6);
+                waitForFirstPage(vc);
+                harness.closeGallery(vc);
+            }
+        }
+        std::printf("%-20s cold %4.0f ms (%.0f-%.0f)   warm %4.0f ms (%.0f-%.0f)\n",
+                    "open -> previews", percentile(cold, 50), percentile(cold, 0),
+                    percentile(cold, 100), percentile(warm, 50), percentile(warm, 0),
+                    percentile(warm, 100));
+    }
+    CategoryVC* probe = harness.openGallery();
+    waitForFirstPage(probe);
+    QStringList names;
+    for (const auto& category : probe->categories)
+        names << category.name;
+    harness.closeGallery(probe);
+    for (const QString& name : names.mid(1)) {
+        std::vector<double> cold, warm;
+        for (int i = 0; i < rounds; ++i) {
+            cold.push_back(tapToPreviews(harness, name, true));
+            warm.push_back(tapToPreviews(harness, name, false));
+        }
+        std::printf("tap %-16s cold %4.0f ms (%.0f-%.0f)   warm %4.0f ms (%.0f-%.0f)\n",
+                    qPrintable(name), percentile(cold, 50), percentile(cold, 0),
+                    percentile(cold, 100), percentile(warm, 50), percentile(warm, 0),
+                    percentile(warm, 100));
+    }
     return 0;
 }
 
@@ -288,8 +357,10 @@ int screenshots(const QString& folder) {
         std::function<void()> fill;
     };
     const std::vector<Filled> types = {
-        {QRType::text, [create] { create->inputField->setText(QStringLiteral("Hello from Velunor")); }},
-        {QRType::url, [create] { create->inputField->setText(QStringLiteral("https://example.com/menu")); }},
+        {QRType::text,
+         [create] { create->inputField->setText(QStringLiteral("Hello from Velunor")); }},
+        {QRType::url,
+         [create] { create->inputField->setText(QStringLiteral("https://example.com/menu")); }},
         {QRType::contact,
          [create] {
              create->nameField->setText(QStringLiteral("Ana López"));
@@ -349,6 +420,9 @@ int main(int argc, char** argv) {
                 only << args[i + 1];
         return measure(at > 0 && at + 1 < args.size() ? args[at + 1].toInt() : 20, only);
     }
-    std::fprintf(stderr, "usage: gallery_run measure [--seconds N] [--fling CATEGORY]... | screenshots DIR\n");
+    if (args.size() >= 2 && args[1] == QLatin1String("taps"))
+        return taps(3);
+    std::fprintf(stderr, "usage: gallery_run measure [--seconds N] [--fling CATEGORY]... | taps | "
+                         "screenshots DIR\n");
     return 2;
 }

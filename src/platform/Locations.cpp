@@ -4,7 +4,9 @@
 #include <QStandardPaths>
 
 namespace {
-QString home() { return qEnvironmentVariable("VELUNOR_HOME"); }
+QString home() {
+    return qEnvironmentVariable("VELUNOR_HOME");
+}
 
 QString under(const QString& sub, const QString& fallback) {
     const QString root = home();
@@ -36,13 +38,20 @@ QString photoLibraryFolder() {
 
 QString temporaryFolder() {
     const QString user = qEnvironmentVariable("USER", QStringLiteral("user"));
-    return under(QStringLiteral("tmp"), QDir(QDir::tempPath()).filePath(QStringLiteral("velunor-") + user));
+    return under(QStringLiteral("tmp"),
+                 QDir(QDir::tempPath()).filePath(QStringLiteral("velunor-") + user));
 }
 
 QString contactsFolder() {
     return under(QStringLiteral("Contacts"),
                  QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
                      .filePath(QStringLiteral("velunor/Contacts")));
+}
+
+QString cachesFolder() {
+    return under(QStringLiteral("caches"),
+                 QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+                     .filePath(QStringLiteral("velunor")));
 }
 
 QString ensure(const QString& folder) {

@@ -11,6 +11,7 @@ QString documentsFolder(); // PDFs, signature pictures
 QString photoLibraryFolder();
 QString temporaryFolder();
 QString contactsFolder(); // vCards saved from scanned contacts
+QString cachesFolder();   // files that can be made again (rendered previews); safe to delete
 // Creates the folder when missing; answers the path.
 QString ensure(const QString& folder);
 

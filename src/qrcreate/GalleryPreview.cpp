@@ -4,6 +4,7 @@
 #include "components/AnimatedImageView.h"
 #include "platform/DisplayScale.h"
 #include "platform/Log.h"
+#include "qrcreate/PreviewDiskCache.h"
 #include "templates/AnimatedRenderer.h"
 #include "templates/TemplateManager.h"
 
@@ -11,6 +12,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <cmath>
+#include <utility>
 
 void GalleryPreview::showIn(AnimatedImageView* view) const {
     if (!view)
@@ -66,23 +68,51 @@ std::optional<QByteArray> backgroundGif(const Template& t) {
     return TemplateManager::shared().gifDataForName(*t.background->picName);
 }
 
-GalleryPreview renderAnimated(qint64 number, const Template& t, GalleryCaches& caches,
-                              DecodedGifCache* decoded) {
-    GalleryPreview preview;
+// The animated code of `number` over its background, from the disk cache when it holds one
+// that plays, otherwise rendered and written there. Leaves the bytes in the GIF cache.
+// With `decodeStored` false, bytes from the disk come without their animation: a cell shows
+// their first frame at once and decodes the rest itself (they played when written, and
+// their checksum holds).
+std::pair<QByteArray, std::shared_ptr<const AnimatedImage>>
+animatedCode(qint64 number, const Template& t, GalleryCaches& caches, bool logged,
+             bool decodeStored = true) {
+    if (std::optional<QByteArray> stored = PreviewDiskCache::readGif(number)) {
+        if (!decodeStored) {
+            caches.qrGifCache.insert(number, *stored);
+            return {*stored, nullptr};
+        }
+        if (auto animation = AnimatedImage::fromGif(*stored, AnimatedRenderer::kGifIntegrity)) {
+            caches.qrGifCache.insert(number, *stored);
+            return {*stored, std::move(animation)};
+        }
+        PreviewDiskCache::discardGif(number);
+    }
     const std::optional<QByteArray> background = backgroundGif(t);
     if (!background)
-        return preview;
-    Log::line(QStringLiteral("📍 Background GIF loaded: ") + *t.background->picName);
+        return {};
+    if (logged)
+        Log::line(QStringLiteral("📍 Background GIF loaded: ") + *t.background->picName);
     const std::optional<QByteArray> gif = AnimatedRenderer::generateGalleryGIF(number, *background);
     if (!gif)
-        return preview;
+        return {};
     caches.qrGifCache.insert(number, *gif);
     QString error;
     auto animation = AnimatedImage::fromGif(*gif, AnimatedRenderer::kGifIntegrity, &error);
     if (!animation) {
-        Log::line(QStringLiteral("❌ Error creating GIF image: ") + error);
-        return preview;
+        if (logged)
+            Log::line(QStringLiteral("❌ Error creating GIF image: ") + error);
+        return {*gif, nullptr};
     }
+    PreviewDiskCache::writeGif(number, *gif);
+    return {*gif, std::move(animation)};
+}
+
+GalleryPreview renderAnimated(qint64 number, const Template& t, GalleryCaches& caches,
+                              DecodedGifCache* decoded) {
+    GalleryPreview preview;
+    auto [gif, animation] = animatedCode(number, t, caches, true);
+    if (!animation)
+        return preview;
     if (decoded)
         decoded->insert(number, animation);
     std::optional<QImage> framePicture;
@@ -95,8 +125,8 @@ GalleryPreview renderAnimated(qint64 number, const Template& t, GalleryCaches& c
     }
     preview.kind = GalleryPreview::Kind::Animated;
     preview.animation = std::move(animation);
-    preview.lineWhenShown = QStringLiteral("✅ Set GIF successfully for template ") +
-                            numberText(number);
+    preview.lineWhenShown =
+        QStringLiteral("✅ Set GIF successfully for template ") + numberText(number);
     return preview;
 }
 
@@ -111,16 +141,22 @@ GalleryPreview render(qint64 number, GalleryCaches& caches, DecodedGifCache* dec
     }
     if (isAnimated(*t))
         return renderAnimated(number, *t, caches, decoded);
-    const StyledRenderer::Outcome outcome =
-        StyledRenderer::render(RenderProfile::galleryCell(), *t, number, numberText(number));
-    if (!outcome.result)
-        return preview;
-    if (!outcome.result->framed)
-        Log::line(QStringLiteral("ℹ️ Using default QR code for template ") + numberText(number));
-    caches.qrImageCache.insert(number, outcome.result->image);
+    std::optional<PreviewDiskCache::Still> still = PreviewDiskCache::readStill(number);
+    if (!still) {
+        const StyledRenderer::Outcome outcome =
+            StyledRenderer::render(RenderProfile::galleryCell(), *t, number, numberText(number));
+        if (!outcome.result)
+            return preview;
+        still = PreviewDiskCache::Still{outcome.result->image, outcome.result->framed};
+        PreviewDiskCache::writeStill(number, still->image, still->framed);
+    }
+    if (!still->framed)
+        Log::line(QStringLiteral("ℹ️ Using default QR code for template ") +
+                  numberText(number));
+    caches.qrImageCache.insert(number, still->image);
     preview.kind = GalleryPreview::Kind::Still;
-    preview.still = outcome.result->image;
-    preview.defaultCode = !outcome.result->framed;
+    preview.still = still->image;
+    preview.defaultCode = !still->framed;
     return preview;
 }
 
@@ -132,18 +168,22 @@ void preload(qint64 number, const std::shared_ptr<GalleryCaches>& caches,
         return;
     }
     if (!isAnimated(*t)) {
-        renderStillPreview(number, *t, caches, group);
+        if (std::optional<PreviewDiskCache::Still> still = PreviewDiskCache::readStill(number)) {
+            caches->qrImageCache.insert(number, still->image);
+        } else {
+            const StyledRenderer::Outcome outcome = StyledRenderer::render(
+                RenderProfile::galleryPreload(), *t, number, numberText(number));
+            if (outcome.result) {
+                caches->qrImageCache.insert(number, outcome.result->image);
+                PreviewDiskCache::writeStill(number, outcome.result->image, outcome.result->framed);
+            }
+        }
+        group.leave();
         return;
     }
-    if (const std::optional<QByteArray> background = backgroundGif(*t)) {
-        if (const std::optional<QByteArray> gif =
-                AnimatedRenderer::generateGalleryGIF(number, *background)) {
-            caches->qrGifCache.insert(number, *gif);
-            if (decoded)
-                if (auto animation = AnimatedImage::fromGif(*gif, AnimatedRenderer::kGifIntegrity))
-                    decoded->insert(number, std::move(animation));
-        }
-    }
+    auto [gif, animation] = animatedCode(number, *t, *caches, false, false);
+    if (animation && decoded)
+        decoded->insert(number, std::move(animation));
     group.leave();
 }
 

@@ -4,7 +4,6 @@
 #include "support/TestUtil.h"
 
 #include "ads/AdHooks.h"
-#include "settings/RemoteSettings.h"
 #include "components/GifCodec.h"
 #include "components/Services.h"
 #include "platform/Alert.h"
@@ -13,7 +12,9 @@
 #include "platform/ResourceBundle.h"
 #include "platform/Screen.h"
 #include "platform/Storyboard.h"
+#include "qrcreate/PreviewDiskCache.h"
 #include "qrcreate/QRCreateScreens.h"
+#include "settings/RemoteSettings.h"
 #include "templates/Template.h"
 
 #include <QAbstractButton>
@@ -56,6 +57,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(bundle_.isValid());
         ResourceBundle::setMainRoot(bundle_.path());
+        PreviewDiskCache::clear(); // every test starts without rendered previews on disk
         Navigator::setAnimationDuration(0);
         RemoteSettings::reset();
         setAdsComponent(nullptr);
