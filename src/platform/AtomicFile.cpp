@@ -47,14 +47,16 @@ bool pathNamesDescriptor(const QByteArray& name, int fd) {
 }
 
 // Sweeps each folder once per process, before the first write into it.
+// The record is never destroyed: the preferences store flushes from its own destructor at
+// exit, after statics made later than it would already be gone.
 void sweepOnce(const QString& folder) {
-    static std::mutex mutex;
-    static QSet<QString> swept;
+    static auto* mutex = new std::mutex;
+    static auto* swept = new QSet<QString>;
     {
-        const std::lock_guard lock(mutex);
-        if (swept.contains(folder))
+        const std::lock_guard lock(*mutex);
+        if (swept->contains(folder))
             return;
-        swept.insert(folder);
+        swept->insert(folder);
     }
     sweepStaleTemporaries(folder);
 }
@@ -273,8 +275,10 @@ QString write(const QString& path, const QByteArray& bytes) {
 }
 
 bool isTemporaryName(const QString& fileName) {
-    static const QRegularExpression pattern(QStringLiteral("^\\.velunor-[0-9a-f]{16}\\.tmp$"));
-    return pattern.match(fileName).hasMatch();
+    // Kept past exit, as the sweep record is.
+    static const auto* pattern =
+        new QRegularExpression(QStringLiteral("^\\.velunor-[0-9a-f]{16}\\.tmp$"));
+    return pattern->match(fileName).hasMatch();
 }
 
 int sweepStaleTemporaries(const QString& folder) {
