@@ -18,6 +18,7 @@
 #include "platform/PhotoPicker.h"
 #include "platform/Storyboard.h"
 #include "platform/TextLabel.h"
+#include "settings/TextReading.h"
 #include "signatures/SignatureModel.h"
 #include "ui/Theme.h"
 
@@ -994,7 +995,7 @@ void PDFEditVC::saveNamed(const QString& name, std::shared_ptr<Saved> saved) {
 void PDFEditVC::write(const QString& target, std::shared_ptr<Saved> saved) {
     startBusy();
     QPointer<PDFEditVC> self(this);
-    const QString languages = PdfEdit::textLanguagesSetting();
+    const QString languages = TextReading::languagesWhenSearchable();
     Dispatch::onGlobal([self, target, saved, languages] {
         QString problem;
         const bool written =

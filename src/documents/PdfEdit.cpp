@@ -3,9 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/PdfTextLayer.h"
-#include "platform/Preferences.h"
 #include "platform/TextRecognizer.h"
-#include "settings/RemoteSettings.h"
 
 #include <algorithm>
 
@@ -194,14 +192,4 @@ bool PdfEdit::write(const PdfDocument& document, const PdfStamps& stamps, const 
     if (!written.isEmpty() && problem)
         *problem = written;
     return written.isEmpty();
-}
-
-QString PdfEdit::textLanguagesSetting() {
-    const Preferences& preferences = Preferences::standard();
-    if (preferences.contains(PreferenceKeys::searchableDocuments) &&
-        !preferences.boolValue(PreferenceKeys::searchableDocuments))
-        return {};
-    const QString languages = preferences.textValue(PreferenceKeys::textLanguages)
-                                  .value_or(TextRecognizer::kDefaultLanguages);
-    return languages.isEmpty() ? TextRecognizer::kDefaultLanguages : languages;
 }

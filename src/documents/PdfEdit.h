@@ -77,9 +77,6 @@ public:
     // goes on. A page whose text cannot be read is written without it, never failing the save.
     static bool write(const PdfDocument& document, const PdfStamps& stamps, const QString& path,
                       const QString& readTextIn, QString* problem = nullptr);
-    // The languages to read changed pages in when the "searchable documents" setting is on
-    // (English when none is chosen); empty when it is off.
-    static QString textLanguagesSetting();
     QByteArray data(QString* problem = nullptr) const;
 
     std::map<int, PdfPagePtr> originalPages;

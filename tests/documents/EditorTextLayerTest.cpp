@@ -11,6 +11,7 @@
 #include "platform/Preferences.h"
 #include "platform/TextRecognizer.h"
 #include "settings/RemoteSettings.h"
+#include "settings/TextReading.h"
 
 #include <QColor>
 #include <gtest/gtest.h>
@@ -96,24 +97,26 @@ TEST_F(EditorTextLayer, AFilteredPageIsReadAgainOnlyWhenDocumentsAreMadeSearchab
     EXPECT_EQ(status, 0);
 }
 
-TEST(EditorTextLanguages, FollowTheSearchableSwitchAndTheChosenLanguages) {
+TEST(TextReadingSetting, FollowsTheSearchableSwitchAndTheChosenLanguages) {
     Preferences& preferences = Preferences::standard();
     const struct Case {
         bool searchable;
-        const char* chosen; // null: never chosen
+        QStringList chosen; // as ticked in settings; none ticked stores English
         const char* read;
     } cases[] = {
-        {true, nullptr, "eng"},
-        {true, "eng+deu", "eng+deu"},
-        {false, "eng+deu", ""},
+        {true, {}, "eng"},
+        {true, {"deu", "eng"}, "eng+deu"},
+        {true, {"deu"}, "deu"},
+        {false, {"eng", "deu"}, ""},
     };
     for (const Case& c : cases) {
         preferences.setBool(PreferenceKeys::searchableDocuments, c.searchable);
-        preferences.setText(PreferenceKeys::textLanguages,
-                            c.chosen ? QString::fromLatin1(c.chosen) : QString());
-        EXPECT_EQ(PdfEdit::textLanguagesSetting(), QString::fromLatin1(c.read)) << c.read;
+        TextReading::setLanguages(c.chosen);
+        EXPECT_EQ(TextReading::languagesWhenSearchable(), QString::fromLatin1(c.read)) << c.read;
     }
     preferences.setBool(PreferenceKeys::searchableDocuments, false);
+    preferences.setText(PreferenceKeys::textLanguages, QString());
+    preferences.flush(); // nothing left to write while the process ends
 }
 
 } // namespace
