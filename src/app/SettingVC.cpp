@@ -9,19 +9,23 @@
 #include "platform/Navigator.h"
 #include "platform/Preferences.h"
 #include "platform/ShareSheet.h"
+#include "platform/TextRecognizer.h"
 #include "settings/RemoteSettings.h"
+#include "settings/TextReading.h"
 #include "ui/CustomView.h"
 #include "ui/Theme.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -66,15 +70,12 @@ SettingVC::SettingVC() {
     searchableSwitch->setAccessibleName(QStringLiteral("Make scans searchable"));
     searchableSwitch->setFont(Theme::font(15));
     searchableSwitch->setStyleSheet(QStringLiteral("color: #14151F;"));
-    {
-        const Preferences& preferences = Preferences::standard();
-        searchableSwitch->setChecked(!preferences.contains(PreferenceKeys::searchableDocuments) ||
-                                     preferences.boolValue(PreferenceKeys::searchableDocuments));
-    }
+    searchableSwitch->setChecked(TextReading::searchable());
     connect(searchableSwitch, &QCheckBox::toggled, this, [](bool on) {
         Preferences::standard().setBool(PreferenceKeys::searchableDocuments, on);
     });
     column->addWidget(searchableSwitch);
+    addLanguageRow(column);
     column->addStretch(1);
 
     auto* nativeAds = new QWidget(this);
@@ -82,6 +83,52 @@ SettingVC::SettingVC() {
     vwNativeAds = nativeAds;
     vwNativeAdsHeight = HeightConstraint(nativeAds, 178);
     column->addWidget(nativeAds);
+}
+
+void SettingVC::addLanguageRow(QVBoxLayout* column) {
+    // One box a language whose data is installed; a page is read in every language ticked.
+    auto* heading = newLabel(QStringLiteral("Languages of the text"), this);
+    heading->setObjectName(QStringLiteral("lblTextLanguages"));
+    heading->setFont(Theme::font(13));
+    heading->setStyleSheet(QStringLiteral("color: #6B6E80;"));
+    column->addWidget(heading);
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    const QStringList chosen = TextReading::languages().split(QLatin1Char('+'));
+    const QStringList installed = TextRecognizer::installedLanguages();
+    heading->setVisible(!installed.isEmpty());
+    for (qsizetype i = 0; i < installed.size(); ++i) {
+        const QString code = installed[i];
+        auto* box = new QCheckBox(TextRecognizer::displayName(code), this);
+        box->setObjectName(QStringLiteral("language_") + code);
+        box->setAccessibleName(QStringLiteral("Read text in ") + TextRecognizer::displayName(code));
+        box->setFont(Theme::font(15));
+        box->setStyleSheet(QStringLiteral("color: #14151F;"));
+        box->setChecked(chosen.contains(code));
+        box->setProperty("languageCode", code);
+        connect(box, &QCheckBox::toggled, this, [this, box](bool on) {
+            const QStringList ticked = checkedLanguages();
+            // A page has to be read in some language: the last one ticked stays.
+            if (!on && ticked.isEmpty()) {
+                const QSignalBlocker quiet(box);
+                box->setChecked(true);
+                return;
+            }
+            TextReading::setLanguages(ticked);
+        });
+        languageBoxes << box;
+        grid->addWidget(box, int(i / 3), int(i % 3));
+    }
+    column->addLayout(grid);
+}
+
+QStringList SettingVC::checkedLanguages() const {
+    QStringList codes;
+    for (const QPointer<QCheckBox>& box : languageBoxes)
+        if (box && box->isChecked())
+            codes << box->property("languageCode").toString();
+    return codes;
 }
 
 CustomView* SettingVC::makeRow(const QString& symbol, const QString& title, const QString& detail,

@@ -5,7 +5,6 @@
 #include "TextFormatting.h"
 #include "ads/AdHooks.h"
 #include "components/CropView.h"
-#include "platform/TextLabel.h"
 #include "platform/ActivityIndicatorView.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
@@ -18,6 +17,8 @@
 #include "platform/PdfView.h"
 #include "platform/PhotoPicker.h"
 #include "platform/Storyboard.h"
+#include "platform/TextLabel.h"
+#include "settings/TextReading.h"
 #include "signatures/SignatureModel.h"
 #include "ui/Theme.h"
 
@@ -994,9 +995,11 @@ void PDFEditVC::saveNamed(const QString& name, std::shared_ptr<Saved> saved) {
 void PDFEditVC::write(const QString& target, std::shared_ptr<Saved> saved) {
     startBusy();
     QPointer<PDFEditVC> self(this);
-    Dispatch::onGlobal([self, target, saved] {
+    const QString languages = TextReading::languagesWhenSearchable();
+    Dispatch::onGlobal([self, target, saved, languages] {
         QString problem;
-        const bool written = saved->document->write(target, saved->stamps, &problem);
+        const bool written =
+            PdfEdit::write(*saved->document, saved->stamps, target, languages, &problem);
         if (!written)
             Log::line(QStringLiteral("❌ Failed to save PDF:"), problem);
         Dispatch::onMain([self, written] {

@@ -1,5 +1,10 @@
 #include "PdfEdit.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/Log.h"
+#include "platform/PdfTextLayer.h"
+#include "platform/TextRecognizer.h"
+
 #include <algorithm>
 
 bool PdfEdit::open(const QString& path, QString* problem) {
@@ -142,11 +147,49 @@ QByteArray PdfEdit::data(QString* problem) const {
     return document_->data(stamps(), problem);
 }
 
-bool PdfEdit::save(const QString& path, QString* problem) const {
+bool PdfEdit::save(const QString& path, QString* problem, const QString& readTextIn) const {
     if (!document_) {
         if (problem)
             *problem = QStringLiteral("no document is open");
         return false;
     }
-    return document_->write(path, stamps(), problem);
+    return write(*document_, stamps(), path, readTextIn, problem);
+}
+
+bool PdfEdit::write(const PdfDocument& document, const PdfStamps& stamps, const QString& path,
+                    const QString& readTextIn, QString* problem) {
+    const QList<PdfPagePtr> pages = document.pages();
+    const bool anyPicture = std::any_of(pages.begin(), pages.end(),
+                                        [](const PdfPagePtr& p) { return p && p->isPicture(); });
+    if (readTextIn.isEmpty() || !anyPicture)
+        return document.write(path, stamps, problem);
+    if (const QString target = AtomicFile::problemWith(path); !target.isEmpty()) {
+        if (problem)
+            *problem = target;
+        return false;
+    }
+    QByteArray bytes = document.data(stamps, problem);
+    if (bytes.isEmpty())
+        return false;
+    // Only pictures are read: a page copied from the file keeps whatever text it has, and a
+    // picture page has none to lose. The overlays are left out, as their text is real text.
+    QString why;
+    const auto read = TextRecognizer::recognizePages(
+        document.pageCount(),
+        [&document](int i) {
+            const PdfPagePtr page = document.pageAt(i);
+            return page && page->isPicture() ? page->picture() : QImage();
+        },
+        readTextIn, {}, &why);
+    if (read) {
+        const QByteArray searchable = PdfTextLayer::addLayers(bytes, *read, false, &why);
+        if (!searchable.isEmpty())
+            bytes = searchable;
+    }
+    if (!why.isEmpty())
+        Log::line(QStringLiteral("Text recognition skipped: ") + why);
+    const QString written = AtomicFile::write(path, bytes);
+    if (!written.isEmpty() && problem)
+        *problem = written;
+    return written.isEmpty();
 }

@@ -68,8 +68,15 @@ public:
     // What is written over the pages.
     PdfStamps stamps() const;
     // Writes the document with its overlays through a temporary file renamed over `path`, so
-    // a failed save leaves an existing file whole.
-    bool save(const QString& path, QString* problem = nullptr) const;
+    // a failed save leaves an existing file whole. With `readTextIn` (languages such as
+    // "eng+deu"), every page written as a picture (filtered, cropped, a photo) has its text
+    // read again and laid over it invisibly; pages copied from the file keep their own text.
+    bool save(const QString& path, QString* problem = nullptr,
+              const QString& readTextIn = {}) const;
+    // The same for a copy of the edit taken earlier, so a worker can write it while the edit
+    // goes on. A page whose text cannot be read is written without it, never failing the save.
+    static bool write(const PdfDocument& document, const PdfStamps& stamps, const QString& path,
+                      const QString& readTextIn, QString* problem = nullptr);
     QByteArray data(QString* problem = nullptr) const;
 
     std::map<int, PdfPagePtr> originalPages;

@@ -11,9 +11,8 @@
 #include "platform/PdfDocument.h"
 #include "platform/PdfTextLayer.h"
 #include "platform/PhotoPicker.h"
-#include "platform/Preferences.h"
 #include "platform/TextRecognizer.h"
-#include "settings/RemoteSettings.h"
+#include "settings/TextReading.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,11 +165,8 @@ QPointer<AlertController> presentProgressAlert(Navigator* nav, const QString& me
 void writePdf(std::shared_ptr<PdfDocument> document, const QString& fileName,
               QPointer<AlertController> progress, std::function<void(QString)> done) {
     const QString folder = Locations::documentsFolder();
-    const Preferences& preferences = Preferences::standard();
-    const bool searchable = !preferences.contains(PreferenceKeys::searchableDocuments) ||
-                            preferences.boolValue(PreferenceKeys::searchableDocuments);
-    const QString languages = preferences.textValue(PreferenceKeys::textLanguages)
-                                  .value_or(TextRecognizer::kDefaultLanguages);
+    const bool searchable = TextReading::searchable();
+    const QString languages = TextReading::languages();
     Dispatch::onGlobal([document, fileName, folder, progress, done, searchable, languages] {
         QString problem;
         if (!QDir().mkpath(folder)) {

@@ -13,6 +13,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -129,6 +130,28 @@ QString PageText::text() const {
         line = word.line;
     }
     return out;
+}
+
+QStringList installedLanguages() {
+    QStringList codes;
+    const QStringList files =
+        QDir(dataFolder()).entryList({QStringLiteral("*.traineddata")}, QDir::Files);
+    for (const QString& file : files) {
+        const QString code = file.chopped(int(qstrlen(".traineddata")));
+        if (code != QLatin1String("osd") && !code.startsWith(QLatin1String("equ")))
+            codes << code;
+    }
+    std::sort(codes.begin(), codes.end(), [](const QString& a, const QString& b) {
+        if ((a == kDefaultLanguages) != (b == kDefaultLanguages))
+            return a == kDefaultLanguages;
+        return displayName(a).localeAwareCompare(displayName(b)) < 0;
+    });
+    return codes;
+}
+
+QString displayName(const QString& language) {
+    const QString known = languageName(language);
+    return known.isEmpty() ? language : known;
 }
 
 QString packageFor(const QString& language) {

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QTransform>
 #include <functional>
 #include <optional>
@@ -40,6 +41,13 @@ inline const QString kDefaultLanguages = QStringLiteral("eng");
 // Empty when every language can be read.
 QString languageProblem(const QString& languages);
 
+// The languages whose data is installed ("eng", "deu"), English first and the rest by name;
+// Tesseract's script and orientation data ("osd") is no language and is left out.
+QStringList installedLanguages();
+
+// A language's name in English ("deu" -> "German"); the code itself when it is not known.
+QString displayName(const QString& language);
+
 // The Debian package that brings `language`'s data: "deu" -> "tesseract-ocr-deu".
 QString packageFor(const QString& language);
 
@@ -52,7 +60,6 @@ double measureTilt(const QImage& picture);
 // an empty page.
 std::optional<PageText> recognize(const QImage& picture, const QString& languages,
                                   QString* problem = nullptr);
-
 
 } // namespace TextRecognizer
 

@@ -8,12 +8,15 @@
 #include "platform/Locations.h"
 #include "platform/Navigator.h"
 #include "platform/PhoneWindow.h"
+#include "platform/Preferences.h"
 #include "platform/ShareSheet.h"
 #include "platform/Storyboard.h"
 #include "settings/RemoteSettings.h"
 #include "ui/CustomView.h"
 
+#include <QCheckBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -148,6 +151,48 @@ TEST_F(SettingVCTest, RowsPressThroughTheirActionAndShowKeyboardFocus) {
     spin(10);
     ASSERT_TRUE(settings->TermsUiview->hasFocus());
     EXPECT_NE(window->grab().toImage(), before) << "focus must show";
+}
+
+// The languages text is read in: English until others are chosen, any installed one can be
+// ticked from the keyboard, and at least one stays ticked.
+TEST_F(SettingVCTest, LanguageBoxesStoreTheChosenLanguages) {
+    Preferences& preferences = Preferences::standard();
+    preferences.setText(PreferenceKeys::textLanguages, QString());
+    SettingVC* settings = open();
+    auto box = [settings](const char* code) {
+        return settings->findChild<QCheckBox*>(QStringLiteral("language_") + QLatin1String(code));
+    };
+    QCheckBox* english = box("eng");
+    QCheckBox* german = box("deu");
+    ASSERT_TRUE(english && german) << "the English and German data come with scripts/setup";
+    EXPECT_EQ(english->text(), QStringLiteral("English"));
+    EXPECT_EQ(german->accessibleName(), QStringLiteral("Read text in German"));
+    EXPECT_EQ(settings->findChild<QCheckBox*>(QStringLiteral("language_osd")), nullptr);
+    EXPECT_TRUE(english->isChecked());
+    EXPECT_FALSE(german->isChecked());
+
+    EXPECT_TRUE(german->focusPolicy() & Qt::TabFocus);
+    german->setFocus(Qt::TabFocusReason);
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent space(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(german, &space);
+    }
+    EXPECT_TRUE(german->isChecked());
+    EXPECT_EQ(preferences.textValue(PreferenceKeys::textLanguages), QStringLiteral("eng+deu"));
+
+    english->click();
+    EXPECT_EQ(preferences.textValue(PreferenceKeys::textLanguages), QStringLiteral("deu"));
+    german->click(); // the last one ticked
+    EXPECT_TRUE(german->isChecked());
+    EXPECT_EQ(preferences.textValue(PreferenceKeys::textLanguages), QStringLiteral("deu"));
+
+    window->navigator()->pop(false);
+    spin(10);
+    SettingVC* again = open();
+    EXPECT_FALSE(again->findChild<QCheckBox*>(QStringLiteral("language_eng"))->isChecked());
+    EXPECT_TRUE(again->findChild<QCheckBox*>(QStringLiteral("language_deu"))->isChecked());
+    preferences.setText(PreferenceKeys::textLanguages, QString());
+    preferences.flush(); // nothing left to write while the process ends
 }
 
 } // namespace

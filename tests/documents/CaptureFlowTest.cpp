@@ -126,15 +126,30 @@ TEST_F(CaptureFlow, TwoScansInOneSecondShareANameAndTheSecondReplacesTheFirst) {
     EXPECT_EQ(pdf->pageCount(), 2);
 }
 
+// The page is read in the languages chosen in settings: with one whose data is missing it is
+// saved without text, as it is with the switch off.
 TEST_F(CaptureFlow, AScannedPageCanBeSearchedUnlessTheSwitchIsOff) {
     const QStringList lines{QStringLiteral("Rental agreement for the garden flat.")};
     openHome();
-    for (const bool searchable : {true, false}) {
-        Preferences::standard().setBool(PreferenceKeys::searchableDocuments, searchable);
+    const struct Case {
+        bool searchable;
+        const char* languages;
+        bool read;
+    } cases[] = {
+        {true, "eng+deu", true},
+        {false, "eng+deu", false},
+        {true, "eng+zzz", false},
+    };
+    int minute = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.languages);
+        ++minute;
+        Preferences::standard().setBool(PreferenceKeys::searchableDocuments, c.searchable);
+        Preferences::standard().setText(PreferenceKeys::textLanguages,
+                                        QString::fromLatin1(c.languages));
         QStringList counts;
         QObject watcher;
-        startScan(
-            homeAt(QDateTime(QDate(2025, 3, 4), QTime(10, searchable ? 1 : 2)))->scanDocumentBtn)
+        startScan(homeAt(QDateTime(QDate(2025, 3, 4), QTime(10, minute)))->scanDocumentBtn)
             ->finishWithScan({{textPage(lines, 1.5, {800, 160})}});
         nav()->finishTransition();
         ASSERT_TRUE(waitUntil([&] {
@@ -147,15 +162,18 @@ TEST_F(CaptureFlow, AScannedPageCanBeSearchedUnlessTheSwitchIsOff) {
                    nav()->currentAlert()->title() == QLatin1String("Success");
         }, 60000)); // recognition under the sanitizers on a busy two-core machine is slow
         nav()->currentAlert()->tapAction(QStringLiteral("OK"));
-        const QString name = searchable ? QStringLiteral("scan_20250304_100100.pdf")
-                                        : QStringLiteral("scan_20250304_100200.pdf");
+        const QString name = QStringLiteral("scan_20250304_10") +
+                             QStringLiteral("%1").arg(minute, 2, 10, QLatin1Char('0')) +
+                             QStringLiteral("00.pdf");
         const ProgramRun text =
             runProgram("pdftotext", {"-raw", documentPath(name), "-"}, {.timeoutMs = 30000});
         ASSERT_EQ(text.status, 0) << text.err.toStdString();
-        EXPECT_EQ(text.outText().simplified(), searchable ? lines.join(' ') : QString());
-        if (searchable)
+        EXPECT_EQ(text.outText().simplified(), c.read ? lines.join(' ') : QString());
+        if (c.read)
             EXPECT_EQ(counts, QStringList{QStringLiteral("Reading text: page 1 of 1")});
     }
+    Preferences::standard().setText(PreferenceKeys::textLanguages, QString());
+    Preferences::standard().flush(); // nothing left to write while the process ends
 }
 
 TEST_F(CaptureFlow, CancelledAndFailedScansSaveNothing) {
