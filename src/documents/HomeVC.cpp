@@ -327,8 +327,12 @@ void HomeVC::layoutBanner() {
     vwBannerAds->setGeometry(20, height() - foot - 8 - vwBannerAds->height(), width() - 40,
                              vwBannerAds->height());
     vwBannerAds->raise();
-    // The last card scrolls clear of the tab bar and of the banner when there is one.
-    content_->layout()->setContentsMargins(20, 8, 20, foot + 12 + (shown ? shown + 8 : 0));
+    // With a banner, the list ends above it, so the banner never lies over a card; without
+    // one, the list runs under the floating tab bar and its last card scrolls clear of it.
+    const int scrollTop = scroll_->geometry().top();
+    const int scrollBottom = shown ? vwBannerAds->geometry().top() - 8 : height();
+    scroll_->setGeometry(0, scrollTop, width(), qMax(0, scrollBottom - scrollTop));
+    content_->layout()->setContentsMargins(20, 8, 20, shown ? 12 : foot + 12);
 }
 
 bool HomeVC::eventFilter(QObject* watched, QEvent* event) {

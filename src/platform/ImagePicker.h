@@ -30,7 +30,9 @@ public:
     }
 };
 
-// The desktop's picker: a file dialog over the user's pictures. It has no camera.
+// The desktop's picker: the in-window photo picker over the photo library, whose "Browse
+// Files…" asks for a picture anywhere else (without a navigator, that question is all). It
+// has no camera.
 class DesktopImagePicker : public ImagePicker {
 public:
     // Asks for a picture file; empty when the user cancels. A file dialog by default.

@@ -230,6 +230,8 @@ void PhotoPicker::toggle(int index) {
     const QString& path = paths_[index];
     if (selected_.contains(path))
         selected_.removeAll(path);
+    else if (selectionLimit == 1)
+        selected_ = QStringList{path}; // one picture: a tap on another moves the tick
     else if (selectionLimit <= 0 || selected_.size() < selectionLimit)
         selected_ << path;
     refreshTiles();

@@ -8,6 +8,7 @@
 #include "Images.h"
 #include "Locations.h"
 #include "Navigator.h"
+#include "PdfDocument.h"
 #include "PictureBytes.h"
 
 #include <QBuffer>
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -57,12 +59,31 @@ QString mimeTypeFor(const QString& suffix) {
         return QStringLiteral("image/jpeg");
     if (s == QLatin1String("png"))
         return QStringLiteral("image/png");
+    if (s == QLatin1String("pdf"))
+        return QStringLiteral("application/pdf");
     return QStringLiteral("application/octet-stream");
 }
 
+bool isPdf(const QString& suffix) {
+    return suffix.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
+}
+
 QString kindFor(const QString& suffix) {
+    if (isPdf(suffix))
+        return QStringLiteral("PDF document");
     const QString s = suffix.toUpper();
     return s.isEmpty() ? QStringLiteral("File") : s + QStringLiteral(" Image");
+}
+
+// Shows `text` whole when it fits the label's width, else cut in the middle with "…" (the
+// start and the end of a name or address tell most); the whole text stays in the tooltip
+// and the accessible description.
+void elideInto(QLabel* label, const QString& text) {
+    const QString shown =
+        label->fontMetrics().elidedText(text, Qt::ElideMiddle, qMax(0, label->width()));
+    label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
+    label->setAccessibleDescription(text);
 }
 
 QByteArray encoded(const QImage& image, const char* format) {
@@ -165,9 +186,16 @@ QByteArray ShareSheetView::itemBytes() const {
     return item_.isFile() ? fileBytes_ : encoded(item_.image, "png");
 }
 
-QImage ShareSheetView::thumbnail() const {
-    return item_.isFile() ? QImage::fromData(PictureBytes::withIntactPngEnd(fileBytes_))
-                          : item_.image;
+QImage ShareSheetView::thumbnail(QSize box, qreal scale) const {
+    if (!item_.isFile())
+        return item_.image;
+    if (isPdf(QFileInfo(item_.filePath).suffix())) {
+        // Only the first page is drawn, at the preview's size.
+        const auto document = PdfDocument::fromData(fileBytes_);
+        const PdfPagePtr first = document ? document->pageAt(0) : nullptr;
+        return first ? first->thumbnail(QSizeF(box), scale) : QImage();
+    }
+    return QImage::fromData(PictureBytes::withIntactPngEnd(fileBytes_));
 }
 
 QString ShareSheetView::subtitle() const {
@@ -190,10 +218,11 @@ void ShareSheetView::build() {
     auto* header = new QHBoxLayout();
     header->setSpacing(12);
     auto* preview = newLabel(card_);
+    preview->setObjectName(QStringLiteral("sharePreview"));
     preview->setFixedSize(56, 56);
     preview->setAlignment(Qt::AlignCenter);
     preview->setStyleSheet(QStringLiteral("background: white; border-radius: 10px;"));
-    const QImage thumb = thumbnail();
+    const QImage thumb = thumbnail(QSize(48, 48), devicePixelRatioF());
     if (item_.isText()) {
         const QIcon link = Images::icon(QStringLiteral("arrow.up.forward.app"), QSize(26, 26),
                                         QColor(0x5B, 0x5F, 0xEF));
@@ -214,6 +243,13 @@ void ShareSheetView::build() {
     title->setObjectName(QStringLiteral("shareTitle"));
     auto* detail = newLabel(subtitle(), card_);
     detail->setObjectName(QStringLiteral("shareSubtitle"));
+    // Their width comes from the card, not from the text: a long text is elided to fit.
+    for (QLabel* label : {title, detail})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    titleLabel_ = title;
+    detailLabel_ = detail;
+    fullTitle_ = title->text();
+    fullDetail_ = detail->text();
     texts->addStretch(1);
     texts->addWidget(title);
     texts->addWidget(detail);
@@ -263,6 +299,10 @@ void ShareSheetView::placeCard(double shown) {
     const int w = width() - 16;
     card_->setFixedWidth(w);
     card_->adjustSize();
+    if (titleLabel_ && detailLabel_) {
+        elideInto(titleLabel_, fullTitle_);
+        elideInto(detailLabel_, fullDetail_);
+    }
     const int restingTop = height() - 34 - card_->height();
     card_->move(8, int(restingTop + (1.0 - shown) * (height() - restingTop)));
 }

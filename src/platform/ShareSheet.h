@@ -11,6 +11,7 @@
 
 class Navigator;
 class QFrame;
+class QLabel;
 class QVariantAnimation;
 
 // What is handed to the share sheet: a picture, a file by its path, or a text.
@@ -95,7 +96,8 @@ protected:
 private:
     void build();
     void placeCard(double shown);
-    QImage thumbnail() const;
+    // The preview: the picture, or the first page of a PDF, drawn to fit `box` at `scale`.
+    QImage thumbnail(QSize box, qreal scale) const;
     QString subtitle() const;
 
     void copyToClipboard();
@@ -108,5 +110,9 @@ private:
     QByteArray fileBytes_;
     ShareActions actions_;
     QFrame* card_ = nullptr;
+    QLabel* titleLabel_ = nullptr;
+    QLabel* detailLabel_ = nullptr;
+    QString fullTitle_;
+    QString fullDetail_;
     QPointer<QVariantAnimation> animation_;
 };

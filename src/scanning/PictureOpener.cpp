@@ -4,6 +4,7 @@
 #include "ScannerChrome.h"
 #include "platform/Alert.h"
 #include "platform/Navigator.h"
+#include "platform/PhotoPicker.h"
 #include "platform/Screen.h"
 
 #include <QDragEnterEvent>
@@ -48,10 +49,29 @@ void PictureOpener::open(const QString& path) {
 
 void PictureOpener::choose() {
     QPointer<PictureOpener> self(this);
-    ScannerChrome::choosePicture(screen_, [self](const QString& path) {
-        if (self)
-            self->open(path);
-    });
+    QPointer<Navigator> nav = screen_->navigator();
+    if (!nav) {
+        ScannerChrome::choosePicture(screen_, [self](const QString& path) {
+            if (self)
+                self->open(path);
+        });
+        return;
+    }
+    // The photo library inside the window; "Browse Files…" reaches any other picture.
+    auto* picker = new PhotoPicker;
+    picker->selectionLimit = 1;
+    picker->didFinishPicking = [self, nav](QList<PhotoPickerResult> results) {
+        const QString path = results.isEmpty() ? QString() : results.first().path;
+        auto scan = [self, path] {
+            if (self && !path.isEmpty())
+                self->open(path);
+        };
+        if (nav)
+            nav->dismiss(true, scan);
+        else
+            scan();
+    };
+    nav->present(picker, PresentationStyle::Modal, true);
 }
 
 void PictureOpener::tell(const QString& title, const QString& message) {

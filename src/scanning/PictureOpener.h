@@ -11,7 +11,7 @@ class QPushButton;
 class Screen;
 
 // A picture file in place of the camera, the same way on both scanner screens: the
-// "Open a picture" button and its file dialog, a picture dropped on the screen, and the
+// "Open a picture" button and its photo picker, a picture dropped on the screen, and the
 // file's scan off the main thread. The codes found go to `found`, in the order read; a
 // file that cannot be read, or holds no code, is said in an alert with one "OK".
 class PictureOpener : public QObject {

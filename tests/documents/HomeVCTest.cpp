@@ -5,11 +5,12 @@
 #include "documents/HomeVC.h"
 #include "documents/NotificationCenter.h"
 #include "documents/ToolTile.h"
+#include "idphoto/IdPhotoScreens.h"
 #include "platform/Alert.h"
 #include "platform/Storyboard.h"
-#include "idphoto/IdPhotoScreens.h"
-#include "signatures/SignatureScreens.h"
 #include "scanning/ScanningScreens.h"
+#include "signatures/SignatureScreens.h"
+#include "support/AccessibilityWalk.h"
 #include "support/BlankCamera.h"
 
 #include <QPushButton>
@@ -210,6 +211,45 @@ TEST_F(HomeTest, ActionWaitingForAnInterstitialIsDroppedWhenTheHomeScreenIsGone)
     window.reset(); // the window and every screen go away while the ad shows
     std::exchange(ads.dismiss, nullptr)();
     SUCCEED() << "no crash, nothing pushed";
+}
+
+// The tab bar, its scan button and a banner float over the home and ID-photo tabs: scrolled
+// to its end, each tab shows every control clear of them, with a banner or without.
+TEST_F(HomeTest, TabsScrollClearOfTheFloatingTabBarAndBanner) {
+    struct Case {
+        const char* what;
+        int tab;
+        int bannerHeight;
+    };
+    const Case cases[] = {{"home", 0, 0},
+                          {"home with a banner", 0, 50},
+                          {"ID photo", 1, 0},
+                          {"ID photo with a banner", 1, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoteSettings::reset();
+        RemoteSettings::shared().isGoogleAdsEnabled = true;
+        ads.bannerHeight = c.bannerHeight;
+        openHome();
+        auto* tabs = qobject_cast<TabBarVC*>(nav()->stack().value(0));
+        ASSERT_TRUE(tabs);
+        tabs->setSelectedIndex(c.tab);
+        spin(30);
+        QWidget* screen = tabs->viewControllers().value(c.tab);
+        ASSERT_TRUE(screen);
+        auto* banner = screen->findChild<QWidget*>(QStringLiteral("vwBannerAds"));
+        ASSERT_TRUE(banner);
+        EXPECT_EQ(banner->isVisible(), c.bannerHeight > 0);
+
+        Accessibility::scrollToEnd(screen);
+        spin(10);
+        QStringList covered;
+        for (const QString& fault : Accessibility::layoutFaults(tabs, true))
+            if (fault.contains(QLatin1String(" covered by ")))
+                covered << fault;
+        EXPECT_EQ(covered.join(u'\n').toStdString(), "");
+        snapshot(window.get(), QStringLiteral("tab%1-banner%2-end").arg(c.tab).arg(c.bannerHeight));
+    }
 }
 
 TEST_F(HomeTest, BannerAreaShowsOnlyWhenABannerLoaded) {

@@ -13,6 +13,8 @@
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
 #include "platform/ImagePicker.h"
+#include "platform/Locations.h"
+#include "platform/PhotoPicker.h"
 #include "settings/RemoteSettings.h"
 
 #include "platform/Navigator.h"
@@ -109,6 +111,10 @@ protected:
         buttons.at(type)->click();
         nav()->finishTransition();
         return top<CreatePhotoResize>();
+    }
+    PhotoPicker* pickerShown() const {
+        const auto screens = nav()->presented();
+        return screens.isEmpty() ? nullptr : qobject_cast<PhotoPicker*>(screens.last());
     }
     SquareCropView* waitForEditor() {
         waitUntil([&] { return SquareCropView::current(nav()) != nullptr; }, 10000);
@@ -306,6 +312,12 @@ TEST_F(IdPhotoScreens, AnUnreadableChosenFileIsSaidInAnAlert) {
         services.imagePicker = &desktop;
         CreatePhotoResize* capture = openType(DocumentType::passport);
         capture->ChoosePhoto->click();
+        nav()->finishTransition();
+        // The file comes through the in-window picker's "Browse Files…".
+        PhotoPicker* photos = pickerShown();
+        ASSERT_NE(photos, nullptr);
+        photos->browseBtn->click();
+        nav()->finishTransition();
         AlertController* alert = waitForAlert();
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->title(), QStringLiteral("Photo Cannot Be Used"));
@@ -371,3 +383,47 @@ TEST_F(IdPhotoScreens, TypeButtonsWaitForADueInterstitial) {
 }
 
 } // namespace
+
+// "Choose Photo" lists the photo library inside the window, not a desktop file dialog; the
+// photo ticked there is the one edited, and "Cancel" leaves the screen as it was.
+TEST_F(IdPhotoScreens, ChoosePhotoShowsThePhotoLibraryInTheWindow) {
+    const QString library = Locations::photoLibraryFolder();
+    QDir().mkpath(library);
+    const QString photo = QDir(library).filePath(QStringLiteral("IMG_0001.png"));
+    ASSERT_TRUE(twoTone().save(photo));
+    int fileDialogs = 0;
+    DesktopImagePicker desktop([&](QWidget*) {
+        ++fileDialogs;
+        return QString();
+    });
+    services.imagePicker = &desktop;
+
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "picked");
+        CreatePhotoResize* capture = openType(DocumentType::passport);
+        capture->ChoosePhoto->click();
+        nav()->finishTransition();
+        PhotoPicker* photos = pickerShown();
+        ASSERT_NE(photos, nullptr) << "no in-window picker";
+        EXPECT_EQ(photos->listedPaths(), QStringList{photo});
+        if (cancel) {
+            photos->cancelBtn->click();
+            nav()->finishTransition();
+            spin(50);
+            EXPECT_EQ(top<CreatePhotoResize>(), capture);
+            EXPECT_EQ(SquareCropView::current(nav()), nullptr);
+            capture->BackBtn();
+            nav()->finishTransition();
+            continue;
+        }
+        photos->toggle(0);
+        photos->addBtn->click();
+        nav()->finishTransition();
+        SquareCropView* editor = waitForEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->cropRect(), QRect(100, 0, 400, 400)) << "the ticked photo";
+    }
+    EXPECT_EQ(fileDialogs, 0);
+    QFile::remove(photo);
+    services.imagePicker = &picker;
+}

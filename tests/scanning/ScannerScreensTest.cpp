@@ -2,6 +2,8 @@
 
 #include "platform/CaptureSession.h"
 #include "platform/ContactForm.h"
+#include "platform/Locations.h"
+#include "platform/PhotoPicker.h"
 #include "platform/Preferences.h"
 #include "scanning/BarCodeScanner.h"
 #include "scanning/CameraPreviewView.h"
@@ -476,6 +478,57 @@ TEST_F(ScannerTest, PicturesGoDownTheCameraPath) {
     EXPECT_EQ(alert()->title(), QStringLiteral("Scanned Text"));
     EXPECT_EQ(pasteboard.value, QStringLiteral("corner code"));
     EXPECT_FALSE(qr->isScanning());
+}
+
+// "Open a picture" lists the photo library inside the window; the photo picked there is
+// scanned as the camera's picture would be, and "Cancel" scans nothing.
+TEST_F(ScannerTest, OpenAPictureShowsThePhotoLibraryInTheWindow) {
+    const QString library = Locations::photoLibraryFolder();
+    QDir().mkpath(library);
+    struct Case {
+        QString screen, picture, title;
+        bool cancel;
+    };
+    const Case cases[] = {
+        {QStringLiteral("QRScanner"), QStringLiteral("qr_corner_of_frame.png"),
+         QStringLiteral("Scanned Text"), false},
+        {QStringLiteral("BarCodeScanner"), QStringLiteral("ean8_scene_zxing_abort.png"),
+         QStringLiteral("Barcode Found!"), false},
+        {QStringLiteral("BarCodeScanner"), QStringLiteral("ean8_scene_zxing_abort.png"), {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen.toStdString() + (c.cancel ? " cancelled" : " picked"));
+        const QString photo = QDir(library).filePath(c.picture);
+        QFile::remove(photo);
+        ASSERT_TRUE(QFile::copy(fixture(c.picture), photo));
+        auto* screen = open<Screen>(c.screen);
+        auto* button = screen->findChild<QPushButton*>(QStringLiteral("pictureButton"));
+        ASSERT_TRUE(button);
+        button->click();
+        nav()->finishTransition();
+        const auto shown = nav()->presented();
+        auto* picker = shown.isEmpty() ? nullptr : qobject_cast<PhotoPicker*>(shown.last());
+        ASSERT_TRUE(picker) << "no in-window picker";
+        const int index = int(picker->listedPaths().indexOf(photo));
+        ASSERT_GE(index, 0);
+        if (c.cancel) {
+            picker->cancelBtn->click();
+            nav()->finishTransition();
+            spin(200);
+            EXPECT_FALSE(alert());
+            EXPECT_TRUE(nav()->presented().isEmpty());
+        } else {
+            picker->toggle(index);
+            picker->addBtn->click();
+            nav()->finishTransition();
+            ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
+            EXPECT_EQ(alert()->title(), c.title);
+            alert()->tapAction(QStringLiteral("OK"));
+        }
+        QFile::remove(photo);
+        nav()->pop(false);
+        spin(10);
+    }
 }
 
 // A picture dropped on either scanner is read as the camera's picture would be; a drag

@@ -5,7 +5,10 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMimeData>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -176,10 +179,10 @@ TEST_F(ShareSheetTest, SharedAddressIsCopiedSavedAsTextAndOpenedInTheBrowser) {
 // is read for the thumbnail and for the copy's picture.
 TEST_F(ShareSheetTest, APngWithATailPastItsEndIsShownAndCopiedAtOnce) {
     const QString path = dir.filePath("Signature.png");
-    ASSERT_TRUE(QFile::copy(
-        QStringLiteral(VELUNOR_TEST_FIXTURES
-                       "/../../platform/fixtures/pictures/png_text_chunk_past_end.png"),
-        path));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(VELUNOR_TEST_FIXTURES
+                                   "/../../platform/fixtures/pictures/png_text_chunk_past_end.png"),
+                    path));
     ShareSheetView* sheet = present(ShareItem::file(path));
     ASSERT_TRUE(sheet);
     sheet->tapAction(ShareSheetView::kCopy);
@@ -187,4 +190,84 @@ TEST_F(ShareSheetTest, APngWithATailPastItsEndIsShownAndCopiedAtOnce) {
     ASSERT_TRUE(data);
     EXPECT_EQ(data->data("image/png"), contents(path));
     EXPECT_EQ(qvariant_cast<QImage>(data->imageData()).size(), QSize(8, 6));
+}
+
+// A PDF is called what it is and previewed by its first page, not left blank.
+TEST_F(ShareSheetTest, APdfIsNamedAndPreviewedByItsFirstPage) {
+    const QString path = dir.filePath("Contract.pdf");
+    {
+        QPdfWriter writer(path);
+        writer.setPageSize(QPageSize(QPageSize::A6));
+        QPainter painter(&writer);
+        const QRect page = painter.viewport();
+        painter.fillRect(page, QColor(220, 30, 30)); // the first page is red
+        writer.newPage();
+        painter.fillRect(page, QColor(30, 30, 220));
+    }
+    ShareSheetView* sheet = present(ShareItem::file(path));
+    ASSERT_TRUE(sheet);
+    auto* detail = sheet->findChild<QLabel*>("shareSubtitle");
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(detail->text().startsWith("PDF document · ")) << detail->text().toStdString();
+
+    auto* preview = sheet->findChild<QLabel*>("sharePreview");
+    ASSERT_TRUE(preview);
+    const QImage shown = preview->pixmap().toImage();
+    ASSERT_FALSE(shown.isNull()) << "the preview is blank";
+    const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    EXPECT_GT(middle.red(), 180);
+    EXPECT_LT(middle.blue(), 80) << "the first page, not another";
+}
+
+// A long name or address is cut in its middle with "…" to fit, the whole of it kept for a
+// tooltip and a screen reader; a short one is shown as it is.
+TEST_F(ShareSheetTest, LongNamesAndAddressesAreElidedInTheMiddle) {
+    const QString longName = QStringLiteral("Quarterly report for the regional office with all "
+                                            "the appendices and signatures 2026.gif");
+    const QString longAddress = QStringLiteral(
+        "https://example.com/a/very/long/path/that/goes/on/and/on/until/the/end?q=final");
+    struct Case {
+        const char* name;
+        bool file;
+        QString text;
+        const char* label;
+        bool elided;
+    };
+    const Case cases[] = {
+        {"long file name", true, longName, "shareTitle", true},
+        {"long address", false, longAddress, "shareSubtitle", true},
+        {"short file name", true, QStringLiteral("QRCode.gif"), "shareTitle", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShareItem item = ShareItem::plainText(c.text);
+        if (c.file) {
+            const QString path = dir.filePath(c.text);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(gif);
+            file.close();
+            item = ShareItem::file(path);
+        }
+        ShareSheetView* sheet = present(item);
+        ASSERT_TRUE(sheet);
+        auto* label = sheet->findChild<QLabel*>(c.label);
+        ASSERT_TRUE(label);
+        const QString shown = label->text();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->width());
+        EXPECT_LE(label->geometry().right(), label->parentWidget()->width());
+        EXPECT_EQ(label->accessibleDescription(), c.text);
+        if (c.elided) {
+            const qsizetype dots = shown.indexOf(QChar(0x2026));
+            ASSERT_GT(dots, 0) << shown.toStdString();
+            EXPECT_LT(dots, shown.size() - 1) << "cut in the middle, not at the end";
+            EXPECT_TRUE(c.text.startsWith(shown.left(dots)));
+            EXPECT_TRUE(c.text.endsWith(shown.mid(dots + 1)));
+            EXPECT_EQ(label->toolTip(), c.text);
+        } else {
+            EXPECT_EQ(shown, c.text);
+        }
+        sheet->dismiss();
+        spin(20);
+    }
 }
