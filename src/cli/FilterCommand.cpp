@@ -1,11 +1,10 @@
 #include "cli/FilterCommand.h"
 
 #include "cli/Progress.h"
+#include "cli/StreamedPdf.h"
 
-#include "platform/AtomicFile.h"
 #include "platform/DisplayScale.h"
 #include "platform/ImageFilters.h"
-#include "platform/OrderedStream.h"
 #include "platform/PageBudget.h"
 #include "platform/PdfDocument.h"
 #include "platform/PdfStreamWriter.h"
@@ -14,10 +13,8 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QTextStream>
-#include <QThread>
 #include <cstdio>
 #include <optional>
-#include <unistd.h>
 
 namespace FilterCommand {
 
@@ -81,85 +78,43 @@ int run(const QStringList& args) {
     std::optional<CommandLine::Progress> progress;
     if (pages.size() >= kPagesForProgress)
         progress.emplace(QStringLiteral("pages"), int(pages.size()));
-    std::optional<AtomicFile::Pending> pending;
-    if (out != QLatin1String("-")) {
-        pending.emplace(out);
-        if (!pending->problem().isEmpty())
-            return failure(pending->problem());
-    }
-    QString writeProblem;
-    PdfStreamWriter writer([&](const QByteArray& bytes) {
-        if (pending)
-            return pending->append(bytes);
-        writeProblem = AtomicFile::writeAll(STDOUT_FILENO, bytes);
-        return writeProblem.isEmpty();
-    });
-    if (!pending)
-        std::fflush(stdout);
-    struct Made {
-        std::optional<PdfStreamWriter::Picture> page;
-        QString problem;
-    };
-    const int workers = std::max(1, QThread::idealThreadCount());
-    const bool written = Dispatch::streamed<Made>(
-        int(pages.size()), workers, workers + 2,
-        [&](int i) -> Made {
-            const PdfPagePtr& page = pages[i];
-            if (const QString why = budget.problemWith(i); !why.isEmpty())
-                return {std::nullopt,
-                        QStringLiteral("page %1 could not be filtered: %2").arg(i + 1).arg(why)};
-            const QImage picture = page->thumbnail(page->bounds().size(), scale);
-            if (picture.isNull())
-                return {std::nullopt, QStringLiteral("page %1 could not be filtered: it has no "
-                                                     "area to draw (%2 × %3 points)")
-                                          .arg(i + 1)
-                                          .arg(page->bounds().width())
-                                          .arg(page->bounds().height())};
-            QString why;
-            auto made = PdfStreamWriter::encode(ImageFilters::apply(*kind, picture),
-                                                page->bounds().size(), &why);
-            if (!made)
-                return {std::nullopt,
-                        QStringLiteral("page %1 could not be filtered: %2").arg(i + 1).arg(why)};
-            return {std::move(made), {}};
-        },
-        [&](int, Made&& made) {
-            if (!made.page) {
-                problem = made.problem;
-                return false;
-            }
-            if (!writer.addPage(*made.page)) {
-                problem = pending
-                              ? pending->problem()
-                              : QStringLiteral("cannot write to standard output: ") + writeProblem;
-                return false;
-            }
-            if (progress)
-                progress->step();
-            return true;
-        });
-    if (!written)
+    CommandLine::StreamedPdf pdf(out);
+    if (const QString problem = pdf.openProblem(); !problem.isEmpty())
         return failure(problem);
-    if (!writer.finish())
-        return failure(pending
-                           ? pending->problem()
-                           : QStringLiteral("cannot write to standard output: ") + writeProblem);
+    const auto filtered = [&](int i) -> CommandLine::StreamedPage {
+        const PdfPagePtr& page = pages[i];
+        if (const QString why = budget.problemWith(i); !why.isEmpty())
+            return {std::nullopt,
+                    QStringLiteral("page %1 could not be filtered: %2").arg(i + 1).arg(why)};
+        const QImage picture = page->thumbnail(page->bounds().size(), scale);
+        if (picture.isNull())
+            return {std::nullopt, QStringLiteral("page %1 could not be filtered: it has no "
+                                                 "area to draw (%2 × %3 points)")
+                                      .arg(i + 1)
+                                      .arg(page->bounds().width())
+                                      .arg(page->bounds().height())};
+        QString why;
+        auto made = PdfStreamWriter::encode(ImageFilters::apply(*kind, picture),
+                                            page->bounds().size(), &why);
+        if (!made)
+            return {std::nullopt,
+                    QStringLiteral("page %1 could not be filtered: %2").arg(i + 1).arg(why)};
+        return {std::move(made), {}};
+    };
+    if (!pdf.write(int(pages.size()), 2, filtered, progress ? &*progress : nullptr))
+        return failure(pdf.problem());
     const QString kind_ = QStringLiteral("PDF, %1 page%2, %3")
-                              .arg(writer.pageCount())
-                              .arg(writer.pageCount() == 1 ? "" : "s")
+                              .arg(pdf.pageCount())
+                              .arg(pdf.pageCount() == 1 ? "" : "s")
                               .arg(ImageFilters::commandName(*kind));
-    if (!pending) {
-        QTextStream(stderr) << "wrote standard output (" << kind_ << ")\n";
-        return CommandLine::Done;
-    }
-    return CommandLine::deliverPending(
-        QStringLiteral("filter"), *pending, kind_,
+    return pdf.deliver(
+        QStringLiteral("filter"), kind_,
         json ? std::optional(
                    QJsonObject{{QStringLiteral("file"), out},
                                {QStringLiteral("format"), QStringLiteral("PDF")},
-                               {QStringLiteral("pages"), writer.pageCount()},
+                               {QStringLiteral("pages"), pdf.pageCount()},
                                {QStringLiteral("filter"), ImageFilters::commandName(*kind)},
-                               {QStringLiteral("bytes"), writer.bytesWritten()}})
+                               {QStringLiteral("bytes"), pdf.bytesWritten()}})
              : std::nullopt);
 }
 

@@ -1,14 +1,13 @@
 #include "cli/PdfCommand.h"
 
-#include "platform/AtomicFile.h"
 #include "platform/PdfDocument.h"
-#include "platform/OrderedStream.h"
 #include "platform/PdfStreamWriter.h"
 #include "platform/PictureBytes.h"
 #include "platform/TerminalText.h"
 
 #include "cli/OcrCommand.h"
 #include "cli/Progress.h"
+#include "cli/StreamedPdf.h"
 
 #include "platform/TextRecognizer.h"
 
@@ -16,10 +15,8 @@
 #include <QImageReader>
 #include <QJsonObject>
 #include <QTextStream>
-#include <QThread>
 #include <cstdio>
 #include <optional>
-#include <unistd.h>
 
 namespace PdfCommand {
 
@@ -40,14 +37,9 @@ int failure(const QString& message) {
     return CommandLine::Failed;
 }
 
-struct PageOrProblem {
-    std::optional<PdfStreamWriter::Picture> page;
-    QString problem;
-};
-
 // One picture file as a page: a JPEG a PDF can hold is copied as it is (read once, scanned
 // once); any other picture is decoded, turned as its orientation says and encoded.
-PageOrProblem pictureToPage(const QString& path) {
+CommandLine::StreamedPage pictureToPage(const QString& path) {
     const QString name = TerminalText::fileName(path);
     if (!QFileInfo::exists(path))
         return {std::nullopt, QStringLiteral("%1: no such picture file").arg(name)};
@@ -151,60 +143,21 @@ int run(const QStringList& args) {
     std::optional<CommandLine::Progress> progress;
     if (pictures.size() >= kPicturesForProgress)
         progress.emplace(QStringLiteral("pictures"), int(pictures.size()));
-    std::optional<AtomicFile::Pending> pending;
-    if (out != QLatin1String("-")) {
-        pending.emplace(out);
-        if (!pending->problem().isEmpty())
-            return failure(pending->problem());
-    }
-    QString writeProblem;
-    PdfStreamWriter writer([&](const QByteArray& bytes) {
-        if (pending)
-            return pending->append(bytes);
-        writeProblem = AtomicFile::writeAll(STDOUT_FILENO, bytes);
-        return writeProblem.isEmpty();
-    });
-    if (!pending)
-        std::fflush(stdout);
-    QString problem;
-    const int workers = std::max(1, QThread::idealThreadCount());
-    const bool written = Dispatch::streamed<PageOrProblem>(
-        int(pictures.size()), workers, workers + 1,
-        [&](int i) { return pictureToPage(pictures[i]); },
-        [&](int, PageOrProblem&& made) {
-            if (!made.page) {
-                problem = made.problem;
-                return false;
-            }
-            if (!writer.addPage(*made.page)) {
-                problem = pending
-                              ? pending->problem()
-                              : QStringLiteral("cannot write to standard output: ") + writeProblem;
-                return false;
-            }
-            if (progress)
-                progress->step();
-            return true;
-        });
-    if (!written)
+    CommandLine::StreamedPdf pdf(out);
+    if (const QString problem = pdf.openProblem(); !problem.isEmpty())
         return failure(problem);
-    if (!writer.finish())
-        return failure(pending
-                           ? pending->problem()
-                           : QStringLiteral("cannot write to standard output: ") + writeProblem);
+    const auto page = [&](int i) { return pictureToPage(pictures[i]); };
+    if (!pdf.write(int(pictures.size()), 1, page, progress ? &*progress : nullptr))
+        return failure(pdf.problem());
     const QString kind = QStringLiteral("PDF, %1 page%2")
-                             .arg(writer.pageCount())
-                             .arg(writer.pageCount() == 1 ? "" : "s");
-    if (!pending) {
-        QTextStream(stderr) << "wrote standard output (" << kind << ")\n";
-        return CommandLine::Done;
-    }
-    return CommandLine::deliverPending(
-        QStringLiteral("pdf"), *pending, kind,
+                             .arg(pdf.pageCount())
+                             .arg(pdf.pageCount() == 1 ? "" : "s");
+    return pdf.deliver(
+        QStringLiteral("pdf"), kind,
         json ? std::optional(QJsonObject{{QStringLiteral("file"), out},
                                          {QStringLiteral("format"), QStringLiteral("PDF")},
-                                         {QStringLiteral("pages"), writer.pageCount()},
-                                         {QStringLiteral("bytes"), writer.bytesWritten()}})
+                                         {QStringLiteral("pages"), pdf.pageCount()},
+                                         {QStringLiteral("bytes"), pdf.bytesWritten()}})
              : std::nullopt);
 }
 
