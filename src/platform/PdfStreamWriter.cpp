@@ -1,6 +1,7 @@
 #include "PdfStreamWriter.h"
 
 #include "JpegScan.h"
+#include "PdfDocument.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -28,19 +29,6 @@ std::optional<QByteArray> deflated(const uchar* data, size_t size) {
         return std::nullopt;
     out.truncate(qsizetype(bound));
     return out;
-}
-
-bool hasTransparency(const QImage& picture) {
-    if (!picture.hasAlphaChannel())
-        return false;
-    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-            if (qAlpha(row[x]) != 255)
-                return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -148,7 +136,7 @@ std::optional<PdfStreamWriter::Picture> PdfStreamWriter::encode(const QImage& pi
     out.width = picture.width();
     out.height = picture.height();
     out.points = points.isEmpty() ? picture.deviceIndependentSize() : points;
-    if (!hasTransparency(picture)) {
+    if (!PdfPictures::hasTransparency(picture)) {
         out.grey = picture.format() == QImage::Format_Grayscale8 ||
                    picture.format() == QImage::Format_Grayscale16;
         out.jpeg = true;
