@@ -209,7 +209,7 @@ TEST(CameraSource, PictureFolderDecodesOffTheMainThreadAndHandsFramesToIt) {
     auto gone = CameraSource::makePictureFolder(dir.path(), 10, 10);
     gone->start();
     gone.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
     QCoreApplication::processEvents();
 }
 
