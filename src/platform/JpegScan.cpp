@@ -48,6 +48,42 @@ int exifOrientation(const uchar* p, qsizetype n) {
 
 } // namespace
 
+namespace {
+
+// A decoder refuses a Huffman segment whose tables do not fill it exactly ("bogus Huffman
+// table"): each is a class and number, 16 counts, then as many symbols as they add up to.
+bool huffmanTablesHold(const uchar* body, int length) {
+    int at = 0;
+    while (at < length) {
+        if (length - at < 17 || (body[at] >> 4) > 1 || (body[at] & 15) > 3)
+            return false;
+        int symbols = 0;
+        for (int k = 1; k <= 16; ++k)
+            symbols += body[at + k];
+        if (symbols > 256 || symbols > length - at - 17)
+            return false;
+        at += 17 + symbols;
+    }
+    return true;
+}
+
+// The same for quantisation tables: a precision and number, then 64 values of 1 or 2 bytes.
+bool quantisationTablesHold(const uchar* body, int length) {
+    int at = 0;
+    while (at < length) {
+        const int precision = body[at] >> 4;
+        if (precision > 1 || (body[at] & 15) > 3)
+            return false;
+        const int size = 1 + 64 * (precision + 1);
+        if (size > length - at)
+            return false;
+        at += size;
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<Info> scan(QByteArrayView bytes) {
     const auto* p = reinterpret_cast<const uchar*>(bytes.data());
     const qsizetype n = bytes.size();
@@ -114,6 +150,12 @@ std::optional<Info> scan(QByteArrayView bytes) {
         } else if (marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
                    marker != 0xCC) {
             return std::nullopt; // lossless, hierarchical or arithmetic: not for PDF readers
+        } else if (marker == 0xC4) {
+            if (!huffmanTablesHold(body, bodyLength))
+                return std::nullopt;
+        } else if (marker == 0xDB) {
+            if (!quantisationTablesHold(body, bodyLength))
+                return std::nullopt;
         } else if (marker == 0xE1 && info.orientation == 1) {
             info.orientation = exifOrientation(body, bodyLength);
         }

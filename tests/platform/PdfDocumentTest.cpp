@@ -395,6 +395,12 @@ TEST(JpegScanTest, OnlyWholeJpegsWhoseDataHoldsTheirFrameAreTakenAsTheyAre) {
     lying[frame + 7] = char(0xFF), lying[frame + 8] = char(0xDC); // 65500 wide
     QByteArray arithmetic = whole;
     arithmetic[whole.indexOf(QByteArray("\xFF\xC0", 2)) + 1] = char(0xC9);
+    // A Huffman table counting more symbols than its segment holds, as a decoder refuses
+    // ("bogus Huffman table"), and a quantisation table of a precision there is not.
+    QByteArray bogusHuffman = whole;
+    bogusHuffman[whole.indexOf(QByteArray("\xFF\xC4", 2)) + 5 + 15] = char(0x60);
+    QByteArray badQuantisation = whole;
+    badQuantisation[whole.indexOf(QByteArray("\xFF\xDB", 2)) + 4] = char(0x20); // precision 2
     const struct {
         const char* what;
         QByteArray bytes;
@@ -406,6 +412,8 @@ TEST(JpegScanTest, OnlyWholeJpegsWhoseDataHoldsTheirFrameAreTakenAsTheyAre) {
         {"cut in its data", whole.left(whole.size() - 40), false},
         {"no end of image", whole.left(whole.size() - 2), false},
         {"arithmetic coding", arithmetic, false},
+        {"Huffman table counting more symbols than it holds", bogusHuffman, false},
+        {"quantisation table of an unknown precision", badQuantisation, false},
         {"not a JPEG", QByteArray("\x89PNG\r\n\x1a\n", 8), false},
     };
     for (const auto& c : cases) {
