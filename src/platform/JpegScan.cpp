@@ -161,7 +161,9 @@ std::optional<Info> scan(QByteArrayView bytes) {
         }
         i += 2 + length;
         if (marker == 0xDA) { // start of scan: the coded data runs to the next marker
-            if (!frame)
+            // The header names 1 to (the frame's) components, two bytes each, then three.
+            if (!frame || bodyLength < 1 || body[0] < 1 || body[0] > info.components ||
+                bodyLength != 1 + 2 * body[0] + 3)
                 return std::nullopt;
             ++scans;
             const qsizetype start = i;

@@ -401,6 +401,8 @@ TEST(JpegScanTest, OnlyWholeJpegsWhoseDataHoldsTheirFrameAreTakenAsTheyAre) {
     bogusHuffman[whole.indexOf(QByteArray("\xFF\xC4", 2)) + 5 + 15] = char(0x60);
     QByteArray badQuantisation = whole;
     badQuantisation[whole.indexOf(QByteArray("\xFF\xDB", 2)) + 4] = char(0x20); // precision 2
+    QByteArray noScanComponents = whole;
+    noScanComponents[whole.indexOf(QByteArray("\xFF\xDA", 2)) + 4] = 0;
     const struct {
         const char* what;
         QByteArray bytes;
@@ -414,6 +416,7 @@ TEST(JpegScanTest, OnlyWholeJpegsWhoseDataHoldsTheirFrameAreTakenAsTheyAre) {
         {"arithmetic coding", arithmetic, false},
         {"Huffman table counting more symbols than it holds", bogusHuffman, false},
         {"quantisation table of an unknown precision", badQuantisation, false},
+        {"scan header naming no component", noScanComponents, false},
         {"not a JPEG", QByteArray("\x89PNG\r\n\x1a\n", 8), false},
     };
     for (const auto& c : cases) {
