@@ -94,6 +94,7 @@ std::optional<Info> scan(QByteArrayView bytes) {
     qint64 blocks = 0;     // 8 × 8 blocks of all components the frame claims
     qint64 codedBytes = 0; // entropy-coded bytes of all scans
     int scans = 0;
+    uchar componentIds[3] = {};
     qsizetype i = 2;
     while (i + 2 <= n) {
         if (p[i] != 0xFF)
@@ -134,6 +135,7 @@ std::optional<Info> scan(QByteArrayView bytes) {
                 return std::nullopt;
             int hMax = 1, vMax = 1;
             for (int c = 0; c < info.components; ++c) {
+                componentIds[c] = body[6 + 3 * c];
                 const int h = body[7 + 3 * c] >> 4, v = body[7 + 3 * c] & 15;
                 if (h < 1 || h > 4 || v < 1 || v > 4)
                     return std::nullopt;
@@ -165,6 +167,16 @@ std::optional<Info> scan(QByteArrayView bytes) {
             if (!frame || bodyLength < 1 || body[0] < 1 || body[0] > info.components ||
                 bodyLength != 1 + 2 * body[0] + 3)
                 return std::nullopt;
+            // Each component it names is one of the frame's, named once.
+            for (int c = 0; c < body[0]; ++c) {
+                const uchar id = body[1 + 2 * c];
+                if (std::find(componentIds, componentIds + info.components, id) ==
+                    componentIds + info.components)
+                    return std::nullopt;
+                for (int d = 0; d < c; ++d)
+                    if (body[1 + 2 * d] == id)
+                        return std::nullopt;
+            }
             ++scans;
             const qsizetype start = i;
             while (i + 1 < n) {
