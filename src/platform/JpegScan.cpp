@@ -160,6 +160,9 @@ std::optional<Info> scan(QByteArrayView bytes) {
                 return std::nullopt;
         } else if (marker == 0xE1 && info.orientation == 1) {
             info.orientation = exifOrientation(body, bodyLength);
+        } else if (!(marker >= 0xE0 && marker <= 0xEF) && marker != 0xFE && marker != 0xDA &&
+                   marker != 0xDD && marker != 0xDC && marker != 0xCC) {
+            return std::nullopt; // a marker a decoder does not know stops it
         }
         i += 2 + length;
         if (marker == 0xDA) { // start of scan: the coded data runs to the next marker

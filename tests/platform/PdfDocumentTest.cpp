@@ -403,6 +403,8 @@ TEST(JpegScanTest, OnlyWholeJpegsWhoseDataHoldsTheirFrameAreTakenAsTheyAre) {
     badQuantisation[whole.indexOf(QByteArray("\xFF\xDB", 2)) + 4] = char(0x20); // precision 2
     QByteArray noScanComponents = whole;
     noScanComponents[whole.indexOf(QByteArray("\xFF\xDA", 2)) + 4] = 0;
+    QByteArray unknownMarker = whole;
+    unknownMarker[3] = char(0x60); // where the JFIF segment's marker was
     QByteArray strangerInScan = whole;
     strangerInScan[whole.indexOf(QByteArray("\xFF\xDA", 2)) + 5] = char(0x7E);
     const struct {
@@ -420,6 +422,7 @@ TEST(JpegScanTest, OnlyWholeJpegsWhoseDataHoldsTheirFrameAreTakenAsTheyAre) {
         {"quantisation table of an unknown precision", badQuantisation, false},
         {"scan header naming no component", noScanComponents, false},
         {"scan naming a component the frame has not", strangerInScan, false},
+        {"marker no decoder knows", unknownMarker, false},
         {"not a JPEG", QByteArray("\x89PNG\r\n\x1a\n", 8), false},
     };
     for (const auto& c : cases) {
