@@ -161,8 +161,10 @@ std::optional<Info> scan(QByteArrayView bytes) {
         } else if (marker == 0xE1 && info.orientation == 1) {
             info.orientation = exifOrientation(body, bodyLength);
         } else if (!(marker >= 0xE0 && marker <= 0xEF) && marker != 0xFE && marker != 0xDA &&
-                   marker != 0xDD && marker != 0xDC && marker != 0xCC) {
-            return std::nullopt; // a marker a decoder does not know stops it
+                   marker != 0xDD && marker != 0xDC) {
+            // A marker a decoder does not know stops it; arithmetic-coding conditions (DAC)
+            // belong to files refused above and are not checked, so are refused too.
+            return std::nullopt;
         }
         i += 2 + length;
         if (marker == 0xDA) { // start of scan: the coded data runs to the next marker

@@ -405,6 +405,8 @@ TEST(JpegScanTest, OnlyWholeJpegsWhoseDataHoldsTheirFrameAreTakenAsTheyAre) {
     noScanComponents[whole.indexOf(QByteArray("\xFF\xDA", 2)) + 4] = 0;
     QByteArray unknownMarker = whole;
     unknownMarker[3] = char(0x60); // where the JFIF segment's marker was
+    QByteArray arithmeticConditions = whole;
+    arithmeticConditions.insert(2, QByteArray("\xFF\xCC\x00\x04\x00\xFF", 6));
     QByteArray strangerInScan = whole;
     strangerInScan[whole.indexOf(QByteArray("\xFF\xDA", 2)) + 5] = char(0x7E);
     const struct {
@@ -423,6 +425,7 @@ TEST(JpegScanTest, OnlyWholeJpegsWhoseDataHoldsTheirFrameAreTakenAsTheyAre) {
         {"scan header naming no component", noScanComponents, false},
         {"scan naming a component the frame has not", strangerInScan, false},
         {"marker no decoder knows", unknownMarker, false},
+        {"arithmetic-coding conditions in a Huffman file", arithmeticConditions, false},
         {"not a JPEG", QByteArray("\x89PNG\r\n\x1a\n", 8), false},
     };
     for (const auto& c : cases) {
