@@ -131,7 +131,7 @@ std::optional<Info> scan(QByteArrayView bytes) {
             info.components = body[5];
             if (body[0] != 8 || info.width <= 0 || info.height <= 0 ||
                 (info.components != 1 && info.components != 3) ||
-                bodyLength < 6 + 3 * info.components)
+                bodyLength != 6 + 3 * info.components)
                 return std::nullopt;
             int hMax = 1, vMax = 1;
             for (int c = 0; c < info.components; ++c) {

@@ -407,6 +407,11 @@ TEST(JpegScanTest, OnlyWholeJpegsWhoseDataHoldsTheirFrameAreTakenAsTheyAre) {
     unknownMarker[3] = char(0x60); // where the JFIF segment's marker was
     QByteArray arithmeticConditions = whole;
     arithmeticConditions.insert(2, QByteArray("\xFF\xCC\x00\x04\x00\xFF", 6));
+    // A frame header longer than its components: a decoder wants it exact.
+    QByteArray longFrame = whole;
+    const qsizetype sof = whole.indexOf(QByteArray("\xFF\xC0", 2));
+    longFrame[sof + 3] = char(longFrame[sof + 3] + 3);
+    longFrame.insert(sof + 2 + 17, QByteArray(3, '\0'));
     QByteArray strangerInScan = whole;
     strangerInScan[whole.indexOf(QByteArray("\xFF\xDA", 2)) + 5] = char(0x7E);
     const struct {
@@ -425,6 +430,7 @@ TEST(JpegScanTest, OnlyWholeJpegsWhoseDataHoldsTheirFrameAreTakenAsTheyAre) {
         {"scan header naming no component", noScanComponents, false},
         {"scan naming a component the frame has not", strangerInScan, false},
         {"marker no decoder knows", unknownMarker, false},
+        {"frame header longer than its components", longFrame, false},
         {"arithmetic-coding conditions in a Huffman file", arithmeticConditions, false},
         {"not a JPEG", QByteArray("\x89PNG\r\n\x1a\n", 8), false},
     };
