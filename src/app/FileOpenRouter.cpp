@@ -1,11 +1,13 @@
 #include "FileOpenRouter.h"
 
 #include "platform/Alert.h"
+#include "platform/BoundedFile.h"
 #include "platform/Log.h"
 #include "platform/Navigator.h"
 #include "platform/Screen.h"
 #include "platform/Storyboard.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMetaMethod>
@@ -30,25 +32,51 @@ std::optional<FileOpenRouter::Kind> FileOpenRouter::kindOf(const QString& path) 
     return std::nullopt;
 }
 
+QString FileOpenRouter::problemWith(const QString& path) {
+    QString why = BoundedFile::problemWith(path, BoundedFile::kMaxPdfBytes);
+    const std::optional<Kind> kind = why.isEmpty() ? kindOf(path) : std::nullopt;
+    if (why.isEmpty() && !kind)
+        why = QStringLiteral("is not a PDF or a picture");
+    if (why.isEmpty() && *kind == Kind::Picture)
+        why = BoundedFile::problemWith(path, BoundedFile::kMaxPictureBytes);
+    if (why.isEmpty())
+        return {};
+    // A folder may be named with a slash at its end ("Scans/").
+    QString name = QFileInfo(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).fileName();
+    if (name.isEmpty())
+        name = path;
+    // "notes.pdf is empty." reads as a sentence; the system's reasons follow a colon.
+    return why.startsWith(QStringLiteral("is ")) ? QStringLiteral("%1 %2.").arg(name, why)
+                                                 : QStringLiteral("%1: %2.").arg(name, why);
+}
+
 QStringList FileOpenRouter::openable(const QStringList& paths) {
     QStringList files;
     for (const QString& path : paths) {
-        if (kindOf(path))
+        if (const QString why = problemWith(path); why.isEmpty())
             files << QFileInfo(path).absoluteFilePath();
         else
-            Log::line(QStringLiteral("❌ Cannot open %1: not a PDF or a picture").arg(path));
+            Log::line(QStringLiteral("❌ Cannot open %1").arg(why));
     }
     return files;
 }
 
 void FileOpenRouter::open(const QStringList& paths) {
-    pending_ += openable(paths);
+    for (const QString& path : paths) {
+        if (const QString why = problemWith(path); why.isEmpty()) {
+            pending_ << QFileInfo(path).absoluteFilePath();
+        } else {
+            Log::line(QStringLiteral("❌ Cannot open %1").arg(why));
+            refused_ << why;
+        }
+    }
     routeWhenReady();
 }
 
 void FileOpenRouter::routeWhenReady() {
-    if (pending_.isEmpty() || !navigator_ || navigator_->stack().isEmpty() ||
-        !navigator_->presented().isEmpty() || navigator_->currentAlert())
+    if ((pending_.isEmpty() && refused_.isEmpty()) || !navigator_ ||
+        navigator_->stack().isEmpty() || !navigator_->presented().isEmpty() ||
+        navigator_->currentAlert())
         return;
     Screen* top = navigator_->stack().last();
     // The tab bar, or a screen the user has opened from it.
@@ -57,6 +85,11 @@ void FileOpenRouter::routeWhenReady() {
         pastLaunch = pastLaunch || screen->storyboardIdentifier() == kTabBar;
     if (!pastLaunch || !top)
         return;
+    if (!refused_.isEmpty()) {
+        // The files that can be opened follow once this is read.
+        sayRefused();
+        return;
+    }
     const QStringList files = std::exchange(pending_, {});
     QStringList pictures;
     for (const QString& file : files) {
@@ -67,6 +100,20 @@ void FileOpenRouter::routeWhenReady() {
     }
     if (!pictures.isEmpty())
         offerPictures(pictures);
+}
+
+void FileOpenRouter::sayRefused() {
+    const QStringList refused = std::exchange(refused_, {});
+    auto* alert = new AlertController(
+        refused.size() == 1 ? QStringLiteral("Cannot Open File")
+                            : QStringLiteral("Cannot Open %1 Files").arg(refused.size()),
+        refused.join(QLatin1Char('\n')));
+    QPointer<FileOpenRouter> self(this);
+    alert->addAction(QStringLiteral("OK"), AlertController::ActionStyle::Cancel, [self] {
+        if (self)
+            self->routeWhenReady();
+    });
+    navigator_->presentAlert(alert);
 }
 
 void FileOpenRouter::openPdf(const QString& path) {

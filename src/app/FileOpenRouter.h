@@ -27,18 +27,24 @@ public:
 
     // What the file holds, judged by its content (not its name); none for anything else.
     static std::optional<Kind> kindOf(const QString& path);
+    // Why `path` cannot be opened, as a sentence naming the file ("notes.pdf is not a PDF or
+    // a picture."); empty when it can be.
+    static QString problemWith(const QString& path);
     // Files that exist and hold a PDF or a picture; the others are logged and left out.
     static QStringList openable(const QStringList& paths);
 
+    // Opens what can be opened; the rest is said in one alert once the window is ready.
     void open(const QStringList& paths);
     QStringList pending() const { return pending_; }
 
 private:
     void routeWhenReady();
+    void sayRefused();
     void openPdf(const QString& path);
     void offerPictures(const QStringList& pictures);
     void pushWith(const QString& identifier, const char* method, const QVariant& value);
 
     QPointer<Navigator> navigator_;
     QStringList pending_;
+    QStringList refused_;
 };

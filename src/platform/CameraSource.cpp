@@ -1,6 +1,7 @@
 #include "CameraSource.h"
 
 #include "AppInfo.h"
+#include "Dispatch.h"
 #include "Log.h"
 #include "PictureBytes.h"
 
@@ -12,6 +13,7 @@
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QVideoFrame>
@@ -115,6 +117,9 @@ private:
     bool running_ = false;
 };
 
+// Pictures are decoded on the thread pool: a 33 MP photo takes half a second, which the
+// window must not wait for. Each decoded picture is handed to the main thread, where it is
+// repeated at the frame interval until the next one is due and decoded.
 class PictureFolder final : public FrameSource {
 public:
     PictureFolder(QStringList files, int holdMs, int frameIntervalMs)
@@ -138,21 +143,45 @@ private:
     void tick() {
         if (files_.isEmpty())
             return;
-        if (shown_ % framesPerPicture_ == 0 || current_.isNull()) {
+        if ((shown_ % framesPerPicture_ == 0 || current_.isNull()) && !decoding_)
+            decodeNext();
+        ++shown_;
+        if (!current_.isNull())
+            Q_EMIT frameArrived(current_);
+    }
+
+    // One decode at a time, so pictures come in name order however slow each is.
+    void decodeNext() {
+        decoding_ = true;
+        QPointer<PictureFolder> self(this);
+        Dispatch::onGlobal([self, files = files_, from = index_] {
+            int next = from;
+            QImage picture;
             // Unreadable files are passed over, as a camera passes over a bad frame.
-            for (int tries = 0; tries < files_.size(); ++tries) {
-                const auto bytes = PictureBytes::readFile(files_.at(index_));
-                index_ = (index_ + 1) % files_.size();
+            for (int tries = 0; tries < files.size() && picture.isNull(); ++tries) {
+                const auto bytes = PictureBytes::readFile(files.at(next));
+                next = (next + 1) % files.size();
                 PictureBytes::Reader mended(bytes.value_or(QByteArray()));
                 QImageReader& reader = mended.reader;
                 reader.setAutoTransform(true);
-                current_ = reader.read();
-                if (!current_.isNull())
-                    break;
+                picture = reader.read();
             }
-        }
-        ++shown_;
-        if (!current_.isNull())
+            Dispatch::onMain([self, picture = std::move(picture), next] {
+                if (self)
+                    self->decoded(picture, next);
+            });
+        });
+    }
+
+    void decoded(const QImage& picture, int next) {
+        decoding_ = false;
+        index_ = next;
+        if (picture.isNull())
+            return;
+        current_ = picture;
+        // The picture is held from when it is shown.
+        shown_ = 1;
+        if (timer_.isActive())
             Q_EMIT frameArrived(current_);
     }
 
@@ -160,6 +189,7 @@ private:
     int framesPerPicture_;
     QTimer timer_;
     QImage current_;
+    bool decoding_ = false;
     int index_ = 0;
     int shown_ = 0;
 };

@@ -48,6 +48,42 @@ int exifOrientation(const uchar* p, qsizetype n) {
 
 } // namespace
 
+namespace {
+
+// A decoder refuses a Huffman segment whose tables do not fill it exactly ("bogus Huffman
+// table"): each is a class and number, 16 counts, then as many symbols as they add up to.
+bool huffmanTablesHold(const uchar* body, int length) {
+    int at = 0;
+    while (at < length) {
+        if (length - at < 17 || (body[at] >> 4) > 1 || (body[at] & 15) > 3)
+            return false;
+        int symbols = 0;
+        for (int k = 1; k <= 16; ++k)
+            symbols += body[at + k];
+        if (symbols > 256 || symbols > length - at - 17)
+            return false;
+        at += 17 + symbols;
+    }
+    return true;
+}
+
+// The same for quantisation tables: a precision and number, then 64 values of 1 or 2 bytes.
+bool quantisationTablesHold(const uchar* body, int length) {
+    int at = 0;
+    while (at < length) {
+        const int precision = body[at] >> 4;
+        if (precision > 1 || (body[at] & 15) > 3)
+            return false;
+        const int size = 1 + 64 * (precision + 1);
+        if (size > length - at)
+            return false;
+        at += size;
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<Info> scan(QByteArrayView bytes) {
     const auto* p = reinterpret_cast<const uchar*>(bytes.data());
     const qsizetype n = bytes.size();
@@ -58,6 +94,7 @@ std::optional<Info> scan(QByteArrayView bytes) {
     qint64 blocks = 0;     // 8 × 8 blocks of all components the frame claims
     qint64 codedBytes = 0; // entropy-coded bytes of all scans
     int scans = 0;
+    uchar componentIds[3] = {};
     qsizetype i = 2;
     while (i + 2 <= n) {
         if (p[i] != 0xFF)
@@ -94,10 +131,11 @@ std::optional<Info> scan(QByteArrayView bytes) {
             info.components = body[5];
             if (body[0] != 8 || info.width <= 0 || info.height <= 0 ||
                 (info.components != 1 && info.components != 3) ||
-                bodyLength < 6 + 3 * info.components)
+                bodyLength != 6 + 3 * info.components)
                 return std::nullopt;
             int hMax = 1, vMax = 1;
             for (int c = 0; c < info.components; ++c) {
+                componentIds[c] = body[6 + 3 * c];
                 const int h = body[7 + 3 * c] >> 4, v = body[7 + 3 * c] & 15;
                 if (h < 1 || h > 4 || v < 1 || v > 4)
                     return std::nullopt;
@@ -114,13 +152,36 @@ std::optional<Info> scan(QByteArrayView bytes) {
         } else if (marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
                    marker != 0xCC) {
             return std::nullopt; // lossless, hierarchical or arithmetic: not for PDF readers
+        } else if (marker == 0xC4) {
+            if (!huffmanTablesHold(body, bodyLength))
+                return std::nullopt;
+        } else if (marker == 0xDB) {
+            if (!quantisationTablesHold(body, bodyLength))
+                return std::nullopt;
         } else if (marker == 0xE1 && info.orientation == 1) {
             info.orientation = exifOrientation(body, bodyLength);
+        } else if (!(marker >= 0xE0 && marker <= 0xEF) && marker != 0xFE && marker != 0xDA &&
+                   marker != 0xDD && marker != 0xDC) {
+            // A marker a decoder does not know stops it; arithmetic-coding conditions (DAC)
+            // belong to files refused above and are not checked, so are refused too.
+            return std::nullopt;
         }
         i += 2 + length;
         if (marker == 0xDA) { // start of scan: the coded data runs to the next marker
-            if (!frame)
+            // The header names 1 to (the frame's) components, two bytes each, then three.
+            if (!frame || bodyLength < 1 || body[0] < 1 || body[0] > info.components ||
+                bodyLength != 1 + 2 * body[0] + 3)
                 return std::nullopt;
+            // Each component it names is one of the frame's, named once.
+            for (int c = 0; c < body[0]; ++c) {
+                const uchar id = body[1 + 2 * c];
+                if (std::find(componentIds, componentIds + info.components, id) ==
+                    componentIds + info.components)
+                    return std::nullopt;
+                for (int d = 0; d < c; ++d)
+                    if (body[1 + 2 * d] == id)
+                        return std::nullopt;
+            }
             ++scans;
             const qsizetype start = i;
             while (i + 1 < n) {

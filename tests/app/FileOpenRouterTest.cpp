@@ -9,6 +9,7 @@
 #include "platform/Screen.h"
 #include "platform/Storyboard.h"
 
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QImage>
@@ -109,9 +110,51 @@ TEST_F(FileOpening, ContentDecidesWhatAFileIsNotItsName) {
         EXPECT_EQ(FileOpenRouter::kindOf(c.path), c.kind) << c.path.toStdString();
 }
 
+TEST_F(FileOpening, WhatCannotBeOpenedIsSaidInAnAlertNotOnlyLogged) {
+    reachTabBar();
+    QDir(folder_.path()).mkdir("Scans");
+    struct Case {
+        QString path;
+        QString message;
+    } cases[] = {
+        {file("notes.pdf", "<b>shopping</b> list\n"), "notes.pdf is not a PDF or a picture."},
+        {file("empty.png", ""), "empty.png is empty."},
+        {folder_.filePath("Scans"), "Scans is a folder, not a file."},
+        {folder_.filePath("Scans/"), "Scans is a folder, not a file."},
+        {folder_.filePath("missing.pdf"), "missing.pdf: there is no such file."},
+    };
+    for (const Case& c : cases) {
+        router_->open({c.path});
+        AlertController* alert = navigator()->currentAlert();
+        ASSERT_NE(alert, nullptr) << c.path.toStdString();
+        EXPECT_EQ(alert->title(), "Cannot Open File");
+        EXPECT_EQ(alert->message(), c.message);
+        EXPECT_EQ(alert->actionTitles(), QStringList{"OK"});
+        ASSERT_TRUE(alert->tapAction("OK"));
+        EXPECT_EQ(navigator()->stack().size(), 2) << "nothing opens for " << c.path.toStdString();
+    }
+}
+
+TEST_F(FileOpening, RefusedFilesAreSaidOnceTheWindowIsReadyThenTheRestOpens) {
+    const QString scan = pdf("scan.pdf");
+    router_->open({file("notes.pdf", "shopping list\n"), scan, file("empty.jpg", "")});
+    EXPECT_EQ(navigator()->currentAlert(), nullptr); // still launching
+
+    reachTabBar();
+    AlertController* alert = navigator()->currentAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), "Cannot Open 2 Files");
+    EXPECT_EQ(alert->message(), "notes.pdf is not a PDF or a picture.\nempty.jpg is empty.");
+    EXPECT_EQ(top(), nullptr);
+    ASSERT_TRUE(alert->tapAction("OK"));
+    ASSERT_TRUE(waitUntil([&] { return top() != nullptr; }));
+    EXPECT_EQ(top()->storyboardIdentifier(), "MyDocument");
+    EXPECT_EQ(top()->opened, QStringList{scan});
+}
+
 TEST_F(FileOpening, APdfWaitsForTheTabBarThenOpensInTheLibrary) {
     const QString scan = pdf("scan.pdf");
-    router_->open({scan, folder_.filePath("missing.pdf")});
+    router_->open({scan});
     EXPECT_EQ(navigator()->stack().size(), 1); // still launching
     EXPECT_EQ(router_->pending(), QStringList{scan});
 

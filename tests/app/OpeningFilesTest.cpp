@@ -9,6 +9,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/PdfDocument.h"
 #include "scanning/QRScanner.h"
+#include "support/RunProgram.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -124,6 +125,22 @@ TEST_F(OpeningFiles, APdfThatCannotBeReadSaysSoInsteadOfOpeningNothing) {
         << error->message().toStdString();
     EXPECT_EQ(topId(), QStringLiteral("MyDocument"));
     EXPECT_TRUE(nav()->presented().isEmpty());
+}
+
+TEST_F(OpeningFiles, AnEncryptedPdfIsSaidToNeedAPassword) {
+    PdfDocument letter;
+    letter.appendPage(PdfPage::fromImage(qrPicture(QStringLiteral("secret"))));
+    ASSERT_TRUE(letter.write(outside(QStringLiteral("plain.pdf"))));
+    const ProgramRun encrypt = runProgram("qpdf", {"--encrypt", "user", "owner", "256", "--",
+                                                   outside(QStringLiteral("plain.pdf")),
+                                                   outside(QStringLiteral("locked.pdf"))});
+    ASSERT_EQ(encrypt.status, 0) << encrypt.err.toStdString();
+
+    startWith({outside(QStringLiteral("locked.pdf"))});
+    AlertController* error = waitForAlert(QStringLiteral("Error"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->message(), QStringLiteral("locked.pdf could not be opened: it is encrypted "
+                                               "and needs a password to open"));
 }
 
 TEST_F(OpeningFiles, AScannedPictureGetsTheScannersResultNotACameraComplaint) {

@@ -1,10 +1,12 @@
 #include "platform/CaptureSession.h"
+#include "platform/Dispatch.h"
 #include "support/TestUtil.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -176,6 +178,39 @@ TEST(CameraSource, PictureFolderPlaysPicturesInNameOrderAndSkipsWhatIsNotAPictur
 
     QTemporaryDir empty;
     EXPECT_FALSE(CameraSource::makePictureFolder(empty.path())->problem().isEmpty());
+}
+
+TEST(CameraSource, PictureFolderDecodesOffTheMainThreadAndHandsFramesToIt) {
+    QTemporaryDir dir;
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(dir.filePath("photo.png")));
+
+    auto source = CameraSource::makePictureFolder(dir.path(), 10, 10);
+    QStringList events;
+    QList<QThread*> threads;
+    QObject::connect(source.get(), &FrameSource::frameArrived, [&](const QImage& frame) {
+        events << QStringLiteral("frame");
+        threads << QThread::currentThread();
+        EXPECT_EQ(frame.size(), QSize(64, 48));
+    });
+    // Posted before the start: a picture decoded inside start() on the main thread would
+    // arrive before it; one decoded on the pool is handed over behind it.
+    Dispatch::onMain([&] { events << QStringLiteral("queued"); });
+    source->start();
+    EXPECT_TRUE(events.isEmpty()) << "the picture was decoded on the main thread";
+    ASSERT_TRUE(waitUntil([&] { return events.size() >= 3; }));
+    source->stop();
+    EXPECT_EQ(events.first(), QStringLiteral("queued"));
+    for (QThread* thread : threads)
+        EXPECT_EQ(thread, QCoreApplication::instance()->thread());
+
+    // Gone while a picture is being decoded: the picture is dropped, nothing else happens.
+    auto gone = CameraSource::makePictureFolder(dir.path(), 10, 10);
+    gone->start();
+    gone.reset();
+    ASSERT_TRUE(waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+    QCoreApplication::processEvents();
 }
 
 TEST(CameraSource, TheEnvironmentSettingNamesTheSource) {

@@ -395,6 +395,25 @@ TEST(JpegScanTest, OnlyWholeJpegsWhoseDataHoldsTheirFrameAreTakenAsTheyAre) {
     lying[frame + 7] = char(0xFF), lying[frame + 8] = char(0xDC); // 65500 wide
     QByteArray arithmetic = whole;
     arithmetic[whole.indexOf(QByteArray("\xFF\xC0", 2)) + 1] = char(0xC9);
+    // A Huffman table counting more symbols than its segment holds, as a decoder refuses
+    // ("bogus Huffman table"), and a quantisation table of a precision there is not.
+    QByteArray bogusHuffman = whole;
+    bogusHuffman[whole.indexOf(QByteArray("\xFF\xC4", 2)) + 5 + 15] = char(0x60);
+    QByteArray badQuantisation = whole;
+    badQuantisation[whole.indexOf(QByteArray("\xFF\xDB", 2)) + 4] = char(0x20); // precision 2
+    QByteArray noScanComponents = whole;
+    noScanComponents[whole.indexOf(QByteArray("\xFF\xDA", 2)) + 4] = 0;
+    QByteArray unknownMarker = whole;
+    unknownMarker[3] = char(0x60); // where the JFIF segment's marker was
+    QByteArray arithmeticConditions = whole;
+    arithmeticConditions.insert(2, QByteArray("\xFF\xCC\x00\x04\x00\xFF", 6));
+    // A frame header longer than its components: a decoder wants it exact.
+    QByteArray longFrame = whole;
+    const qsizetype sof = whole.indexOf(QByteArray("\xFF\xC0", 2));
+    longFrame[sof + 3] = char(longFrame[sof + 3] + 3);
+    longFrame.insert(sof + 2 + 17, QByteArray(3, '\0'));
+    QByteArray strangerInScan = whole;
+    strangerInScan[whole.indexOf(QByteArray("\xFF\xDA", 2)) + 5] = char(0x7E);
     const struct {
         const char* what;
         QByteArray bytes;
@@ -406,6 +425,13 @@ TEST(JpegScanTest, OnlyWholeJpegsWhoseDataHoldsTheirFrameAreTakenAsTheyAre) {
         {"cut in its data", whole.left(whole.size() - 40), false},
         {"no end of image", whole.left(whole.size() - 2), false},
         {"arithmetic coding", arithmetic, false},
+        {"Huffman table counting more symbols than it holds", bogusHuffman, false},
+        {"quantisation table of an unknown precision", badQuantisation, false},
+        {"scan header naming no component", noScanComponents, false},
+        {"scan naming a component the frame has not", strangerInScan, false},
+        {"marker no decoder knows", unknownMarker, false},
+        {"frame header longer than its components", longFrame, false},
+        {"arithmetic-coding conditions in a Huffman file", arithmeticConditions, false},
         {"not a JPEG", QByteArray("\x89PNG\r\n\x1a\n", 8), false},
     };
     for (const auto& c : cases) {
