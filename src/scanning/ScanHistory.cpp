@@ -1,6 +1,7 @@
 #include "ScanHistory.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/BoundedFile.h"
 #include "platform/Locations.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
@@ -13,6 +14,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <memory>
+
+namespace {
+// 10 000 entries with their small pictures come to a few tens of megabytes.
+constexpr qint64 kMaxFileBytes = 256LL << 20;
+} // namespace
 
 const QString ScanHistory::kOffKey = QStringLiteral("scanHistoryOff");
 const QString ScanHistory::kFileName = QStringLiteral("scanHistory.json");
@@ -115,16 +121,26 @@ ScanRecord ScanHistory::recordOf(const DetectedCode& code, const QString& source
 }
 
 void ScanHistory::load() {
-    QFile file(path_);
-    if (!file.exists())
+    if (!QFileInfo::exists(path_))
         return;
     QString why;
     QJsonArray list;
-    if (!file.open(QIODevice::ReadOnly)) {
-        why = file.errorString();
-    } else {
+    // Only a regular file of a sensible size is read: a device or a pipe in its place would
+    // never end, and one would block the copy set aside below.
+    const QFileInfo info(path_);
+    const std::optional<QByteArray> bytes = info.isFile() && info.size() == 0
+                                                ? std::optional(QByteArray())
+                                                : BoundedFile::read(path_, kMaxFileBytes, &why);
+    if (!bytes) {
+        problem_ = QStringLiteral("The scan history could not be read (%1) nor set aside; it is "
+                                  "left as it is and nothing new is written to it")
+                       .arg(why);
+        Log::line(problem_);
+        return;
+    }
+    {
         QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
         list = document.object().value(QLatin1String("entries")).toArray();
         if (error.error != QJsonParseError::NoError)
             why = error.errorString();
@@ -143,7 +159,6 @@ void ScanHistory::load() {
     // What could not be read stays on disk, beside the file, for a person to look at; the
     // entries that could be read carry on.
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QFileInfo info(path_);
     QString aside = info.dir().filePath(
         QStringLiteral("%1-unreadable-%2.json").arg(info.completeBaseName(), stamp));
     for (int n = 2; QFileInfo::exists(aside); ++n)

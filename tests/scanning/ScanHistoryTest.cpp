@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <sys/stat.h>
 
 namespace {
 
@@ -105,6 +106,28 @@ TEST_F(ScanHistoryTest, AnUnreadableFileIsSetAsideAndReported) {
         EXPECT_EQ(read(aside[0]), c.bytes);
         EXPECT_TRUE(ScanHistory(file()).problem().isEmpty());
     }
+}
+
+// A pipe or a folder where the file should be is neither read (it would never end) nor
+// copied aside nor replaced: the history says so and writes nothing.
+TEST_F(ScanHistoryTest, WhatIsNoFileIsLeftAloneAndSaid) {
+    for (const char* kind : {"pipe", "folder"}) {
+        SCOPED_TRACE(kind);
+        QFile::remove(file());
+        QDir(file()).removeRecursively();
+        if (QLatin1String(kind) == QLatin1String("pipe"))
+            ASSERT_EQ(::mkfifo(QFile::encodeName(file()).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QDir().mkpath(file()));
+        ScanHistory history(file());
+        EXPECT_TRUE(history.problem().contains("could not be read"))
+            << history.problem().toStdString();
+        EXPECT_TRUE(history.entries().isEmpty());
+        EXPECT_FALSE(history.add(record("new")).isEmpty());
+        EXPECT_TRUE(QDir(dir.path()).entryList({"scanHistory-unreadable-*"}).isEmpty());
+        EXPECT_EQ(QFileInfo(file()).isDir(), QLatin1String(kind) == QLatin1String("folder"));
+    }
+    QFile::remove(file());
 }
 
 TEST_F(ScanHistoryTest, WithHistoryOffNothingIsWritten) {
