@@ -95,6 +95,8 @@ std::optional<Info> scan(QByteArrayView bytes) {
     qint64 codedBytes = 0; // entropy-coded bytes of all scans
     int scans = 0;
     uchar componentIds[3] = {};
+    bool progressive = false;
+    bool inEarlierScan[3] = {}; // a sequential frame codes each component in one scan only
     qsizetype i = 2;
     while (i + 2 <= n) {
         if (p[i] != 0xFF)
@@ -134,8 +136,12 @@ std::optional<Info> scan(QByteArrayView bytes) {
                 bodyLength != 6 + 3 * info.components)
                 return std::nullopt;
             int hMax = 1, vMax = 1;
+            progressive = marker == 0xC2;
             for (int c = 0; c < info.components; ++c) {
                 componentIds[c] = body[6 + 3 * c];
+                if (std::find(componentIds, componentIds + c, componentIds[c]) !=
+                    componentIds + c)
+                    return std::nullopt; // two components of one name
                 const int h = body[7 + 3 * c] >> 4, v = body[7 + 3 * c] & 15;
                 if (h < 1 || h > 4 || v < 1 || v > 4)
                     return std::nullopt;
@@ -175,12 +181,16 @@ std::optional<Info> scan(QByteArrayView bytes) {
             // Each component it names is one of the frame's, named once.
             for (int c = 0; c < body[0]; ++c) {
                 const uchar id = body[1 + 2 * c];
-                if (std::find(componentIds, componentIds + info.components, id) ==
-                    componentIds + info.components)
+                const uchar* named = std::find(componentIds, componentIds + info.components, id);
+                if (named == componentIds + info.components)
                     return std::nullopt;
                 for (int d = 0; d < c; ++d)
                     if (body[1 + 2 * d] == id)
                         return std::nullopt;
+                bool& earlier = inEarlierScan[named - componentIds];
+                if (earlier && !progressive)
+                    return std::nullopt;
+                earlier = true;
             }
             ++scans;
             const qsizetype start = i;

@@ -414,6 +414,14 @@ TEST(JpegScanTest, OnlyWholeJpegsWhoseDataHoldsTheirFrameAreTakenAsTheyAre) {
     longFrame.insert(sof + 2 + 17, QByteArray(3, '\0'));
     QByteArray strangerInScan = whole;
     strangerInScan[whole.indexOf(QByteArray("\xFF\xDA", 2)) + 5] = char(0x7E);
+    // A sequential frame codes each component in one scan: a decoder refuses a component
+    // named again in a later scan, and two components of one name.
+    const qsizetype sos = whole.indexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype eoi = whole.lastIndexOf(QByteArray("\xFF\xD9", 2));
+    const QByteArray scannedTwice =
+        whole.left(eoi) + whole.mid(sos, eoi - sos) + QByteArray("\xFF\xD9", 2);
+    QByteArray twoOfOneName = whole;
+    twoOfOneName[sof + 13] = twoOfOneName[sof + 10];
     const struct {
         const char* what;
         QByteArray bytes;
@@ -429,6 +437,8 @@ TEST(JpegScanTest, OnlyWholeJpegsWhoseDataHoldsTheirFrameAreTakenAsTheyAre) {
         {"quantisation table of an unknown precision", badQuantisation, false},
         {"scan header naming no component", noScanComponents, false},
         {"scan naming a component the frame has not", strangerInScan, false},
+        {"sequential frame naming a component in two scans", scannedTwice, false},
+        {"frame with two components of one name", twoOfOneName, false},
         {"marker no decoder knows", unknownMarker, false},
         {"frame header longer than its components", longFrame, false},
         {"arithmetic-coding conditions in a Huffman file", arithmeticConditions, false},
