@@ -99,20 +99,6 @@ std::string str(const QByteArray& bytes) {
     return std::string(bytes.constData(), bytes.size());
 }
 
-QPDFObjectHandle imageStream(QPDF& pdf, int width, int height, const char* colourSpace,
-                             const std::string& data, QPDFObjectHandle filter) {
-    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf);
-    QPDFObjectHandle dict = stream.getDict();
-    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(width));
-    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(height));
-    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(colourSpace));
-    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-    stream.replaceStreamData(data, filter, QPDFObjectHandle::newNull());
-    return stream;
-}
-
 // The picture as an image XObject: its own JPEG bytes when it has them, JPEG for an
 // opaque picture, otherwise lossless colour with the alpha as a soft mask (the writer
 // compresses both with Flate).
@@ -120,7 +106,7 @@ QPDFObjectHandle pictureObject(QPDF& pdf, const PdfPage& page, QString* problem)
     const QByteArray original = page.originalJpeg();
     if (!original.isEmpty()) {
         if (const auto info = PdfPictures::jpegInfo(original))
-            return imageStream(pdf, info->width, info->height,
+            return PdfPageWriter::imageStream(pdf, info->width, info->height,
                                info->components == 1 ? "/DeviceGray" : "/DeviceRGB", str(original),
                                QPDFObjectHandle::newName("/DCTDecode"));
     }

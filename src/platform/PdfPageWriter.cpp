@@ -40,20 +40,6 @@ std::string matrix(const QTransform& t) {
            num(t.dx()) + ' ' + num(t.dy()) + " cm\n";
 }
 
-QPDFObjectHandle imageStream(QPDF& pdf, int width, int height, const char* colourSpace,
-                             const std::string& data, QPDFObjectHandle filter) {
-    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf);
-    QPDFObjectHandle dict = stream.getDict();
-    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(width));
-    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(height));
-    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(colourSpace));
-    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-    stream.replaceStreamData(data, filter, QPDFObjectHandle::newNull());
-    return stream;
-}
-
 // Whether every pixel is a shade of grey: such a page is written with one channel.
 bool isGrey(const QImage& picture) {
     if (picture.format() == QImage::Format_Grayscale8 ||
@@ -272,6 +258,20 @@ std::string pictureContent(const PdfStamp& stamp, const std::string& imageName,
 }
 
 } // namespace
+
+QPDFObjectHandle imageStream(QPDF& pdf, int width, int height, const char* colourSpace,
+                             const std::string& data, QPDFObjectHandle filter) {
+    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf);
+    QPDFObjectHandle dict = stream.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(height));
+    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(colourSpace));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    stream.replaceStreamData(data, filter, QPDFObjectHandle::newNull());
+    return stream;
+}
 
 QTransform shownToUser(QPDFObjectHandle page) {
     const QRectF b = visibleBox(page);

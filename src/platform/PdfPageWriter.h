@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 #include <QTransform>
+#include <string>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -28,5 +29,10 @@ QString addStamps(QPDF& pdf, const PdfStamps& stamps);
 // A picture as an image object: JPEG when opaque, else lossless with its alpha as a soft mask;
 // grey (one channel) when it has no colour. Null with `problem` set when it cannot be made.
 QPDFObjectHandle imageObject(QPDF& pdf, const QImage& picture, QString* problem);
+
+// An 8-bit image stream of `width` × `height` in `colourSpace` holding `data` as `filter`
+// says it is encoded.
+QPDFObjectHandle imageStream(QPDF& pdf, int width, int height, const char* colourSpace,
+                             const std::string& data, QPDFObjectHandle filter);
 
 } // namespace PdfPageWriter
