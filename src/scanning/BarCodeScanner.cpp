@@ -189,16 +189,8 @@ void BarCodeScanner::layoutChrome() {
         scannerGuideView_->move((scannerView_->width() - 250) / 2,
                                 (scannerView_->height() - 250) / 2);
     }
-    ScannerChrome::placeButtons(this, safe, flashButton_, closeButton_, pictureButton_);
-    if (scanAgainPanel_)
-        scanAgainPanel_->place(width(), pictureButton_ ? pictureButton_->y() - 16
-                                                       : height() - safe.bottom() - 40);
-    if (problemLabel_ && problemLabel_->isVisible())
-        ScannerChrome::showProblem(problemLabel_, problemLabel_->text());
-    // Below the torch, on the same edge.
-    if (historyButton_ && flashButton_)
-        historyButton_->move(width() - 20 - historyButton_->width(),
-                             flashButton_->y() + flashButton_->height() + 12);
+    ScannerChrome::placeChrome(this, safe, flashButton_, closeButton_, pictureButton_,
+                               scanAgainPanel_, problemLabel_, historyButton_);
     if (kindsButton_ && historyButton_)
         kindsButton_->move(historyButton_->x(),
                            historyButton_->y() + historyButton_->height() + 12);

@@ -179,16 +179,8 @@ void QRScanner::layoutChrome() {
     if (scannerFrame_)
         scannerFrame_->move(int((width() - scannerFrameWidth_) * 0.5),
                             int((height() - scannerFrameHeight_) * 0.5));
-    ScannerChrome::placeButtons(this, safe, flashButton_, closeButton_, pictureButton_);
-    if (scanAgainPanel_)
-        scanAgainPanel_->place(width(), pictureButton_ ? pictureButton_->y() - 16
-                                                       : height() - safe.bottom() - 40);
-    if (problemLabel_ && problemLabel_->isVisible())
-        ScannerChrome::showProblem(problemLabel_, problemLabel_->text());
-    // Below the torch, on the same edge.
-    if (historyButton_ && flashButton_)
-        historyButton_->move(width() - 20 - historyButton_->width(),
-                             flashButton_->y() + flashButton_->height() + 12);
+    ScannerChrome::placeChrome(this, safe, flashButton_, closeButton_, pictureButton_,
+                               scanAgainPanel_, problemLabel_, historyButton_);
 }
 
 void QRScanner::resizeEvent(QResizeEvent* event) {

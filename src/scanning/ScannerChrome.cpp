@@ -122,6 +122,19 @@ void showProblem(QLabel* label, const QString& reason) {
     label->raise();
 }
 
+void placeChrome(QWidget* screen, const QMargins& safe, QPushButton* flash, QPushButton* close,
+                 QPushButton* picture, ScanAgainPanel* scanAgain, QLabel* problem,
+                 QPushButton* history) {
+    placeButtons(screen, safe, flash, close, picture);
+    if (scanAgain)
+        scanAgain->place(screen->width(), picture ? picture->y() - 16
+                                                  : screen->height() - safe.bottom() - 40);
+    if (problem && problem->isVisible())
+        showProblem(problem, problem->text());
+    if (history && flash)
+        history->move(screen->width() - 20 - history->width(), flash->y() + flash->height() + 12);
+}
+
 } // namespace ScannerChrome
 
 ScanAgainPanel::ScanAgainPanel(QWidget* parent) : QWidget(parent) {

@@ -11,6 +11,8 @@ class QPushButton;
 class QMimeData;
 
 // The pieces both scanner screens draw over the camera picture.
+class ScanAgainPanel;
+
 namespace ScannerChrome {
 
 // A round button on a black, 60 % opaque disc showing one symbol.
@@ -33,6 +35,12 @@ QString droppedFile(const QMimeData* data);
 QLabel* problemLabel(QWidget* parent);
 // Shows `reason` in the label, centred over the screen's picture.
 void showProblem(QLabel* label, const QString& reason);
+
+// Places what both scanners float over the picture: the buttons, the "Scan again" panel above
+// the picture button, the problem text, and the history button below the torch.
+void placeChrome(QWidget* screen, const QMargins& safe, QPushButton* flash, QPushButton* close,
+                 QPushButton* picture, ScanAgainPanel* scanAgain, QLabel* problem,
+                 QPushButton* history);
 
 } // namespace ScannerChrome
 
