@@ -178,16 +178,26 @@ QString ScanHistory::save() {
     // An unreadable file that could not be set aside is never overwritten.
     if (problem_.contains(QLatin1String("nor set aside")))
         return problem_;
-    QJsonArray list;
-    for (const ScanRecord& record : entries_) {
-        QJsonObject o = toJsonObject(record);
-        if (!record.thumbnail.isEmpty())
-            o.insert(QLatin1String("thumbnail"), QString::fromLatin1(record.thumbnail.toBase64()));
-        list.append(o);
+    // The same bytes as the whole document written compactly: an object with one array.
+    encoded_.resize(entries_.size());
+    QByteArray file = QByteArrayLiteral("{\"entries\":[");
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        QByteArray& entry = encoded_[i];
+        if (entry.isEmpty()) {
+            const ScanRecord& record = entries_[i];
+            QJsonObject o = toJsonObject(record);
+            if (!record.thumbnail.isEmpty())
+                o.insert(QLatin1String("thumbnail"),
+                         QString::fromLatin1(record.thumbnail.toBase64()));
+            entry = QJsonDocument(o).toJson(QJsonDocument::Compact);
+        }
+        if (i > 0)
+            file += ',';
+        file += entry;
     }
-    const QJsonObject document{{QStringLiteral("entries"), list}};
+    file += "]}";
     Locations::ensure(QFileInfo(path_).absolutePath());
-    return AtomicFile::write(path_, QJsonDocument(document).toJson(QJsonDocument::Compact));
+    return AtomicFile::write(path_, file);
 }
 
 bool ScanHistory::isOff() const {
@@ -207,10 +217,13 @@ QString ScanHistory::add(const ScanRecord& record) {
             newest.source == record.source && newest.time.secsTo(record.time) < 60 &&
             newest.time <= record.time) {
             newest.time = record.time;
+            if (!encoded_.isEmpty())
+                encoded_.first().clear();
             return save();
         }
     }
     entries_.prepend(record);
+    encoded_.prepend(QByteArray());
     while (entries_.size() > kLimit)
         entries_.removeLast();
     return save();
@@ -220,11 +233,14 @@ QString ScanHistory::remove(int index) {
     if (index < 0 || index >= entries_.size())
         return {};
     entries_.removeAt(index);
+    if (index < encoded_.size())
+        encoded_.removeAt(index);
     return save();
 }
 
 QString ScanHistory::clear() {
     entries_.clear();
+    encoded_.clear();
     return save();
 }
 

@@ -76,5 +76,8 @@ private:
 
     QString path_;
     QList<ScanRecord> entries_;
+    // Each entry as it stands in the file, kept beside it so that a change writes the file
+    // without encoding ten thousand unchanged entries again; empty until first needed.
+    mutable QList<QByteArray> encoded_;
     QString problem_;
 };

@@ -56,6 +56,41 @@ TEST_F(ScanHistoryTest, KeepsNewestFirstAndOneEntryForACodeHeldInView) {
     EXPECT_EQ(reread.entries()[0].bytes, "held");
 }
 
+// Each change writes the whole list again, whether the entries came from the file or from
+// this run, so what the next process reads is exactly what this one holds.
+TEST_F(ScanHistoryTest, EveryChangeWritesWhatIsHeldAfterReadingTheFile) {
+    const QDateTime t0 = QDateTime::currentDateTimeUtc();
+    {
+        ScanHistory first(file());
+        for (const char* text : {"a", "b", "c", "d"})
+            first.add(record(text, "pictures.png", t0));
+    }
+    ScanHistory history(file());
+    ASSERT_EQ(texts(history), (QStringList{"d", "c", "b", "a"}));
+    history.remove(1);
+    history.add(record("e", ScanHistory::kCamera, t0.addSecs(1)));
+    history.add(record("e", ScanHistory::kCamera, t0.addSecs(2)));
+    history.remove(2);
+    const auto times = [](const ScanHistory& h) {
+        QList<QDateTime> out;
+        for (const ScanRecord& r : h.entries())
+            out << r.time;
+        return out;
+    };
+    const ScanHistory reread(file());
+    EXPECT_EQ(texts(reread), (QStringList{"e", "d", "a"}));
+    EXPECT_EQ(texts(reread), texts(history));
+    EXPECT_EQ(times(reread), times(history));
+    EXPECT_EQ(reread.entries()[0].time, t0.addSecs(2));
+    // The file is the compact document of the entries, as a reader of JSON expects it.
+    QFile written(file());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(written.readAll(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError);
+    EXPECT_EQ(document.object().value("entries").toArray().size(), 3);
+}
+
 // A full history on disk (newest "9999" first) takes one more: the oldest goes.
 TEST_F(ScanHistoryTest, AtMostTheLimitWithTheOldestDropped) {
     const QDateTime t0 = QDateTime::currentDateTimeUtc().addDays(-1);
