@@ -56,6 +56,8 @@ PdfView::PdfView(QWidget* parent) : QWidget(parent) {
 PdfView::~PdfView() = default;
 
 void PdfView::forgetDrawings() {
+    // What is drawn from now on is drawn for this size.
+    drawnFor_ = size();
     drawn_.clear();
     drawing_.clear();
     ++generation_;
@@ -330,7 +332,6 @@ void PdfView::resizeEvent(QResizeEvent* event) {
     // Qt repeats resize events of the same size (grabbing a hidden view does); the
     // pages drawn for this size still fit.
     if (size() != drawnFor_) {
-        drawnFor_ = size();
         forgetDrawings();
         draw(current_);
         update();
