@@ -463,8 +463,10 @@ void PDFEditVC::reloadFilterStrip() {
         Dispatch::onMain([self, previews, generation] {
             if (!self || self->stripGeneration_ != generation)
                 return;
+            // A page that is not drawn (past the budget) leaves the previews empty, not showing
+            // another page.
             for (size_t k = 0; k < previews.size() && k < self->cells_.size(); ++k)
-                if (!previews[k].isNull())
+                if (!previews[k].isNull() || previews[0].isNull())
                     self->cells_[k]->filterImageView->setPixmap(QPixmap::fromImage(previews[k]));
             if (self->onStripDrawn)
                 self->onStripDrawn();

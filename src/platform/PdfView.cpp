@@ -262,9 +262,6 @@ void PdfView::paintProblem(QPainter& painter, const QRectF& target, const QStrin
     const QRectF box = target.adjusted(18, 18, -18, -18);
     if (box.width() < 40 || box.height() < 40)
         return;
-    if (auto icon = Images::tinted(QStringLiteral("exclamationmark.triangle"), QSize(32, 32),
-                                   QColor(0x8E, 0x8E, 0x93)))
-        painter.drawImage(QRectF(box.center().x() - 16, box.center().y() - 70, 32, 32), *icon);
     QFont title = font();
     title.setPixelSize(16);
     title.setBold(true);
@@ -283,7 +280,7 @@ void PdfView::paintProblem(QPainter& painter, const QRectF& target, const QStrin
     painter.drawText(QRectF(box.left(), titleBox.bottom() + 4, box.width(),
                             box.bottom() - titleBox.bottom() - 4),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                     why + QStringLiteral(". It is kept as it is when the document is saved."));
+                     why + QLatin1Char('.'));
 }
 
 void PdfView::updateButtons() {
