@@ -2,11 +2,16 @@
 
 #include <QFile>
 
+#include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFTokenizer.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 namespace {
@@ -17,7 +22,22 @@ long long saturated(long long a, long long b) {
     return std::min(kCap, a + b);
 }
 
-enum class Excess { None, Operations, Depth, Pixels };
+enum class Excess { None, Operations, Depth, Pixels, Content };
+
+// The decoded content of a page or form, kept up to kMaxContentBytes: a few compressed bytes
+// can decode to gigabytes of nothing, which are not held only to be counted.
+class CappedBuffer : public Pipeline {
+public:
+    struct Full {};
+    CappedBuffer() : Pipeline("content", nullptr) {}
+    void write(unsigned char const* data, size_t length) override {
+        if (bytes.size() + length > size_t(PageBudget::kMaxContentBytes))
+            throw Full{};
+        bytes.append(reinterpret_cast<const char*>(data), length);
+    }
+    void finish() override {}
+    std::string bytes;
+};
 
 // What one page asks for, gathered over its content and the forms it draws.
 struct Tally {
@@ -49,48 +69,81 @@ struct Tally {
 // The operations a content stream asks for: its own, and each form it draws ("Do") counted
 // at every use, since a form drawn a thousand times is drawn a thousand times. A form that
 // draws itself, forms nested past the limit and pictures past their pixels end the count.
-class Counter : public QPDFObjectHandle::ParserCallbacks {
+// The stream is only tokenised, not parsed into objects: that is several times quicker, and a
+// page at the limit holds a million operations.
+class Counter {
 public:
     Counter(QPDFObjectHandle resources, Tally& tally)
         : resources_(std::move(resources)), tally_(tally) {}
-    void handleObject(QPDFObjectHandle object, size_t, size_t) override {
-        if (object.isName()) {
-            lastName_ = object.getName();
-            return;
-        }
-        if (object.isInlineImage()) {
-            tally_.addPixels(inlineWidth_, inlineHeight_);
-            inlineWidth_ = inlineHeight_ = 0;
-        } else if (object.isNumber()) {
-            // An inline picture's size is given by its keys before its data.
-            if (lastName_ == "/W" || lastName_ == "/Width")
-                inlineWidth_ = object.getNumericValue();
-            else if (lastName_ == "/H" || lastName_ == "/Height")
-                inlineHeight_ = object.getNumericValue();
-        }
-        if (object.isOperator()) {
-            count_ = saturated(count_, 1);
-            if (object.getOperatorValue() == "Do" && !lastName_.empty())
-                count_ = saturated(count_, drawn(lastName_));
-        }
-        if (count_ >= kCap && tally_.excess == Excess::None)
-            tally_.excess = Excess::Operations;
-        if (tally_.excess != Excess::None)
-            terminateParsing();
-    }
-    void handleEOF() override {}
 
     static long long of(QPDFObjectHandle contents, QPDFObjectHandle resources, Tally& tally,
                         bool pageContents) {
+        CappedBuffer buffer;
+        try {
+            if (pageContents)
+                QPDFPageObjectHelper(contents).pipeContents(&buffer);
+            else
+                contents.pipeStreamData(&buffer, 0, qpdf_dl_generalized);
+        } catch (const CappedBuffer::Full&) {
+            tally.excess = Excess::Content;
+            return 0;
+        }
+        Buffer data(reinterpret_cast<unsigned char*>(buffer.bytes.data()), buffer.bytes.size());
         Counter counter(std::move(resources), tally);
-        if (pageContents)
-            QPDFPageObjectHelper(contents).parseContents(&counter);
-        else
-            contents.parseAsContents(&counter);
+        counter.count(data);
         return counter.count_;
     }
 
 private:
+    void count(Buffer& data) {
+        std::shared_ptr<InputSource> input = std::make_shared<BufferInputSource>("content", &data);
+        QPDFTokenizer tokenizer;
+        tokenizer.allowEOF();
+        for (;;) {
+            const QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
+            switch (token.getType()) {
+            case QPDFTokenizer::tt_eof:
+                return;
+            case QPDFTokenizer::tt_name:
+                lastName_ = token.getValue();
+                break;
+            case QPDFTokenizer::tt_integer:
+            case QPDFTokenizer::tt_real:
+                // An inline picture's size is given by its keys before its data.
+                if (lastName_ == "/W" || lastName_ == "/Width")
+                    inlineWidth_ = std::atof(token.getValue().c_str());
+                else if (lastName_ == "/H" || lastName_ == "/Height")
+                    inlineHeight_ = std::atof(token.getValue().c_str());
+                break;
+            case QPDFTokenizer::tt_word:
+                operation(token.getValue(), tokenizer, input);
+                break;
+            default:
+                break;
+            }
+            if (count_ >= kCap && tally_.excess == Excess::None)
+                tally_.excess = Excess::Operations;
+            if (tally_.excess != Excess::None)
+                return;
+        }
+    }
+
+    void operation(const std::string& op, QPDFTokenizer& tokenizer,
+                   const std::shared_ptr<InputSource>& input) {
+        count_ = saturated(count_, 1);
+        if (op == "Do" && !lastName_.empty()) {
+            count_ = saturated(count_, drawn(lastName_));
+        } else if (op == "ID") {
+            // The picture's data follows the one character after ID, up to EI.
+            char after = 0;
+            input->read(&after, 1);
+            tokenizer.expectInlineImage(input);
+            (void)tokenizer.readToken(input, "content", true);
+            tally_.addPixels(inlineWidth_, inlineHeight_);
+            inlineWidth_ = inlineHeight_ = 0;
+        }
+    }
+
     // The operations of drawing the XObject `name`: a form's own, a picture's pixels.
     long long drawn(const std::string& name) {
         if (!resources_.isDictionary())
@@ -144,6 +197,10 @@ QString why(Excess excess) {
         return QStringLiteral("it nests forms more than %1 deep, more than a page may ask of "
                               "the renderer")
             .arg(PageBudget::kMaxFormDepth);
+    case Excess::Content:
+        return QStringLiteral("its drawing instructions take more than %L1 MB, more than a page "
+                              "may ask of the renderer")
+            .arg(PageBudget::kMaxContentBytes / 1'000'000);
     case Excess::Pixels:
         return QStringLiteral("its pictures hold more than %L1 megapixels, more than a page may "
                               "ask of the renderer")

@@ -18,7 +18,8 @@ class QPDF;
 //   every use;
 // - how deep its forms nest;
 // - the pixels of the pictures it holds (each picture once, with its soft mask), as the
-//   renderer decodes a picture whole before it scales it.
+//   renderer decodes a picture whole before it scales it;
+// - the size of its decoded content streams.
 // The pixels of a drawing itself are bounded apart (PdfPage::thumbnail keeps to 64 megapixels).
 class PageBudget {
 public:
@@ -29,6 +30,9 @@ public:
     static constexpr int kMaxFormDepth = 32;
     // A page scanned at 600 dpi holds 35 megapixels; the picture readers stop at 200.
     static constexpr long long kMaxPicturePixels = 200'000'000;
+    // The decoded drawing instructions of a page and its forms, each stream on its own: a
+    // million operations take some 10 MB.
+    static constexpr long long kMaxContentBytes = 256'000'000;
 
     // The budget of the pages of the file at `path`.
     explicit PageBudget(const QString& path);

@@ -8,6 +8,9 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+#include <zlib.h>
+
 namespace HostilePdfs {
 
 inline QByteArray flate(const QByteArray& data) {
@@ -18,6 +21,57 @@ inline QByteArray stream(const QByteArray& dict, const QByteArray& data, bool co
     const QByteArray body = compress ? flate(data) : data;
     return "<< " + dict + (compress ? " /Filter /FlateDecode" : "") + " /Length " +
            QByteArray::number(body.size()) + " >>\nstream\n" + body + "\nendstream";
+}
+
+// `count` copies of `c`, Flate-compressed a megabyte at a time: a few hundred kilobytes that
+// decode to hundreds of megabytes.
+inline QByteArray flateOfRepeated(char c, qint64 count) {
+    z_stream z{};
+    deflateInit(&z, 9);
+    const QByteArray chunk(1 << 20, c);
+    QByteArray out;
+    char buffer[1 << 16];
+    for (qint64 left = count; left >= 0;) {
+        const qint64 take = std::min<qint64>(left, chunk.size());
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.constData()));
+        z.avail_in = uInt(take);
+        left -= take;
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, flush);
+            out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0);
+        if (flush == Z_FINISH)
+            break;
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+// A page whose content stream decodes to `bytes` bytes of blank lines.
+inline QByteArray hugeContent(qint64 bytes) {
+    const QByteArray body = flateOfRepeated('\n', bytes);
+    const QByteArray content = "<< /Filter /FlateDecode /Length " +
+                               QByteArray::number(body.size()) + " >>\nstream\n" + body +
+                               "\nendstream";
+    QByteArray pdf = "%PDF-1.5\n";
+    QList<qsizetype> offsets;
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>", content};
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 5\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) +
+           "\n%%EOF\n";
+    return pdf;
 }
 
 // A file of the given pages; each page is {content, resources}, and `extra` objects follow

@@ -36,6 +36,9 @@ TEST(PageBudget, EachWayAPageAsksTooMuchIsRefusedWithWhyAndNeverDrawn) {
          "its pictures hold more than"},
         {"an inline picture claiming 20,000 × 20,000 pixels", hugeInlinePicture(20000),
          "its pictures hold more than"},
+        {"a content stream of 30 MB of blank lines", hugeContent(30'000'000), ""},
+        {"a content stream of 300 MB of blank lines", hugeContent(300'000'000),
+         "its drawing instructions take more than"},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
