@@ -32,8 +32,8 @@ QByteArray heavyPdf(long long count) {
     QByteArray content;
     content.reserve(qsizetype(count * 8));
     for (long long i = 0; i < count / 2; ++i)
-        content += QByteArray::number(i % 590) + ' ' + QByteArray::number((i / 590) % 840) +
-                   " 3 3 re f\n";
+        content +=
+            QByteArray::number(i % 590) + ' ' + QByteArray::number((i / 590) % 840) + " 3 3 re f\n";
     const QByteArray packed = qCompress(content, 9).mid(4);
     const QList<QByteArray> objects{
         "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -50,8 +50,8 @@ QByteArray heavyPdf(long long count) {
     pdf += "xref\n0 5\n0000000000 65535 f \n";
     for (qsizetype offset : offsets)
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) +
-           "\n%%EOF\n";
+    pdf +=
+        "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
 }
 
@@ -120,9 +120,9 @@ int main(int argc, char** argv) {
         view->setDocument(PdfDocument::open(path));
         shown = [view] { return !view->isDrawingCurrentPage(); };
         what = [view] {
-            return view->currentPageProblem().isEmpty() ? QStringLiteral("drawn")
-                                                        : QStringLiteral("refused: ") +
-                                                              view->currentPageProblem();
+            return view->currentPageProblem().isEmpty()
+                       ? QStringLiteral("drawn")
+                       : QStringLiteral("refused: ") + view->currentPageProblem();
         };
     }
     window->resize(390, 600);

@@ -2,9 +2,9 @@
 
 #include "AtomicFile.h"
 #include "BoundedFile.h"
+#include "JpegScan.h"
 #include "PageBudget.h"
 #include "PdfPageWriter.h"
-#include "JpegScan.h"
 #include "PictureBytes.h"
 
 #include <QBuffer>

@@ -279,8 +279,7 @@ void PdfView::paintProblem(QPainter& painter, const QRectF& target, const QStrin
         why[0] = why[0].toUpper();
     painter.drawText(QRectF(box.left(), titleBox.bottom() + 4, box.width(),
                             box.bottom() - titleBox.bottom() - 4),
-                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                     why + QLatin1Char('.'));
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, why + QLatin1Char('.'));
 }
 
 void PdfView::updateButtons() {

@@ -212,8 +212,7 @@ void ShareSheetView::showPreview(QLabel* preview, const QImage& thumb) {
     if (thumb.isNull())
         return;
     const qreal dpr = devicePixelRatioF();
-    QImage small =
-        thumb.scaled(QSize(48, 48) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage small = thumb.scaled(QSize(48, 48) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     small.setDevicePixelRatio(dpr);
     preview->setPixmap(QPixmap::fromImage(small));
 }

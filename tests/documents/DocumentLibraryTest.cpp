@@ -16,12 +16,12 @@
 #include "platform/ShareSheet.h"
 
 #include <QFile>
-#include <QTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -263,12 +263,12 @@ TEST_F(Library, ThePreviewSaysWhyAPageTooComplexIsNotShownAndClosesWhileAPageDra
     const QByteArray form = "<< /XObject << /F0 9 0 R >> >>";
     QFile out(documentPath(QStringLiteral("scan_heavy.pdf")));
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(HostilePdfs::file(
-        {{QByteArray("q /F0 Do Q\n").repeated(450), form},
-         {QByteArray("q /F0 Do Q\n").repeated(600), form},
-         HostilePdfs::plainPage()},
-        {HostilePdfs::stream("/Type /XObject /Subtype /Form /BBox [0 0 595 842]",
-                             HostilePdfs::squares(2000))}));
+    out.write(
+        HostilePdfs::file({{QByteArray("q /F0 Do Q\n").repeated(450), form},
+                           {QByteArray("q /F0 Do Q\n").repeated(600), form},
+                           HostilePdfs::plainPage()},
+                          {HostilePdfs::stream("/Type /XObject /Subtype /Form /BBox [0 0 595 842]",
+                                               HostilePdfs::squares(2000))}));
     out.close();
     MyDocument* library = openLibrary();
     ASSERT_EQ(library->pdfFiles.size(), 1);
@@ -276,9 +276,8 @@ TEST_F(Library, ThePreviewSaysWhyAPageTooComplexIsNotShownAndClosesWhileAPageDra
     PdfView* view = nullptr;
     QTimer timer;
     timer.setInterval(1);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        ticksWhileDrawing += view && view->isDrawingCurrentPage();
-    });
+    QObject::connect(&timer, &QTimer::timeout,
+                     [&] { ticksWhileDrawing += view && view->isDrawingCurrentPage(); });
     timer.start();
     for (bool closeAtOnce : {true, false}) {
         library->rowTapped(0);

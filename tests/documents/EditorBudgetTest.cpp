@@ -172,8 +172,8 @@ TEST_F(EditorBudget, BackLeavesTheEditorWhileItsPageIsStillDrawing) {
     EXPECT_EQ(top(), root);
     // The drawing ends with nobody to show it to; nothing breaks.
     delete vc;
-    EXPECT_TRUE(waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; },
-                          60000));
+    EXPECT_TRUE(
+        waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60000));
     spin(50);
 }
 

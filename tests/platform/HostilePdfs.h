@@ -69,8 +69,8 @@ inline QByteArray hugeContent(qint64 bytes) {
     pdf += "xref\n0 5\n0000000000 65535 f \n";
     for (qsizetype offset : offsets)
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) +
-           "\n%%EOF\n";
+    pdf +=
+        "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
 }
 
@@ -85,8 +85,8 @@ inline QByteArray file(const QList<Page>& pages, const QList<QByteArray>& extra 
     QByteArray kids;
     for (int i = 0; i < pages.size(); ++i)
         kids += QByteArray::number(3 + 2 * i) + " 0 R ";
-    objects << "<< /Type /Pages /Kids [" + kids + "] /Count " +
-                   QByteArray::number(pages.size()) + " >>";
+    objects << "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) +
+                   " >>";
     for (int i = 0; i < pages.size(); ++i) {
         objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " +
                        QByteArray::number(4 + 2 * i) + " 0 R /Resources " + pages[i].resources +
@@ -114,8 +114,8 @@ inline QByteArray squares(long long count) {
     QByteArray content;
     content.reserve(qsizetype(count * 8));
     for (long long i = 0; i < count / 2; ++i)
-        content += QByteArray::number(i % 590) + ' ' + QByteArray::number((i / 590) % 840) +
-                   " 3 3 re f\n";
+        content +=
+            QByteArray::number(i % 590) + ' ' + QByteArray::number((i / 590) % 840) + " 3 3 re f\n";
     return content;
 }
 
@@ -137,8 +137,8 @@ inline QByteArray formDrawnOften(int perForm, int times, int pages = 1) {
     for (int i = 0; i < pages; ++i)
         list << Page{QByteArray("q /F0 Do Q\n").repeated(times),
                      "<< /XObject << /F0 " + QByteArray::number(form) + " 0 R >> >>"};
-    return file(list, {stream("/Type /XObject /Subtype /Form /BBox [0 0 595 842]",
-                              squares(perForm))});
+    return file(list,
+                {stream("/Type /XObject /Subtype /Form /BBox [0 0 595 842]", squares(perForm))});
 }
 
 // A page whose forms nest `depth` deep, each drawing the next.
@@ -166,9 +166,8 @@ inline QByteArray hugePicture(int side, bool plainFirst = false) {
         pages << plainPage();
     pages << Page{"q 595 0 0 842 0 0 cm /Im0 Do Q\n",
                   "<< /XObject << /Im0 " + QByteArray::number(image) + " 0 R >> >>"};
-    return file(pages, {stream("/Type /XObject /Subtype /Image /Width " +
-                                   QByteArray::number(side) + " /Height " +
-                                   QByteArray::number(side) +
+    return file(pages, {stream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(side) +
+                                   " /Height " + QByteArray::number(side) +
                                    " /ColorSpace /DeviceGray /BitsPerComponent 1",
                                pixels)});
 }
@@ -176,8 +175,8 @@ inline QByteArray hugePicture(int side, bool plainFirst = false) {
 // A page with an inline picture declaring side × side pixels over a few bytes of data.
 inline QByteArray hugeInlinePicture(int side) {
     return file({{"q 100 0 0 100 0 0 cm BI /W " + QByteArray::number(side) + " /H " +
-                  QByteArray::number(side) +
-                  " /CS /G /BPC 1 /F /Fl ID " + flate(QByteArray(64, '\0')) + "\nEI Q\n"}});
+                  QByteArray::number(side) + " /CS /G /BPC 1 /F /Fl ID " +
+                  flate(QByteArray(64, '\0')) + "\nEI Q\n"}});
 }
 
 // A plain page, a page of `operations` operations in its own content stream, a plain page.

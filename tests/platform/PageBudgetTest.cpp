@@ -32,8 +32,7 @@ TEST(PageBudget, EachWayAPageAsksTooMuchIsRefusedWithWhyAndNeverDrawn) {
         {"forms nested 31 deep", nestedForms(31), ""},
         {"forms nested 40 deep", nestedForms(40), "it nests forms more than 32 deep"},
         {"a picture of 12,000 × 12,000 pixels", hugePicture(12000), ""},
-        {"a picture of 15,000 × 15,000 pixels", hugePicture(15000),
-         "its pictures hold more than"},
+        {"a picture of 15,000 × 15,000 pixels", hugePicture(15000), "its pictures hold more than"},
         {"an inline picture claiming 20,000 × 20,000 pixels", hugeInlinePicture(20000),
          "its pictures hold more than"},
         {"a content stream of 30 MB of blank lines", hugeContent(30'000'000), ""},
@@ -53,7 +52,8 @@ TEST(PageBudget, EachWayAPageAsksTooMuchIsRefusedWithWhyAndNeverDrawn) {
         EXPECT_EQ(budget.knownProblemWith(0), std::nullopt) << c.what;
         const QString problem = budget.problemWith(0);
         EXPECT_EQ(says.isEmpty(), problem.isEmpty()) << c.what << ": " << problem.toStdString();
-        EXPECT_TRUE(says.isEmpty() || problem.startsWith(says)) << c.what << ": " << problem.toStdString();
+        EXPECT_TRUE(says.isEmpty() || problem.startsWith(says))
+            << c.what << ": " << problem.toStdString();
         EXPECT_EQ(problem.contains(QStringLiteral("drawing operations")),
                   says.contains(QStringLiteral("holds more than")))
             << c.what;
@@ -77,12 +77,11 @@ TEST(PageBudget, APictureDrawnManyTimesCountsItsPixelsOnceAndAPictureIsNeverAske
     // Twenty uses of one 10,000 × 10,000 picture (100 MP): a renderer decodes it once.
     using namespace HostilePdfs;
     const QByteArray pixels(qsizetype(10000 / 8) * 10000, '\0');
-    const QByteArray pdf =
-        file({{QByteArray("q 30 0 0 30 0 0 cm /Im0 Do Q\n").repeated(20),
-               "<< /XObject << /Im0 5 0 R >> >>"}},
-             {stream("/Type /XObject /Subtype /Image /Width 10000 /Height 10000 "
-                     "/ColorSpace /DeviceGray /BitsPerComponent 1",
-                     pixels)});
+    const QByteArray pdf = file({{QByteArray("q 30 0 0 30 0 0 cm /Im0 Do Q\n").repeated(20),
+                                  "<< /XObject << /Im0 5 0 R >> >>"}},
+                                {stream("/Type /XObject /Subtype /Image /Width 10000 /Height 10000 "
+                                        "/ColorSpace /DeviceGray /BitsPerComponent 1",
+                                        pixels)});
     EXPECT_EQ(PageBudget::ofData(pdf)->problemWith(0), QString());
     QImage picture(40, 40, QImage::Format_RGB32);
     picture.fill(Qt::red);
@@ -130,9 +129,8 @@ TEST_F(PagedViewBudget, TheEventLoopTurnsWhileAPageDrawsAndTheIndicatorSpins) {
         ++ticks;
         if (view.isDrawingCurrentPage()) {
             ++ticksWhileDrawing;
-            spunWhileDrawing = spunWhileDrawing ||
-                               (view.activityIndicator()->isVisible() &&
-                                view.activityIndicator()->isAnimating());
+            spunWhileDrawing = spunWhileDrawing || (view.activityIndicator()->isVisible() &&
+                                                    view.activityIndicator()->isAnimating());
         }
     });
     timer.start();
