@@ -20,9 +20,13 @@ class QPDF;
 // - the pixels of the pictures it holds (each picture once, with its soft mask), as the
 //   renderer decodes a picture whole before it scales it;
 // - the size of its decoded content streams.
-// The pixels of a drawing itself are bounded apart (PdfPage::thumbnail keeps to 64 megapixels).
+// The drawing itself is bounded too: PdfPage::thumbnail lowers its scale to keep within
+// kMaxDrawnSide and kMaxDrawnPixels, whatever size the page claims.
 class PageBudget {
 public:
+    // The largest drawing of a page: far beyond any screen, and 256 MB.
+    static constexpr double kMaxDrawnSide = 16384;
+    static constexpr double kMaxDrawnPixels = 64.0 * 1024 * 1024;
     // A dense page of text or a detailed plan has tens of thousands; a million rectangles take
     // the renderer about a third of a second and 170 MB.
     static constexpr long long kMaxOperations = 1'000'000;

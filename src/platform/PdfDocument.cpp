@@ -57,9 +57,8 @@ namespace {
 // page of the same proportions at this size.
 constexpr qreal kMaxPageSide = 14400;
 
-// The largest drawing of a page, whatever size it claims: far beyond any screen, and 256 MB.
-constexpr qreal kMaxDrawnSide = 16384;
-constexpr qreal kMaxDrawnPixels = 64.0 * 1024 * 1024;
+constexpr qreal kMaxDrawnSide = PageBudget::kMaxDrawnSide;
+constexpr qreal kMaxDrawnPixels = PageBudget::kMaxDrawnPixels;
 
 QSizeF pageSizeFor(QSizeF size) {
     const qreal longest = qMax(size.width(), size.height());
