@@ -111,6 +111,12 @@ long residentKilobytes() {
     return 0;
 }
 
+// The view draws on the pool: waits until the page on screen is drawn.
+void drawn(PdfView& view) {
+    while (view.isDrawingCurrentPage())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
 // Open the file and draw its first page at the preview's size, as the library does.
 void BM_OpenLongPdfToFirstPage(benchmark::State& state) {
     const QString path = longPdf();
@@ -122,6 +128,7 @@ void BM_OpenLongPdfToFirstPage(benchmark::State& state) {
         view.resize(390, 760);
         view.setPageBreakMargins(QMargins(0, 0, 0, 40));
         view.setDocument(document);
+        drawn(view);
         benchmark::DoNotOptimize(view.grab());
         held = std::max(held, residentKilobytes() - before);
     }
@@ -139,7 +146,7 @@ void BM_MoveInLongPdf(benchmark::State& state) {
     PdfView view;
     view.resize(390, 760);
     view.setDocument(document);
-    view.grab();
+    drawn(view);
     int page = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -149,6 +156,7 @@ void BM_MoveInLongPdf(benchmark::State& state) {
         state.ResumeTiming();
         page = (page + step) % document->pageCount();
         view.goToPage(page);
+        drawn(view);
         benchmark::DoNotOptimize(view.grab());
     }
     state.SetLabel(step == 1 ? "turn" : "jump");

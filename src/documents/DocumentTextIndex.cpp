@@ -1,5 +1,7 @@
 #include "DocumentTextIndex.h"
 
+#include "platform/PageBudget.h"
+
 #include <QFileInfo>
 #include <QPdfDocument>
 #include <QPdfSelection>
@@ -14,9 +16,12 @@ QStringList readPages(const QString& path) {
     QPdfDocument document;
     if (document.load(path) != QPdfDocument::Error::None)
         return {};
+    // Reading a page's text loads the whole page into the renderer, as drawing it does: a page
+    // past the drawing budget is not read (it is searched as a page without text).
+    PageBudget budget(path);
     QStringList pages;
     for (int i = 0; i < document.pageCount(); ++i)
-        pages << document.getAllText(i).text();
+        pages << (budget.problemWith(i).isEmpty() ? document.getAllText(i).text() : QString());
     return pages;
 }
 

@@ -440,16 +440,38 @@ void PDFEditVC::reloadFilterStrip() {
         original != originalPages.end() ? original->second : doc->pageAt(index);
     if (!source)
         return;
-    const QImage thumb = source->thumbnail(QSizeF(100, 100), DisplayScale::scale());
-    for (size_t k = 0; k < filters.size(); ++k) {
-        QImage preview = filters[k].filter ? ImageFilters::apply(*filters[k].filter, thumb) : thumb;
-        if (preview.isNull())
-            continue;
-        preview = preview.scaled(QSize(72, 70) * DisplayScale::scale(), Qt::KeepAspectRatio,
-                                 Qt::SmoothTransformation);
-        preview.setDevicePixelRatio(DisplayScale::scale());
-        cells_[k]->filterImageView->setPixmap(QPixmap::fromImage(preview));
-    }
+    // The previews are drawn on a worker: the page may take long to draw, or be past the
+    // budget, and the strip must not hold up the window. The last strip asked for wins.
+    const int generation = ++stripGeneration_;
+    QPointer<PDFEditVC> self(this);
+    std::vector<std::optional<ImageFilters::Kind>> kinds;
+    for (const Filter& f : filters)
+        kinds.push_back(f.filter);
+    const qreal scale = DisplayScale::scale();
+    Dispatch::onGlobal([self, source, kinds, scale, generation] {
+        const QImage thumb = source->thumbnail(QSizeF(100, 100), scale);
+        std::vector<QImage> previews;
+        for (const auto& kind : kinds) {
+            QImage preview = kind ? ImageFilters::apply(*kind, thumb) : thumb;
+            if (!preview.isNull()) {
+                preview = preview.scaled(QSize(72, 70) * scale, Qt::KeepAspectRatio,
+                                         Qt::SmoothTransformation);
+                preview.setDevicePixelRatio(scale);
+            }
+            previews.push_back(preview);
+        }
+        Dispatch::onMain([self, previews, generation] {
+            if (!self || self->stripGeneration_ != generation)
+                return;
+            // A page that is not drawn (past the budget) leaves the previews empty, not showing
+            // another page.
+            for (size_t k = 0; k < previews.size() && k < self->cells_.size(); ++k)
+                if (!previews[k].isNull() || previews[0].isNull())
+                    self->cells_[k]->filterImageView->setPixmap(QPixmap::fromImage(previews[k]));
+            if (self->onStripDrawn)
+                self->onStripDrawn();
+        });
+    });
 }
 
 void PDFEditVC::FilterBtn() {
@@ -482,6 +504,18 @@ void PDFEditVC::didSelectFilter(int k) {
     startBusy();
     QPointer<PDFEditVC> self(this);
     Dispatch::onGlobal([self, current, original, kind, i, k] {
+        // A page past the budget cannot be re-toned: it is never drawn.
+        if (const QString why = current->drawProblem(); !why.isEmpty()) {
+            Dispatch::onMain([self, why] {
+                if (!self)
+                    return;
+                self->stopBusy();
+                self->sayPageNotDrawn(why);
+                if (self->onWorkFinished)
+                    self->onWorkFinished();
+            });
+            return;
+        }
         QImage result;
         if (!kind) {
             // The original drawn at the present page's size (after a crop, the cropped size).
@@ -644,7 +678,31 @@ void PDFEditVC::CropBtn() {
     const int index = currentPageIndex();
     if (!doc || index < 0 || !navigator() || isBusy())
         return;
-    auto* crop = new CropViewController(pageImage(doc->pageAt(index)));
+    // The page image is drawn on a worker, then the crop view opens with it; a page past the
+    // budget is said instead.
+    const PdfPagePtr page = doc->pageAt(index);
+    startBusy();
+    QPointer<PDFEditVC> self(this);
+    Dispatch::onGlobal([self, page, index] {
+        const QString why = page->drawProblem();
+        const QImage image = why.isEmpty() ? pageImage(page) : QImage();
+        Dispatch::onMain([self, page, index, why, image] {
+            if (!self)
+                return;
+            self->stopBusy();
+            const auto doc = self->document();
+            if (!why.isEmpty())
+                self->sayPageNotDrawn(why);
+            else if (doc && doc->pageAt(index) == page && !image.isNull())
+                self->presentCrop(index, image);
+        });
+    });
+}
+
+void PDFEditVC::presentCrop(int index, const QImage& image) {
+    if (!navigator())
+        return;
+    auto* crop = new CropViewController(image);
     crop->tag = index;
     QPointer<PDFEditVC> self(this);
     crop->didCropToImage = [self](CropViewController* c, const QImage& image) {
@@ -656,6 +714,15 @@ void PDFEditVC::CropBtn() {
             self->cropViewDidCancel(c);
     };
     navigator()->present(crop, PresentationStyle::FullScreen, true);
+}
+
+void PDFEditVC::sayPageNotDrawn(const QString& why) {
+    QString reason = why;
+    if (!reason.isEmpty())
+        reason[0] = reason[0].toUpper();
+    alert(PdfView::tooComplexTitle(),
+          reason + QStringLiteral(". Filters and cropping need the page drawn; it is kept as it "
+                                  "is when the document is saved."));
 }
 
 void PDFEditVC::cropViewDidCancel(CropViewController*) {

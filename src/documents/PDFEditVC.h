@@ -129,6 +129,8 @@ public:
     bool isBusy() const { return busy_ > 0; }
     // Runs when a filter, crop, added page or save has finished (tests wait for it).
     std::function<void()> onWorkFinished;
+    // Runs when the filter strip's previews have been drawn.
+    std::function<void()> onStripDrawn;
     // The model's id of an overlay shown on the page.
     static int overlayId(const PageOverlay* overlay);
 
@@ -143,6 +145,9 @@ private:
     void reloadFilterStrip();
     void selectFilterCell(int k);
     void replacePage(int index, const PdfPagePtr& page);
+    void presentCrop(int index, const QImage& image);
+    // Says that the page on screen is past the drawing budget, and why.
+    void sayPageNotDrawn(const QString& why);
     void show(const PDFState& state);
     void startBusy();
     void stopBusy();
@@ -174,5 +179,6 @@ private:
     std::vector<QPushButton*> documentTools_;
     QObject* stripScroller_ = nullptr;
     int busy_ = 0;
+    int stripGeneration_ = 0;
     bool placing_ = false;
 };

@@ -1,9 +1,10 @@
 #include "PdfDocument.h"
 
 #include "AtomicFile.h"
-#include "PdfPageWriter.h"
 #include "BoundedFile.h"
 #include "JpegScan.h"
+#include "PageBudget.h"
+#include "PdfPageWriter.h"
 #include "PictureBytes.h"
 
 #include <QBuffer>
@@ -29,8 +30,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// An opened PDF file: its bytes (copied page by page when written) and the Qt PDF
-// document that draws its pages. Qt PDF draws one page at a time, hence the lock.
+// An opened PDF file: its bytes (copied page by page when written), the Qt PDF document that
+// draws its pages and the budget that measures each page before it may be drawn. Qt PDF draws
+// one page at a time, hence the lock.
 // A file's bytes are not copied: the file stays open and is read as needed, through
 // /proc/self/fd so that every reader sees the file opened, even once a save has put another
 // file at its name.
@@ -41,6 +43,7 @@ struct PdfSource {
     QBuffer buffer;
     QPdfDocument document;
     std::mutex mutex;
+    std::unique_ptr<PageBudget> budget;
     ~PdfSource() {
         document.close();
         if (fd >= 0)
@@ -54,9 +57,8 @@ namespace {
 // page of the same proportions at this size.
 constexpr qreal kMaxPageSide = 14400;
 
-// The largest drawing of a page, whatever size it claims: far beyond any screen, and 256 MB.
-constexpr qreal kMaxDrawnSide = 16384;
-constexpr qreal kMaxDrawnPixels = 64.0 * 1024 * 1024;
+constexpr qreal kMaxDrawnSide = PageBudget::kMaxDrawnSide;
+constexpr qreal kMaxDrawnPixels = PageBudget::kMaxDrawnPixels;
 
 QSizeF pageSizeFor(QSizeF size) {
     const qreal longest = qMax(size.width(), size.height());
@@ -71,28 +73,6 @@ QRectF fitted(QSizeF content, QSizeF box) {
     const QSizeF size = content.scaled(box, Qt::KeepAspectRatio);
     return QRectF(QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2),
                   size);
-}
-
-// Qt PDF's reader never returns from a file whose page tree holds itself; qpdf walks the
-// tree first and such a file is refused. A file qpdf cannot parse at all is left to Qt PDF,
-// which recovers more of a damaged file.
-std::optional<QString> pageTreeProblem(const QByteArray& bytes, const QString& path = {}) {
-    QPDF pdf;
-    try {
-        pdf.setSuppressWarnings(true);
-        if (bytes.isEmpty())
-            pdf.processFile(QFile::encodeName(path).constData());
-        else
-            pdf.processMemoryFile("document", bytes.constData(), size_t(bytes.size()));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    try {
-        pdf.getAllPages();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return std::nullopt;
 }
 
 std::string str(const QByteArray& bytes) {
@@ -211,7 +191,20 @@ QRectF PdfPage::bounds() const {
     return QRectF(QPointF(0, 0), size_);
 }
 
+QString PdfPage::drawProblem() const {
+    return source_ && source_->budget ? source_->budget->problemWith(sourceIndex_) : QString();
+}
+
+std::optional<QString> PdfPage::knownDrawProblem() const {
+    if (!source_ || !source_->budget)
+        return QString();
+    return source_->budget->knownProblemWith(sourceIndex_);
+}
+
 QImage PdfPage::thumbnail(QSizeF points, qreal scale) const {
+    // A page past the budget never reaches the renderer, which could not be stopped.
+    if (!drawProblem().isEmpty())
+        return {};
     // A file's page may claim any size (a 9,000,000-point-wide page asked for 14 GB): the
     // drawing keeps to kMaxDrawnSide and kMaxDrawnPixels by lowering its scale, so it still
     // covers `points`, only with fewer pixels.
@@ -293,8 +286,11 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const QString& path, QString* pro
     if (!S_ISREG(st.st_mode))
         return fail(QStringLiteral("is not a regular file"));
     source->openedPath = QStringLiteral("/proc/self/fd/%1").arg(source->fd);
-    if (const std::optional<QString> broken = pageTreeProblem({}, source->openedPath))
-        return fail(QStringLiteral("not a readable PDF file (%1)").arg(*broken));
+    // Qt PDF's reader never returns from a file whose page tree holds itself: qpdf walks the
+    // tree first and such a file is refused.
+    source->budget = std::make_unique<PageBudget>(source->openedPath);
+    if (const QString broken = source->budget->pageTreeProblem(); !broken.isEmpty())
+        return fail(QStringLiteral("not a readable PDF file (%1)").arg(broken));
     source->document.load(source->openedPath);
     if (const QString why = loadProblem(source->document); !why.isEmpty())
         return fail(why);
@@ -302,12 +298,13 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const QString& path, QString* pro
 }
 
 std::shared_ptr<PdfDocument> PdfDocument::fromData(const QByteArray& bytes, QString* problem) {
-    if (const std::optional<QString> broken = pageTreeProblem(bytes)) {
+    auto source = std::make_shared<PdfSource>();
+    source->budget = PageBudget::ofData(bytes);
+    if (const QString broken = source->budget->pageTreeProblem(); !broken.isEmpty()) {
         if (problem)
-            *problem = QStringLiteral("not a readable PDF file (%1)").arg(*broken);
+            *problem = QStringLiteral("not a readable PDF file (%1)").arg(broken);
         return nullptr;
     }
-    auto source = std::make_shared<PdfSource>();
     source->bytes = bytes;
     source->buffer.setData(source->bytes);
     source->buffer.open(QIODevice::ReadOnly);

@@ -33,8 +33,14 @@ public:
     // The media box in points, origin at the top left.
     QRectF bounds() const;
     // The page drawn to fit `points` (aspect kept, centred) at `scale` pixels a
-    // point, on white; the device pixel ratio is `scale`. Safe on any thread.
+    // point, on white; the device pixel ratio is `scale`. Safe on any thread. Null for a page
+    // past the drawing budget (drawProblem says why), which is never handed to the renderer.
     QImage thumbnail(QSizeF points, qreal scale = 1.0) const;
+    // Why this page is not drawn (PageBudget), in words for a person; empty when it is. A page
+    // of a file is measured on the first call (up to a second): the window asks on a worker.
+    QString drawProblem() const;
+    // The same when it is known already (a picture page's always is); never waits.
+    std::optional<QString> knownDrawProblem() const;
 
     bool isPicture() const { return !source_; }
     // The picture of a picture page (null for a page of a file); a page made from JPEG

@@ -1,11 +1,13 @@
 #include "PdfView.h"
 
+#include "ActivityIndicatorView.h"
 #include "Dispatch.h"
 #include "Images.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTimer>
@@ -42,16 +44,34 @@ PdfView::PdfView(QWidget* parent) : QWidget(parent) {
     next_->setObjectName(QStringLiteral("nextPageBtn"));
     connect(previous_, &QPushButton::clicked, this, [this] { goToPreviousPage(); });
     connect(next_, &QPushButton::clicked, this, [this] { goToNextPage(); });
+    indicator_ = new ActivityIndicatorView(this, QColor(0x8E, 0x8E, 0x93));
+    indicator_->setObjectName(QStringLiteral("pageActivityIndicator"));
+    indicator_->setAccessibleName(QStringLiteral("Drawing the page"));
+    indicator_->setFixedSize(44, 44);
+    indicator_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    indicator_->hide();
     updateButtons();
 }
 
 PdfView::~PdfView() = default;
 
-void PdfView::setDocument(std::shared_ptr<PdfDocument> document) {
-    document_ = std::move(document);
+void PdfView::forgetDrawings() {
+    // What is drawn from now on is drawn for this size.
+    drawnFor_ = size();
     drawn_.clear();
     drawing_.clear();
     ++generation_;
+    noteWanted();
+}
+
+void PdfView::noteWanted() {
+    wanted_->store((static_cast<long long>(generation_) << 32) |
+                   static_cast<unsigned>(qMax(current_, 0)));
+}
+
+void PdfView::setDocument(std::shared_ptr<PdfDocument> document) {
+    document_ = std::move(document);
+    forgetDrawings();
     current_ = -2; // so that setCurrent reports the new page even at the same index
     setCurrent(document_ && document_->pageCount() > 0 ? 0 : -1);
 }
@@ -76,15 +96,14 @@ void PdfView::goToPreviousPage() {
 
 void PdfView::setPageBreakMargins(QMargins margins) {
     margins_ = margins;
-    drawn_.clear();
-    ++generation_;
+    forgetDrawings();
     update();
 }
 
 void PdfView::documentChanged() {
-    drawn_.clear();
-    drawing_.clear();
-    ++generation_;
+    forgetDrawings();
+    draw(current_);
+    placeIndicator();
     const int count = document_ ? document_->pageCount() : 0;
     const int clamped = count == 0 ? -1 : qBound(0, current_, count - 1);
     if (clamped != current_)
@@ -98,16 +117,17 @@ void PdfView::documentChanged() {
 void PdfView::setCurrent(int index) {
     const bool changed = index != current_;
     current_ = index;
+    noteWanted();
     dragOffset_ = 0;
     updateButtons();
     update();
-    // The neighbours are drawn ahead only after this page is on screen, so they never
-    // hold up its drawing.
-    const int generation = generation_;
-    QTimer::singleShot(0, this, [this, index, generation] {
-        if (generation == generation_ && index == current_)
-            prefetchAround(index);
-    });
+    // The page on screen is asked first; its neighbours follow once it is drawn.
+    const PdfPagePtr page = currentPage();
+    if (page && drawn_.count(page.get()))
+        prefetchAround(index);
+    else
+        draw(index);
+    placeIndicator();
     if (changed)
         Q_EMIT pageChanged(current_);
 }
@@ -138,16 +158,61 @@ qreal PdfView::scaleFactor() const {
     return shown.width() / page->bounds().width();
 }
 
-QImage PdfView::renderedPage(int index) {
+const PdfView::Drawn* PdfView::drawnPage(int index) {
     const PdfPagePtr page = document_ ? document_->pageAt(index) : nullptr;
     if (!page)
-        return {};
+        return nullptr;
     if (auto found = drawn_.find(page.get()); found != drawn_.end())
-        return found->second;
-    // The page on screen is drawn at once; its neighbours are drawn ahead on the pool.
-    QImage image = page->thumbnail(pageRectFor(index).size(), devicePixelRatioF());
-    drawn_[page.get()] = image;
-    return image;
+        return &found->second;
+    draw(index);
+    return nullptr;
+}
+
+// Measuring a page against the budget and drawing it both run on the pool: either can take
+// long, and the renderer's lock must never be waited for on this thread.
+void PdfView::draw(int index) {
+    const PdfPagePtr page = document_ ? document_->pageAt(index) : nullptr;
+    if (!page || drawn_.count(page.get()) || drawing_.count(page.get()))
+        return;
+    const QSizeF size = pageRectFor(index).size();
+    if (size.isEmpty())
+        return;
+    drawing_[page.get()] = true;
+    const qreal scale = devicePixelRatioF();
+    const int generation = generation_;
+    QPointer<PdfView> weakSelf(this);
+    Dispatch::onGlobal([weakSelf, page, index, size, scale, generation, wanted = wanted_] {
+        const long long now = wanted->load();
+        if (int(now >> 32) != generation || qAbs(int(now & 0xffffffff) - index) > 2) {
+            Dispatch::onMain([weakSelf, page, generation] {
+                if (weakSelf && weakSelf->generation_ == generation)
+                    weakSelf->drawing_.erase(page.get());
+            });
+            return;
+        }
+        Drawn drawn;
+        drawn.problem = page->drawProblem();
+        if (drawn.problem.isEmpty())
+            drawn.image = page->thumbnail(size, scale);
+        Dispatch::onMain([weakSelf, page, drawn, generation] {
+            if (!weakSelf || weakSelf->generation_ != generation)
+                return;
+            PdfView& view = *weakSelf;
+            view.drawing_.erase(page.get());
+            const int at = view.document_ ? view.document_->indexOf(page) : -1;
+            if (at < 0 || qAbs(at - view.current_) > 2)
+                return;
+            view.drawn_[page.get()] = drawn;
+            view.update();
+            if (at == view.current_) {
+                view.placeIndicator();
+                // The neighbours are drawn ahead once this page is on screen, so they never
+                // hold up its drawing.
+                view.prefetchAround(at);
+            }
+            Q_EMIT view.pageDrawn(at);
+        });
+    });
 }
 
 void PdfView::prefetchAround(int index) {
@@ -160,29 +225,61 @@ void PdfView::prefetchAround(int index) {
             nearby[page.get()] = true;
     for (auto it = drawn_.begin(); it != drawn_.end();)
         it = nearby.count(it->first) ? std::next(it) : drawn_.erase(it);
-    for (int near : {index + 1, index - 1}) {
-        const PdfPagePtr page = document_->pageAt(near);
-        if (!page || drawn_.count(page.get()) || drawing_.count(page.get()))
-            continue;
-        const QSizeF size = pageRectFor(near).size();
-        if (size.isEmpty())
-            continue;
-        drawing_[page.get()] = true;
-        const qreal scale = devicePixelRatioF();
-        const int generation = generation_;
-        QPointer<PdfView> weakSelf(this);
-        Dispatch::onGlobal([weakSelf, page, size, scale, generation] {
-            QImage image = page->thumbnail(size, scale);
-            Dispatch::onMain([weakSelf, page, image, generation] {
-                if (!weakSelf || weakSelf->generation_ != generation)
-                    return;
-                weakSelf->drawing_.erase(page.get());
-                if (weakSelf->document_ && weakSelf->document_->indexOf(page) >= 0 &&
-                    qAbs(weakSelf->document_->indexOf(page) - weakSelf->current_) <= 2)
-                    weakSelf->drawn_[page.get()] = image;
-            });
-        });
+    for (int near : {index + 1, index - 1})
+        draw(near);
+}
+
+bool PdfView::isDrawingCurrentPage() const {
+    const PdfPagePtr page = currentPage();
+    return page && !drawn_.count(page.get()) && !pageRectFor(current_).isEmpty();
+}
+
+QString PdfView::currentPageProblem() const {
+    const PdfPagePtr page = currentPage();
+    if (!page)
+        return {};
+    const auto found = drawn_.find(page.get());
+    return found != drawn_.end() ? found->second.problem : QString();
+}
+
+void PdfView::placeIndicator() {
+    const bool waiting = isDrawingCurrentPage() && isVisible();
+    if (waiting) {
+        const QPointF centre = pageRect().center();
+        indicator_->move(int(centre.x()) - indicator_->width() / 2,
+                         int(centre.y()) - indicator_->height() / 2);
+        indicator_->raise();
+        indicator_->show();
+        indicator_->startAnimating();
+    } else if (indicator_->isVisible()) {
+        indicator_->stopAnimating();
+        indicator_->hide();
     }
+}
+
+void PdfView::paintProblem(QPainter& painter, const QRectF& target, const QString& problem) {
+    // The page's place says why it is empty, in plain words.
+    const QRectF box = target.adjusted(18, 18, -18, -18);
+    if (box.width() < 40 || box.height() < 40)
+        return;
+    QFont title = font();
+    title.setPixelSize(16);
+    title.setBold(true);
+    painter.setFont(title);
+    painter.setPen(QColor(0x14, 0x15, 0x1F));
+    const QRectF titleBox(box.left(), box.center().y() - 30, box.width(), 44);
+    painter.drawText(titleBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                     tooComplexTitle());
+    QFont body = font();
+    body.setPixelSize(13);
+    painter.setFont(body);
+    painter.setPen(QColor(0x5A, 0x5C, 0x6B));
+    QString why = problem;
+    if (!why.isEmpty())
+        why[0] = why[0].toUpper();
+    painter.drawText(QRectF(box.left(), titleBox.bottom() + 4, box.width(),
+                            box.bottom() - titleBox.bottom() - 4),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, why + QLatin1Char('.'));
 }
 
 void PdfView::updateButtons() {
@@ -212,7 +309,12 @@ void PdfView::paintEvent(QPaintEvent*) {
         painter.setBrush(QColor(0, 0, 0, 28));
         painter.drawRect(target.translated(0, 2)); // a light shadow lifts the page
         painter.fillRect(target, Qt::white);
-        painter.drawImage(target, renderedPage(index));
+        if (const Drawn* drawn = drawnPage(index)) {
+            if (!drawn->problem.isEmpty())
+                paintProblem(painter, target, drawn->problem);
+            else
+                painter.drawImage(target, drawn->image);
+        }
     };
     drawPage(current_, dragOffset_);
     if (dragOffset_ < 0)
@@ -226,13 +328,17 @@ void PdfView::resizeEvent(QResizeEvent* event) {
     // Qt repeats resize events of the same size (grabbing a hidden view does); the
     // pages drawn for this size still fit.
     if (size() != drawnFor_) {
-        drawnFor_ = size();
-        drawn_.clear();
-        ++generation_;
-        drawing_.clear();
-        prefetchAround(current_);
+        forgetDrawings();
+        draw(current_);
+        update();
     }
+    placeIndicator();
     QWidget::resizeEvent(event);
+}
+
+void PdfView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    placeIndicator();
 }
 
 void PdfView::keyPressEvent(QKeyEvent* event) {

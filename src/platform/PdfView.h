@@ -5,8 +5,10 @@
 #include <QMargins>
 #include <QPointer>
 #include <QWidget>
+#include <atomic>
 #include <map>
 
+class ActivityIndicatorView;
 class QPushButton;
 class QVariantAnimation;
 
@@ -15,6 +17,10 @@ class QVariantAnimation;
 // the previous and next buttons at its sides. It is an ordinary widget: callers place
 // overlays on the page as child widgets, in this widget's coordinates (origin at the
 // top left, y downwards); pageRect() says where the page is.
+// Pages are drawn on the thread pool, never while painting: a page that takes long to draw
+// shows a spinning indicator and the window stays live; a page past the drawing budget
+// (PageBudget) shows why it is not drawn in its place. Page sizes are those read at open, so
+// the view never asks the renderer anything itself.
 class PdfView : public QWidget {
     Q_OBJECT
 public:
@@ -47,22 +53,43 @@ public:
     QPushButton* previousButton() const { return previous_; }
     QPushButton* nextButton() const { return next_; }
 
+    // Whether the page on screen is still being drawn (the indicator spins meanwhile).
+    bool isDrawingCurrentPage() const;
+    // Why the page on screen is not shown, as it says in the page's place; empty when it is.
+    QString currentPageProblem() const;
+    // What the view says in place of a page past the budget.
+    static QString tooComplexTitle() { return QStringLiteral("This page is too complex to show"); }
+    ActivityIndicatorView* activityIndicator() const { return indicator_; }
+
 Q_SIGNALS:
     // The page on screen changed (also when a document is set).
     void pageChanged(int index);
+    // A page was drawn, or found past the budget, for the view as it is now.
+    void pageDrawn(int index);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    struct Drawn {
+        QImage image;
+        QString problem; // why the page is not drawn; empty when it is
+    };
     QRectF pageRectFor(int index) const;
-    QImage renderedPage(int index);
+    // The page as drawn for the view now; none when it is not drawn yet (drawing it is asked).
+    const Drawn* drawnPage(int index);
+    void draw(int index);
     void prefetchAround(int index);
+    void forgetDrawings();
+    void noteWanted();
+    void placeIndicator();
+    void paintProblem(QPainter& painter, const QRectF& target, const QString& problem);
     void setCurrent(int index);
     void updateButtons();
     void settleDrag();
@@ -71,12 +98,16 @@ private:
     int current_ = -1;
     QMargins margins_;
     // Drawn pages at the current view size, by page.
-    std::map<const PdfPage*, QImage> drawn_;
+    std::map<const PdfPage*, Drawn> drawn_;
     std::map<const PdfPage*, bool> drawing_;
     int generation_ = 0;
+    // The page on screen and the generation, for the workers: a drawing asked for a page the
+    // view has left by then is not done.
+    std::shared_ptr<std::atomic<long long>> wanted_ = std::make_shared<std::atomic<long long>>(0);
     QSize drawnFor_;
     QPushButton* previous_ = nullptr;
     QPushButton* next_ = nullptr;
+    ActivityIndicatorView* indicator_ = nullptr;
     bool dragging_ = false;
     QPointF dragStart_;
     qreal dragOffset_ = 0;

@@ -1,5 +1,7 @@
 #include "ShareSheet.h"
 
+#include "Dispatch.h"
+
 #include "FileDialogs.h"
 #include "TextLabel.h"
 
@@ -186,16 +188,33 @@ QByteArray ShareSheetView::itemBytes() const {
     return item_.isFile() ? fileBytes_ : encoded(item_.image, "png");
 }
 
+bool ShareSheetView::isPdfItem() const {
+    return item_.isFile() && isPdf(QFileInfo(item_.filePath).suffix());
+}
+
 QImage ShareSheetView::thumbnail(QSize box, qreal scale) const {
     if (!item_.isFile())
         return item_.image;
-    if (isPdf(QFileInfo(item_.filePath).suffix())) {
-        // Only the first page is drawn, at the preview's size.
-        const auto document = PdfDocument::fromData(fileBytes_);
-        const PdfPagePtr first = document ? document->pageAt(0) : nullptr;
-        return first ? first->thumbnail(QSizeF(box), scale) : QImage();
-    }
+    if (isPdfItem())
+        return pdfThumbnail(fileBytes_, box, scale);
     return QImage::fromData(PictureBytes::withIntactPngEnd(fileBytes_));
+}
+
+QImage ShareSheetView::pdfThumbnail(const QByteArray& bytes, QSize box, qreal scale) {
+    // Only the first page is drawn, at the preview's size; a page past the drawing budget is
+    // not drawn at all (the preview keeps its plain card).
+    const auto document = PdfDocument::fromData(bytes);
+    const PdfPagePtr first = document ? document->pageAt(0) : nullptr;
+    return first ? first->thumbnail(QSizeF(box), scale) : QImage();
+}
+
+void ShareSheetView::showPreview(QLabel* preview, const QImage& thumb) {
+    if (thumb.isNull())
+        return;
+    const qreal dpr = devicePixelRatioF();
+    QImage small = thumb.scaled(QSize(48, 48) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    small.setDevicePixelRatio(dpr);
+    preview->setPixmap(QPixmap::fromImage(small));
 }
 
 QString ShareSheetView::subtitle() const {
@@ -222,17 +241,26 @@ void ShareSheetView::build() {
     preview->setFixedSize(56, 56);
     preview->setAlignment(Qt::AlignCenter);
     preview->setStyleSheet(QStringLiteral("background: white; border-radius: 10px;"));
-    const QImage thumb = thumbnail(QSize(48, 48), devicePixelRatioF());
     if (item_.isText()) {
         const QIcon link = Images::icon(QStringLiteral("arrow.up.forward.app"), QSize(26, 26),
                                         QColor(0x5B, 0x5F, 0xEF));
         preview->setPixmap(link.pixmap(QSize(26, 26), devicePixelRatioF()));
-    } else if (!thumb.isNull()) {
-        const qreal dpr = devicePixelRatioF();
-        QImage small =
-            thumb.scaled(QSize(48, 48) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        small.setDevicePixelRatio(dpr);
-        preview->setPixmap(QPixmap::fromImage(small));
+    } else if (isPdfItem()) {
+        // A PDF's first page may take long to draw: it is drawn on the pool and shown when
+        // done, and the sheet works meanwhile.
+        QPointer<ShareSheetView> self(this);
+        QPointer<QLabel> weakPreview(preview);
+        const QByteArray bytes = fileBytes_;
+        const qreal scale = devicePixelRatioF();
+        Dispatch::onGlobal([self, weakPreview, bytes, scale] {
+            const QImage thumb = pdfThumbnail(bytes, QSize(48, 48), scale);
+            Dispatch::onMain([self, weakPreview, thumb] {
+                if (self && weakPreview)
+                    self->showPreview(weakPreview, thumb);
+            });
+        });
+    } else {
+        showPreview(preview, thumbnail(QSize(48, 48), devicePixelRatioF()));
     }
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);

@@ -98,6 +98,9 @@ private:
     void placeCard(double shown);
     // The preview: the picture, or the first page of a PDF, drawn to fit `box` at `scale`.
     QImage thumbnail(QSize box, qreal scale) const;
+    static QImage pdfThumbnail(const QByteArray& bytes, QSize box, qreal scale);
+    bool isPdfItem() const;
+    void showPreview(QLabel* preview, const QImage& thumb);
     QString subtitle() const;
 
     void copyToClipboard();

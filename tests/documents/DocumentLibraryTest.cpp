@@ -10,6 +10,7 @@
 #include <QListWidget>
 
 #include "documents/MyDocument.h"
+#include "platform/HostilePdfs.h"
 #include "platform/PdfDocument.h"
 #include "platform/PdfView.h"
 #include "platform/ShareSheet.h"
@@ -20,6 +21,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -253,6 +255,63 @@ TEST_F(Library, ThePreviewPagesThroughTheFileAndSaysWhichPage) {
     library->rowTapped(row);
     nav()->finishTransition();
     EXPECT_TRUE(nav()->presented().isEmpty());
+}
+
+// The preview draws on the pool: it can be closed while a page draws, and a page past the
+// drawing budget says why in its place while the pages around it show.
+TEST_F(Library, ThePreviewSaysWhyAPageTooComplexIsNotShownAndClosesWhileAPageDraws) {
+    const QByteArray form = "<< /XObject << /F0 9 0 R >> >>";
+    QFile out(documentPath(QStringLiteral("scan_heavy.pdf")));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(
+        HostilePdfs::file({{QByteArray("q /F0 Do Q\n").repeated(450), form},
+                           {QByteArray("q /F0 Do Q\n").repeated(600), form},
+                           HostilePdfs::plainPage()},
+                          {HostilePdfs::stream("/Type /XObject /Subtype /Form /BBox [0 0 595 842]",
+                                               HostilePdfs::squares(2000))}));
+    out.close();
+    MyDocument* library = openLibrary();
+    ASSERT_EQ(library->pdfFiles.size(), 1);
+    int ticksWhileDrawing = 0;
+    PdfView* view = nullptr;
+    QTimer timer;
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout,
+                     [&] { ticksWhileDrawing += view && view->isDrawingCurrentPage(); });
+    timer.start();
+    for (bool closeAtOnce : {true, false}) {
+        library->rowTapped(0);
+        nav()->finishTransition();
+        ASSERT_EQ(nav()->presented().size(), 1);
+        Screen* preview = nav()->presented().last();
+        view = preview->findChild<PdfView*>();
+        ASSERT_TRUE(view);
+        auto* close = preview->findChild<QPushButton*>(QStringLiteral("closePreviewBtn"));
+        if (closeAtOnce) {
+            ASSERT_TRUE(view->isDrawingCurrentPage());
+            view = nullptr;
+            close->click();
+            nav()->finishTransition();
+            EXPECT_TRUE(nav()->presented().isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return !view->isDrawingCurrentPage(); }, 60000));
+        EXPECT_GE(ticksWhileDrawing, 3) << "the event loop stood still while the page was drawn";
+        view->goToNextPage();
+        auto* label = preview->findChild<QLabel*>(QStringLiteral("lblPage"));
+        EXPECT_EQ(label->text(), QStringLiteral("Page 2 of 3"));
+        ASSERT_TRUE(waitUntil([&] { return !view->isDrawingCurrentPage(); }, 60000));
+        EXPECT_TRUE(view->currentPageProblem().contains(QStringLiteral("drawing operations")))
+            << view->currentPageProblem().toStdString();
+        snapshot(window.get(), QStringLiteral("library-preview-too-complex"));
+        view->goToNextPage();
+        ASSERT_TRUE(waitUntil([&] { return !view->isDrawingCurrentPage(); }, 60000));
+        EXPECT_EQ(view->currentPageProblem(), QString());
+        view = nullptr;
+        close->click();
+        nav()->finishTransition();
+        EXPECT_TRUE(nav()->presented().isEmpty());
+    }
 }
 
 TEST_F(Library, SearchFindsTheWordsAndOpensThePreviewAtTheirPage) {

@@ -1,4 +1,5 @@
 #include "documents/DocumentTextIndex.h"
+#include "platform/HostilePdfs.h"
 #include "platform/PdfDocument.h"
 #include "platform/PdfTextLayer.h"
 #include "platform/TextRecognizer.h"
@@ -64,6 +65,25 @@ TEST_F(DocumentSearch, FindsThePageAndLineOfEveryWordAndNoticesChangedFiles) {
     rewritten.close();
     EXPECT_EQ(index.search(library, "piano").size(), 1);
     EXPECT_TRUE(index.search(library, "garden").isEmpty());
+}
+
+// Reading a page's text loads it into the renderer whole, as drawing it does: a page past the
+// drawing budget is searched as a page without text, and the pages around it are read.
+TEST_F(DocumentSearch, APagePastTheDrawingBudgetIsNotReadAndTheOthersAre) {
+    const QByteArray resources = "<< /XObject << /F0 9 0 R >> /Font << /F1 << /Type /Font "
+                                 "/Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+    const QByteArray text = "BT /F1 24 Tf 100 700 Td (Harbour) Tj ET\n";
+    write("heavy.pdf",
+          HostilePdfs::file({{text, resources},
+                             {text + QByteArray("q /F0 Do Q\n").repeated(600), resources},
+                             {text, resources}},
+                            {HostilePdfs::stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]",
+                                                 HostilePdfs::squares(2000))}));
+    DocumentTextIndex index;
+    const QList<DocumentTextIndex::Match> matches = index.search({path("heavy.pdf")}, "harbour");
+    ASSERT_EQ(matches.size(), 2);
+    EXPECT_EQ(matches[0].page, 0);
+    EXPECT_EQ(matches[1].page, 2);
 }
 
 } // namespace

@@ -182,7 +182,7 @@ TEST_F(EditorSaveTest, OverlaysAreSavedWhereTheScreenShowedThemOnEveryKindOfPage
         turned->handleRotatePan(c + third.map(corner - c));
         turned->endRotate();
         settle();
-        spin(200); // the page picture is drawn on a worker
+        ASSERT_TRUE(waitUntil([vc] { return !vc->pdfView->isDrawingCurrentPage(); }));
         documentSnapshot(window.get(), QStringLiteral("editor-placed-") + QLatin1String(kinds[p]));
 
         QImage screen = vc->pdfView->grab().toImage();

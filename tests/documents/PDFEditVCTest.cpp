@@ -272,7 +272,7 @@ TEST_F(EditorTest, CropReplacesThePageAndOriginalDrawsAtTheCroppedSize) {
     PDFEditVC* vc = open(source);
     const QSizeF full = vc->document()->pageAt(0)->bounds().size();
     vc->CropBtn();
-    settle();
+    ASSERT_TRUE(finish(vc));
     auto* crop = qobject_cast<CropViewController*>(nav()->presented().value(0));
     ASSERT_TRUE(crop);
     const double s = DisplayScale::scale();
@@ -295,7 +295,7 @@ TEST_F(EditorTest, CropReplacesThePageAndOriginalDrawsAtTheCroppedSize) {
 
     // Cancelling changes nothing.
     vc->CropBtn();
-    settle();
+    ASSERT_TRUE(finish(vc));
     qobject_cast<CropViewController*>(nav()->presented().value(0))->cancel();
     settle();
     EXPECT_TRUE(nav()->presented().isEmpty());

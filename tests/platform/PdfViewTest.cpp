@@ -55,7 +55,9 @@ protected:
         view.setPageBreakMargins(QMargins(0, 0, 0, 40));
         view.setDocument(colouredPages({Qt::red, Qt::green, Qt::blue}));
     }
+    // The page on screen once it is drawn (pages are drawn on the pool).
     QColor shownMiddle() {
+        EXPECT_TRUE(waitUntil([this] { return !view.isDrawingCurrentPage(); }));
         const QImage shot = view.grab().toImage();
         return shot.pixelColor(shot.width() / 2, (shot.height() - 40) / 2);
     }

@@ -212,6 +212,8 @@ TEST_F(ShareSheetTest, APdfIsNamedAndPreviewedByItsFirstPage) {
 
     auto* preview = sheet->findChild<QLabel*>("sharePreview");
     ASSERT_TRUE(preview);
+    // The page is drawn on the pool.
+    EXPECT_TRUE(waitUntil([preview] { return !preview->pixmap().isNull(); }));
     const QImage shown = preview->pixmap().toImage();
     ASSERT_FALSE(shown.isNull()) << "the preview is blank";
     const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
