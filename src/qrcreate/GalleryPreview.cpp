@@ -9,6 +9,14 @@
 #include "templates/TemplateManager.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtConcurrent>
+#include <atomic>
+#include <map>
+#include <mutex>
 #include <QImageReader>
 #include <QPainter>
 #include <cmath>
@@ -222,6 +230,67 @@ std::optional<DiskEntry> renderForDisk(qint64 number) {
     entry.still =
         PreviewDiskCache::Still{fitToCell(outcome.result->image), outcome.result->framed};
     return entry;
+}
+
+bool makeShippedPreviews(const QString& bundleRoot, const std::vector<qint64>& numbers,
+                         const std::vector<double>& scales, QString* error) {
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const std::optional<QString> digest = PreviewDiskCache::packDigest(bundleRoot);
+    if (!digest)
+        return fail(QStringLiteral("no template pack in ") + bundleRoot);
+    const QString digestFile = PreviewDiskCache::shippedDigestFile(bundleRoot);
+    QFile::remove(digestFile);
+    QDir(QFileInfo(digestFile).path()).removeRecursively();
+    const QByteArray scaleBefore = qgetenv("VELUNOR_SCALE");
+    // Animated codes do not depend on the scale: they are made once.
+    std::map<qint64, QByteArray> gifs;
+    std::mutex gifsLock;
+    std::atomic<int> failures = 0;
+    for (double scale : scales) {
+        qputenv("VELUNOR_SCALE", QByteArray::number(scale));
+        const QString folder = PreviewDiskCache::shippedFolderFor(bundleRoot, scale);
+        if (!QDir().mkpath(folder))
+            return fail(QStringLiteral("cannot make ") + folder);
+        QtConcurrent::blockingMap(numbers, [&](qint64 number) {
+            {
+                std::lock_guard guard(gifsLock);
+                if (auto it = gifs.find(number); it != gifs.end()) {
+                    if (!PreviewDiskCache::writeGifTo(folder, number, it->second))
+                        ++failures;
+                    return;
+                }
+            }
+            const std::optional<DiskEntry> entry = renderForDisk(number);
+            if (!entry)
+                return;
+            bool written = false;
+            if (entry->still) {
+                written = PreviewDiskCache::writeStillTo(folder, number, entry->still->image,
+                                                         entry->still->framed);
+            } else {
+                written = PreviewDiskCache::writeGifTo(folder, number, entry->gif);
+                std::lock_guard guard(gifsLock);
+                gifs.emplace(number, entry->gif);
+            }
+            if (!written)
+                ++failures;
+        });
+    }
+    if (scaleBefore.isNull())
+        qunsetenv("VELUNOR_SCALE");
+    else
+        qputenv("VELUNOR_SCALE", scaleBefore);
+    if (failures > 0)
+        return fail(QString::number(failures) + QStringLiteral(" previews could not be written"));
+    QSaveFile out(digestFile);
+    if (!out.open(QIODevice::WriteOnly) || out.write(digest->toLatin1() + '\n') < 0 ||
+        !out.commit())
+        return fail(QStringLiteral("cannot write ") + digestFile);
+    return true;
 }
 
 GalleryPreview render(qint64 number, GalleryCaches& caches, DecodedGifCache* decoded) {

@@ -8,6 +8,7 @@
 #include <QtGlobal>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AnimatedImage;
 class AnimatedImageView;
@@ -70,6 +71,14 @@ struct DiskEntry {
     QByteArray gif;
 };
 std::optional<DiskEntry> renderForDisk(qint64 number);
+
+// Draws the shipped previews of `numbers` of the pack at `bundleRoot` (the main bundle) at
+// each of `scales`, then writes the pack's digest beside them; the old ones go first, so
+// a set cut short is never taken for a whole one. A template that gives no preview is left
+// to the gallery's render. False with `error` set when something could not be written.
+// Sets VELUNOR_SCALE while it runs; call it where nothing else draws.
+bool makeShippedPreviews(const QString& bundleRoot, const std::vector<qint64>& numbers,
+                         const std::vector<double>& scales, QString* error = nullptr);
 
 // The page preloader's render of one template: the still code with the preloading profile,
 // or the bytes of its animated code; results go into the caches, nothing is shown. Leaves
