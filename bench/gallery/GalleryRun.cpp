@@ -186,8 +186,7 @@ struct FlingResult {
     double p50 = 0, p95 = 0, p99 = 0;
 };
 
-FlingResult fling(Harness& harness, const QString& category, double pointsPerSecond,
-                  int seconds) {
+FlingResult fling(Harness& harness, const QString& category, double pointsPerSecond, int seconds) {
     CategoryVC* vc = harness.openGallery();
     waitForFirstPage(vc);
     chooseCategory(vc, categoryIndex(vc, category));

@@ -156,8 +156,8 @@ void addWord(void* context, const char* utf8, int left, int top, int right, int 
     const QString text = QString::fromUtf8(utf8).trimmed();
     if (text.isEmpty())
         return;
-    reading->page->words.append(Word{text, QRectF(QPointF(left, top), QPointF(right, bottom)),
-                                     std::max(reading->line, 0)});
+    reading->page->words.append(
+        Word{text, QRectF(QPointF(left, top), QPointF(right, bottom)), std::max(reading->line, 0)});
 }
 
 cv::Mat greyMat(const QImage& grey) {

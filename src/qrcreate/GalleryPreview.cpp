@@ -12,14 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
 #include <QSaveFile>
 #include <QtConcurrent>
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <mutex>
-#include <QImageReader>
-#include <QPainter>
-#include <cmath>
 #include <utility>
 
 void GalleryPreview::showIn(AnimatedImageView* view) const {
@@ -160,7 +160,8 @@ GalleryPreview renderAnimated(qint64 number, const Template& t, GalleryCaches& c
 GalleryPreview stillPreview(qint64 number, const PreviewDiskCache::Still& still,
                             GalleryCaches& caches) {
     if (!still.framed)
-        Log::line(QStringLiteral("ℹ️ Using default QR code for template ") + numberText(number));
+        Log::line(QStringLiteral("ℹ️ Using default QR code for template ") +
+                  numberText(number));
     caches.qrImageCache.insert(number, still.image);
     GalleryPreview preview;
     preview.kind = GalleryPreview::Kind::Still;
@@ -227,8 +228,7 @@ std::optional<DiskEntry> renderForDisk(qint64 number) {
         StyledRenderer::render(RenderProfile::galleryCell(), *t, number, numberText(number));
     if (!outcome.result)
         return std::nullopt;
-    entry.still =
-        PreviewDiskCache::Still{fitToCell(outcome.result->image), outcome.result->framed};
+    entry.still = PreviewDiskCache::Still{fitToCell(outcome.result->image), outcome.result->framed};
     return entry;
 }
 
@@ -308,8 +308,7 @@ GalleryPreview render(qint64 number, GalleryCaches& caches, DecodedGifCache* dec
             StyledRenderer::render(RenderProfile::galleryCell(), *t, number, numberText(number));
         if (!outcome.result)
             return preview;
-        still = PreviewDiskCache::Still{fitToCell(outcome.result->image),
-                                        outcome.result->framed};
+        still = PreviewDiskCache::Still{fitToCell(outcome.result->image), outcome.result->framed};
         PreviewDiskCache::writeStill(number, still->image, still->framed);
     }
     return stillPreview(number, *still, caches);

@@ -219,8 +219,8 @@ std::optional<QString> shippedFolder() {
     bool valid = false;
     if (const std::optional<QString> digest = packDigest(root)) {
         QFile in(digestFile.filePath());
-        valid = in.open(QIODevice::ReadOnly) &&
-                in.read(256).trimmed() == digest->toLatin1() && QFileInfo(folder).isDir();
+        valid = in.open(QIODevice::ReadOnly) && in.read(256).trimmed() == digest->toLatin1() &&
+                QFileInfo(folder).isDir();
     }
     std::lock_guard guard(lock());
     lastStamp = stamp;

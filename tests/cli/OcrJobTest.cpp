@@ -143,9 +143,9 @@ TEST_F(OcrJob, WithoutTheRecognitionModuleReadingSaysWhyAndEverythingElseGoesOn)
             EXPECT_EQ(read("keep.pdf"), QByteArray("old contents")) << c.what;
         }
         // What does not read text does not load the module.
-        const ProgramRun plain =
-            runVelunor({"pdf", "first.jpg", "--out", "plain.pdf"},
-                       {.home = path("home"), .env = env, .folder = dir.path(), .timeoutMs = 60000});
+        const ProgramRun plain = runVelunor(
+            {"pdf", "first.jpg", "--out", "plain.pdf"},
+            {.home = path("home"), .env = env, .folder = dir.path(), .timeoutMs = 60000});
         EXPECT_EQ(plain.status, 0) << c.what << ": " << plain.err.toStdString();
     }
 }

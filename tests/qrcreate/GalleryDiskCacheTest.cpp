@@ -283,9 +283,7 @@ TEST_F(ShippedPreviews, OfAnotherPackOrScaleAreNotUsed) {
          }},
         {"another display scale", [] { qputenv("VELUNOR_SCALE", "3"); }},
         {"no digest (a build cut short)",
-         [] {
-             QFile::remove(PreviewDiskCache::shippedDigestFile(ResourceBundle::main().root()));
-         }},
+         [] { QFile::remove(PreviewDiskCache::shippedDigestFile(ResourceBundle::main().root())); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,8 +294,8 @@ TEST_F(ShippedPreviews, OfAnotherPackOrScaleAreNotUsed) {
         makeShipped();
         // Pictures no render makes, where the shipped previews are: seeing one is a failure.
         ASSERT_TRUE(PreviewDiskCache::writeStillTo(
-            PreviewDiskCache::shippedFolderFor(ResourceBundle::main().root(), 2), kStill,
-            marker(), true));
+            PreviewDiskCache::shippedFolderFor(ResourceBundle::main().root(), 2), kStill, marker(),
+            true));
         {
             GalleryCaches before;
             ASSERT_EQ(GalleryPreviews::render(kStill, before).still.pixelColor(10, 10),

@@ -17,8 +17,8 @@ __attribute__((visibility("default"))) void* velunor_ocr_open(const char* folder
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     // Tesseract's own chatter would reach standard error, which jobs keep for messages.
     std::vector<std::string> keys{"debug_file"}, values{"/dev/null"};
-    if (api->Init(folder, languages, tesseract::OEM_LSTM_ONLY, nullptr, 0, &keys, &values,
-                  false) != 0)
+    if (api->Init(folder, languages, tesseract::OEM_LSTM_ONLY, nullptr, 0, &keys, &values, false) !=
+        0)
         return nullptr;
     api->SetPageSegMode(tesseract::PSM_AUTO);
     return api.release();
