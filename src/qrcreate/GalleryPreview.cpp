@@ -4,6 +4,7 @@
 #include "components/AnimatedImageView.h"
 #include "platform/DisplayScale.h"
 #include "platform/Log.h"
+#include "platform/ParallelMap.h"
 #include "qrcreate/PreviewDiskCache.h"
 #include "templates/AnimatedRenderer.h"
 #include "templates/TemplateManager.h"
@@ -15,8 +16,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QSaveFile>
-#include <QtConcurrent>
-#include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -249,36 +249,33 @@ bool makeShippedPreviews(const QString& bundleRoot, const std::vector<qint64>& n
     // Animated codes do not depend on the scale: they are made once.
     std::map<qint64, QByteArray> gifs;
     std::mutex gifsLock;
-    std::atomic<int> failures = 0;
+    int failures = 0;
     for (double scale : scales) {
         qputenv("VELUNOR_SCALE", QByteArray::number(scale));
         const QString folder = PreviewDiskCache::shippedFolderFor(bundleRoot, scale);
         if (!QDir().mkpath(folder))
             return fail(QStringLiteral("cannot make ") + folder);
-        QtConcurrent::blockingMap(numbers, [&](qint64 number) {
-            {
-                std::lock_guard guard(gifsLock);
-                if (auto it = gifs.find(number); it != gifs.end()) {
-                    if (!PreviewDiskCache::writeGifTo(folder, number, it->second))
-                        ++failures;
-                    return;
+        // Whether each template's preview was written (or it gives none).
+        const std::vector<bool> written =
+            Dispatch::mapped<std::vector<bool>>(numbers, [&](qint64 number) {
+                {
+                    std::lock_guard guard(gifsLock);
+                    if (auto it = gifs.find(number); it != gifs.end())
+                        return PreviewDiskCache::writeGifTo(folder, number, it->second);
                 }
-            }
-            const std::optional<DiskEntry> entry = renderForDisk(number);
-            if (!entry)
-                return;
-            bool written = false;
-            if (entry->still) {
-                written = PreviewDiskCache::writeStillTo(folder, number, entry->still->image,
-                                                         entry->still->framed);
-            } else {
-                written = PreviewDiskCache::writeGifTo(folder, number, entry->gif);
-                std::lock_guard guard(gifsLock);
-                gifs.emplace(number, entry->gif);
-            }
-            if (!written)
-                ++failures;
-        });
+                const std::optional<DiskEntry> entry = renderForDisk(number);
+                if (!entry)
+                    return true;
+                if (entry->still)
+                    return PreviewDiskCache::writeStillTo(folder, number, entry->still->image,
+                                                          entry->still->framed);
+                {
+                    std::lock_guard guard(gifsLock);
+                    gifs.emplace(number, entry->gif);
+                }
+                return PreviewDiskCache::writeGifTo(folder, number, entry->gif);
+            });
+        failures += int(std::count(written.begin(), written.end(), false));
     }
     if (scaleBefore.isNull())
         qunsetenv("VELUNOR_SCALE");
