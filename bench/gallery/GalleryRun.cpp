@@ -2,11 +2,14 @@
 //
 //   gallery_run measure [--seconds N] [--fling CATEGORY]...
 //                                       opening time, page preloads and frame times while
-//                                       flinging through a still and an animated category
-//                                       (or only flings through the named categories)
+//                                       flinging through every category, down and back, at
+//                                       2000 and 5000 pt/s (or only through the named ones)
 //   gallery_run taps                    per category, tap -> the visible previews on screen with
-//                                       the previews on disk deleted (cold) and kept (warm),
-//                                       each time in a freshly opened gallery
+//                                       the previews made on this machine deleted (cold: the
+//                                       shipped ones, when the build made them, still there)
+//                                       and kept (warm), each time in a freshly opened gallery
+//
+// bench/gallery/loaded.sh runs either beside busy loops on two cores, as on a loaded machine.
 //   gallery_run screenshots DIR         the gallery and the code creator, as PNG files
 //
 // Run it under a display (xvfb-run -a) or with QT_QPA_PLATFORM=offscreen. Frame time is the
@@ -179,7 +182,11 @@ void measurePages(Harness& harness) {
     harness.closeGallery(vc);
 }
 
-void fling(Harness& harness, const QString& category, double pointsPerSecond, int seconds) {
+struct FlingResult {
+    double p50 = 0, p95 = 0, p99 = 0;
+};
+
+FlingResult fling(Harness& harness, const QString& category, double pointsPerSecond, int seconds) {
     CategoryVC* vc = harness.openGallery();
     waitForFirstPage(vc);
     chooseCategory(vc, categoryIndex(vc, category));
@@ -232,6 +239,17 @@ void fling(Harness& harness, const QString& category, double pointsPerSecond, in
                 percentile(frames, 95), percentile(frames, 99), percentile(frames, 100), slow,
                 longestIdleEvent, vc->displayedTemplates.size());
     harness.closeGallery(vc);
+    return {percentile(frames, 50), percentile(frames, 95), percentile(frames, 99)};
+}
+
+QStringList categoryNames(Harness& harness) {
+    CategoryVC* probe = harness.openGallery();
+    waitForFirstPage(probe);
+    QStringList names;
+    for (const auto& category : probe->categories)
+        names << category.name;
+    harness.closeGallery(probe);
+    return names;
 }
 
 int measure(int seconds, const QStringList& only) {
@@ -242,12 +260,17 @@ int measure(int seconds, const QStringList& only) {
         measureOpening(harness, 5);
         measurePages(harness);
     }
-    const QStringList categories =
-        only.isEmpty() ? QStringList{QStringLiteral("Nature & Travel"), QStringLiteral("Animated")}
-                       : only;
+    // Every category, unless some are named.
+    const QStringList categories = only.isEmpty() ? categoryNames(harness) : only;
+    FlingResult worst;
     for (const QString& category : categories)
-        for (double speed : {2000.0, 5000.0})
-            fling(harness, category, speed, seconds);
+        for (double speed : {2000.0, 5000.0}) {
+            const FlingResult r = fling(harness, category, speed, seconds);
+            worst = {std::max(worst.p50, r.p50), std::max(worst.p95, r.p95),
+                     std::max(worst.p99, r.p99)};
+        }
+    std::printf("worst over the flings: p50 %.2f ms, p95 %.2f ms, p99 %.2f ms\n", worst.p50,
+                worst.p95, worst.p99);
     return 0;
 }
 
@@ -295,12 +318,7 @@ int taps(int rounds) {
                     percentile(cold, 100), percentile(warm, 50), percentile(warm, 0),
                     percentile(warm, 100));
     }
-    CategoryVC* probe = harness.openGallery();
-    waitForFirstPage(probe);
-    QStringList names;
-    for (const auto& category : probe->categories)
-        names << category.name;
-    harness.closeGallery(probe);
+    const QStringList names = categoryNames(harness);
     for (const QString& name : names.mid(1)) {
         std::vector<double> cold, warm;
         for (int i = 0; i < rounds; ++i) {
@@ -418,7 +436,7 @@ int main(int argc, char** argv) {
         for (int i = 2; i + 1 < args.size(); ++i)
             if (args[i] == QLatin1String("--fling"))
                 only << args[i + 1];
-        return measure(at > 0 && at + 1 < args.size() ? args[at + 1].toInt() : 20, only);
+        return measure(at > 0 && at + 1 < args.size() ? args[at + 1].toInt() : 8, only);
     }
     if (args.size() >= 2 && args[1] == QLatin1String("taps"))
         return taps(3);

@@ -4,7 +4,8 @@
 # is drawn (both programs end there, see platform/StartupProbe.h), and the resident memory at
 # the first drawn frame (the app shows its splash).
 # Usage: bench/startup/startup.sh [BUILD_DIR]   (default: build/release; build velunor and
-# bare_window first). Runs itself under xvfb-run when there is no display.
+# bare_window first). Runs itself under xvfb-run when there is no display. With BASE=DIR (the
+# release build of another commit) that build's window is measured in the same runs too.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,7 +15,8 @@ if [[ -z ${DISPLAY:-} ]]; then
 fi
 velunor=$build/src/velunor
 bare=$build/bench/startup/bare_window
-for f in "$velunor" "$bare"; do
+base=${BASE:+$(cd "$BASE" && pwd)/src/velunor}
+for f in "$velunor" "$bare" ${base:+"$base"}; do
   [[ -x $f ]] || { echo "missing $f: scripts/build release velunor bare_window" >&2; exit 1; }
 done
 work=$(mktemp -d)
@@ -27,12 +29,16 @@ for at in mapped drawn; do
   # A loaded Xvfb now and then refuses a connection and that run aborts at once: it is kept
   # (-i), which only makes the ratio look worse.
   hyperfine -N -i --warmup 3 --runs "${RUNS:-20}" --export-json "$work/$at.json" \
-    "env VELUNOR_QUIT_AT=$at $bare" "env VELUNOR_QUIT_AT=$at $velunor" >/dev/null
+    "env VELUNOR_QUIT_AT=$at $bare" "env VELUNOR_QUIT_AT=$at $velunor" \
+    ${base:+"env VELUNOR_QUIT_AT=$at $base"} >/dev/null
   /usr/bin/python3 - "$at" "$work/$at.json" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[2]))["results"]
 b, v = r[0]["median"], r[1]["median"]
-print(f"to {sys.argv[1]:6}: bare Qt window {b*1000:.1f} ms, velunor {v*1000:.1f} ms (medians): {v/b:.2f}x")
+line = f"to {sys.argv[1]:6}: bare Qt window {b*1000:.1f} ms, velunor {v*1000:.1f} ms (medians): {v/b:.2f}x"
+if len(r) > 2:
+    line += f"; base {r[2]['median']*1000:.1f} ms: {r[2]['median']/b:.2f}x"
+print(line)
 PY
 done
 resident() {
@@ -42,3 +48,7 @@ resident() {
 b=$(resident "$bare")
 v=$(resident "$velunor")
 /usr/bin/python3 -c "print(f'resident at the first frame: bare Qt window {$b/1024:.1f} MB, velunor {$v/1024:.1f} MB: {$v/$b:.2f}x')"
+if [[ -n $base ]]; then
+  o=$(resident "$base")
+  /usr/bin/python3 -c "print(f'resident at the first frame, base: {$o/1024:.1f} MB: {$o/$b:.2f}x')"
+fi

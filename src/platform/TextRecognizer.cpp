@@ -2,16 +2,13 @@
 
 #include "platform/ParallelMap.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QRegularExpression>
-#include <QScopeGuard>
 
 #include <opencv2/imgproc.hpp>
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
-
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -51,32 +48,116 @@ QString languageName(const QString& code) {
     return names.value(code);
 }
 
+// Tesseract lives in a module loaded on the first page read (beside the program in the build
+// tree, in ../lib/velunor once installed), so that the window does not map its twenty
+// libraries at start. It stays loaded for the rest of the process.
+using OpenFunction = void* (*)(const char*, const char*);
+using CloseFunction = void (*)(void*);
+using WordFunction = void (*)(void*, const char*, int, int, int, int, int);
+using ReadFunction = int (*)(void*, const unsigned char*, int, int, int, WordFunction, void*);
+
+struct Module {
+    QLibrary library;
+    OpenFunction open = nullptr;
+    CloseFunction close = nullptr;
+    ReadFunction read = nullptr;
+    QString problem; // why it did not load
+};
+
+const Module& module() {
+    static const Module* loaded = [] {
+        auto* m = new Module; // never unloaded: engines of other threads may still use it
+        QStringList candidates;
+        const QString named = qEnvironmentVariable("VELUNOR_OCR_MODULE");
+        if (!named.isEmpty()) {
+            candidates << named;
+        } else {
+            if (QCoreApplication::instance()) {
+                const QDir programs(QCoreApplication::applicationDirPath());
+                candidates << programs.filePath(QStringLiteral("velunor-ocr.so"))
+                           << programs.filePath(QStringLiteral("../lib/velunor/velunor-ocr.so"));
+            }
+            candidates << QStringLiteral(VELUNOR_BUILD_MODULE_DIR "/velunor-ocr.so");
+        }
+        for (const QString& candidate : candidates) {
+            if (!QFileInfo(candidate).isFile())
+                continue;
+            m->library.setFileName(candidate);
+            m->open = reinterpret_cast<OpenFunction>(m->library.resolve("velunor_ocr_open"));
+            m->close = reinterpret_cast<CloseFunction>(m->library.resolve("velunor_ocr_close"));
+            m->read = reinterpret_cast<ReadFunction>(m->library.resolve("velunor_ocr_read"));
+            if (m->open && m->close && m->read)
+                return m;
+            m->problem = QStringLiteral("text recognition could not load %1: %2")
+                             .arg(candidate, m->library.errorString());
+            m->library.unload();
+            m->open = nullptr;
+            m->close = nullptr;
+            m->read = nullptr;
+            return m;
+        }
+        m->problem = QStringLiteral("text recognition is not installed: velunor-ocr.so was not "
+                                    "found (looked in %1)")
+                         .arg(candidates.join(QStringLiteral(", ")));
+        return m;
+    }();
+    return *loaded;
+}
+
 // One engine per thread, kept for the languages it was started with.
 struct Engine {
     QString languages;
-    std::unique_ptr<tesseract::TessBaseAPI> api;
+    void* handle = nullptr;
+    Engine() = default;
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    ~Engine() { reset(); }
+    void reset() {
+        if (handle)
+            module().close(handle);
+        handle = nullptr;
+    }
 };
 thread_local Engine engine;
 
-tesseract::TessBaseAPI* engineFor(const QString& languages, QString* problem) {
-    if (engine.api && engine.languages == languages)
-        return engine.api.get();
-    engine.api.reset();
-    auto api = std::make_unique<tesseract::TessBaseAPI>();
+void* engineFor(const QString& languages, QString* problem) {
+    if (engine.handle && engine.languages == languages)
+        return engine.handle;
+    engine.reset();
+    const Module& m = module();
+    if (!m.open) {
+        if (problem)
+            *problem = m.problem;
+        return nullptr;
+    }
     const QByteArray folder = dataFolder().toLocal8Bit();
     const QByteArray names = languages.toLatin1();
-    // Tesseract's own chatter would reach standard error, which jobs keep for messages.
-    std::vector<std::string> keys{"debug_file"}, values{"/dev/null"};
-    if (api->Init(folder.constData(), names.constData(), tesseract::OEM_LSTM_ONLY, nullptr, 0,
-                  &keys, &values, false) != 0) {
+    void* handle = m.open(folder.constData(), names.constData());
+    if (!handle) {
         if (problem)
             *problem = QStringLiteral("text recognition could not start for %1").arg(languages);
         return nullptr;
     }
-    api->SetPageSegMode(tesseract::PSM_AUTO);
     engine.languages = languages;
-    engine.api = std::move(api);
-    return engine.api.get();
+    engine.handle = handle;
+    return handle;
+}
+
+struct Reading {
+    PageText* page;
+    int line = -1;
+};
+
+void addWord(void* context, const char* utf8, int left, int top, int right, int bottom,
+             int beginsLine) {
+    auto* reading = static_cast<Reading*>(context);
+    if (beginsLine)
+        ++reading->line;
+    const QString text = QString::fromUtf8(utf8).trimmed();
+    if (text.isEmpty())
+        return;
+    reading->page->words.append(
+        Word{text, QRectF(QPointF(left, top), QPointF(right, bottom)), std::max(reading->line, 0)});
 }
 
 cv::Mat greyMat(const QImage& grey) {
@@ -226,7 +307,7 @@ std::optional<PageText> recognize(const QImage& picture, const QString& language
             *problem = why;
         return std::nullopt;
     }
-    tesseract::TessBaseAPI* api = engineFor(names, problem);
+    void* api = engineFor(names, problem);
     if (!api)
         return std::nullopt;
 
@@ -258,37 +339,9 @@ std::optional<PageText> recognize(const QImage& picture, const QString& language
         grey = level;
     }
 
-    // The engine's helpers stay off on this thread while it reads: pages run side by side
-    // instead, and helpers spinning beside busy threads cost more than they bring. The
-    // setting belongs to this thread alone and is given back for the work that follows.
-    const int helperLevels = omp_get_max_active_levels();
-    omp_set_max_active_levels(0);
-    const auto restore = qScopeGuard([helperLevels] { omp_set_max_active_levels(helperLevels); });
-    api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-    api->SetSourceResolution(300);
-    if (api->Recognize(nullptr) != 0) {
-        api->Clear();
-        return page; // nothing could be read: an empty page, not an error
-    }
-    std::unique_ptr<tesseract::ResultIterator> words(api->GetIterator());
-    int line = -1;
-    if (words) {
-        do {
-            if (words->Empty(tesseract::RIL_WORD))
-                continue;
-            if (words->IsAtBeginningOf(tesseract::RIL_TEXTLINE))
-                ++line;
-            std::unique_ptr<char[]> utf8(words->GetUTF8Text(tesseract::RIL_WORD));
-            const QString text = QString::fromUtf8(utf8.get()).trimmed();
-            int left = 0, top = 0, right = 0, bottom = 0;
-            if (text.isEmpty() ||
-                !words->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
-                continue;
-            page.words.append(
-                Word{text, QRectF(QPointF(left, top), QPointF(right, bottom)), std::max(line, 0)});
-        } while (words->Next(tesseract::RIL_WORD));
-    }
-    api->Clear();
+    Reading reading{&page};
+    module().read(api, grey.constBits(), grey.width(), grey.height(), int(grey.bytesPerLine()),
+                  &addWord, &reading); // nothing read gives an empty page, not an error
     return page;
 }
 

@@ -65,7 +65,8 @@ CategoryVC::CategoryVC()
       decodedGifs(std::make_shared<DecodedGifCache>(kDecodedGifLimit)),
       loadingQueue(std::make_unique<OperationQueue>(4)),
       operationQueue(std::make_unique<OperationQueue>(3)),
-      cellQueue(std::make_unique<OperationQueue>(2)) {
+      cellQueue(std::make_unique<OperationQueue>(2)),
+      diskQueue(std::make_unique<OperationQueue>(4)) {
     buildViews();
 }
 
@@ -75,6 +76,7 @@ CategoryVC::~CategoryVC() {
     retire(std::move(loadingQueue));
     retire(std::move(operationQueue));
     retire(std::move(cellQueue));
+    retire(std::move(diskQueue));
 }
 
 double CategoryVC::itemSide(double width) {
@@ -297,22 +299,32 @@ void CategoryVC::preloadPage(const std::vector<qint64>& page) {
     DispatchGroup group;
     const std::weak_ptr<GalleryCaches> weakCaches = caches;
     const std::weak_ptr<DecodedGifCache> weakDecoded = decodedGifs;
+    QPointer<CategoryVC> self(this);
     for (qint64 number : page) {
         if (caches->qrImageCache.object(number) || caches->qrGifCache.object(number))
             continue;
         group.enter();
-        loadingQueue->add([weakCaches, weakDecoded, number,
-                           group](const OperationQueue::Token& cancelled) mutable {
-            yieldToInterface();
+        // What the disk holds is read at the window's own priority: it is what the person
+        // waits for. Only what must be rendered goes to the lowered preload queue.
+        diskQueue->add([weakCaches, weakDecoded, number, group,
+                        self](const OperationQueue::Token& cancelled) mutable {
             const std::shared_ptr<GalleryCaches> alive = weakCaches.lock();
             if (!alive || cancelled->load()) {
                 group.leave();
                 return;
             }
-            GalleryPreviews::preload(number, alive, weakDecoded.lock(), group);
+            if (GalleryPreviews::preloadStored(number, *alive, weakDecoded.lock().get())) {
+                group.leave();
+                return;
+            }
+            Dispatch::onMain([self, number, group]() mutable {
+                if (self)
+                    self->preloadRender(number, group);
+                else
+                    group.leave();
+            });
         });
     }
-    QPointer<CategoryVC> self(this);
     group.notify([self] {
         if (!self)
             return;
@@ -326,6 +338,21 @@ void CategoryVC::preloadPage(const std::vector<qint64>& page) {
             Q_EMIT self->pageShown();
         });
     });
+}
+
+void CategoryVC::preloadRender(qint64 number, DispatchGroup group) {
+    const std::weak_ptr<GalleryCaches> weakCaches = caches;
+    const std::weak_ptr<DecodedGifCache> weakDecoded = decodedGifs;
+    loadingQueue->add(
+        [weakCaches, weakDecoded, number, group](const OperationQueue::Token& cancelled) mutable {
+            yieldToInterface();
+            const std::shared_ptr<GalleryCaches> alive = weakCaches.lock();
+            if (!alive || cancelled->load()) {
+                group.leave();
+                return;
+            }
+            GalleryPreviews::preload(number, alive, weakDecoded.lock(), group);
+        });
 }
 
 void CategoryVC::reloadTemplates() {
@@ -404,6 +431,32 @@ void CategoryVC::configureTemplateCell(CollectionViewCell* base, int item) {
 
 void CategoryVC::render(qint64 number, bool forCell, Cancellation cancelled) {
     rendering_[number] = Render{cancelled, forCell};
+    const std::weak_ptr<GalleryCaches> weakCaches = caches;
+    const std::weak_ptr<DecodedGifCache> weakDecoded = decodedGifs;
+    QPointer<CategoryVC> self(this);
+    // The disk first, at the window's priority; a preview it does not hold is rendered on a
+    // lowered queue.
+    diskQueue->add(
+        [weakCaches, weakDecoded, number, cancelled, self](const OperationQueue::Token& token) {
+            std::optional<GalleryPreview> preview;
+            const bool calledOff = cancelled->load() || token->load();
+            if (!calledOff)
+                if (const std::shared_ptr<GalleryCaches> alive = weakCaches.lock())
+                    preview = GalleryPreviews::stored(number, *alive, weakDecoded.lock().get());
+            Dispatch::onMain([self, number, preview, calledOff, cancelled] {
+                if (!self)
+                    return;
+                if (preview || calledOff)
+                    self->deliver(number, preview.value_or(GalleryPreview()), calledOff);
+                else
+                    self->renderFresh(number, cancelled);
+            });
+        });
+}
+
+void CategoryVC::renderFresh(qint64 number, Cancellation cancelled) {
+    const auto it = rendering_.find(number);
+    const bool forCell = it == rendering_.end() || it->second.forCell;
     const std::weak_ptr<GalleryCaches> weakCaches = caches;
     const std::weak_ptr<DecodedGifCache> weakDecoded = decodedGifs;
     QPointer<CategoryVC> self(this);
@@ -547,6 +600,7 @@ void CategoryVC::CustomBtn() {
 
 void CategoryVC::waitForBackgroundWork() {
     for (int round = 0; round < 3; ++round) {
+        diskQueue->waitUntilAllDone();
         loadingQueue->waitUntilAllDone();
         operationQueue->waitUntilAllDone();
         cellQueue->waitUntilAllDone();

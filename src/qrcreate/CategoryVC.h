@@ -97,6 +97,8 @@ private:
     void cancelPrefetching(const QList<int>& items);
     void openTemplate(int item);
     void render(qint64 number, bool forCell, Cancellation cancelled);
+    void renderFresh(qint64 number, Cancellation cancelled);
+    void preloadRender(qint64 number, DispatchGroup group);
     void deliver(qint64 number, const GalleryPreview& preview, bool cancelled);
     void decodeForCells(qint64 number, const QByteArray& gif);
     void deliverDecoded(qint64 number, std::shared_ptr<const AnimatedImage> animation);
@@ -107,6 +109,7 @@ private:
     std::unique_ptr<OperationQueue> loadingQueue;   // page preloading, 4 at a time
     std::unique_ptr<OperationQueue> operationQueue; // prefetching, 3 at a time
     std::unique_ptr<OperationQueue> cellQueue;      // previews of cells on screen
+    std::unique_ptr<OperationQueue> diskQueue;      // what the disk holds, read first
     // Renders in flight, by template number, with the switch that calls them off.
     struct Render {
         Cancellation cancelled;

@@ -4,14 +4,22 @@
 #include "components/AnimatedImageView.h"
 #include "platform/DisplayScale.h"
 #include "platform/Log.h"
+#include "platform/ParallelMap.h"
 #include "qrcreate/PreviewDiskCache.h"
 #include "templates/AnimatedRenderer.h"
 #include "templates/TemplateManager.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+#include <QSaveFile>
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <utility>
 
 void GalleryPreview::showIn(AnimatedImageView* view) const {
@@ -41,6 +49,23 @@ namespace {
 QString numberText(qint64 number) {
     return QString::number(number);
 }
+
+} // namespace
+
+QImage fitToCell(const QImage& image) {
+    if (image.isNull())
+        return image;
+    const double scale = image.devicePixelRatio();
+    const int box = std::max(1, int(std::ceil(kPreviewSide * scale)));
+    if (image.width() <= box && image.height() <= box)
+        return image;
+    QImage small = image.scaled(QSize(box, box), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    small.setDevicePixelRatio(scale);
+    return small;
+}
+
+namespace {
 
 // One frame of the animated code set into the frame picture, on a canvas of the frame's
 // size at the display's scale: framed animated templates show as a still in the grid.
@@ -75,7 +100,7 @@ std::optional<QByteArray> backgroundGif(const Template& t) {
 // their checksum holds).
 std::pair<QByteArray, std::shared_ptr<const AnimatedImage>>
 animatedCode(qint64 number, const Template& t, GalleryCaches& caches, bool logged,
-             bool decodeStored = true) {
+             bool decodeStored = true, bool diskOnly = false) {
     if (std::optional<QByteArray> stored = PreviewDiskCache::readGif(number)) {
         if (!decodeStored) {
             caches.qrGifCache.insert(number, *stored);
@@ -87,6 +112,8 @@ animatedCode(qint64 number, const Template& t, GalleryCaches& caches, bool logge
         }
         PreviewDiskCache::discardGif(number);
     }
+    if (diskOnly)
+        return {};
     const std::optional<QByteArray> background = backgroundGif(t);
     if (!background)
         return {};
@@ -108,9 +135,9 @@ animatedCode(qint64 number, const Template& t, GalleryCaches& caches, bool logge
 }
 
 GalleryPreview renderAnimated(qint64 number, const Template& t, GalleryCaches& caches,
-                              DecodedGifCache* decoded) {
+                              DecodedGifCache* decoded, bool diskOnly = false) {
     GalleryPreview preview;
-    auto [gif, animation] = animatedCode(number, t, caches, true);
+    auto [gif, animation] = animatedCode(number, t, caches, !diskOnly, true, diskOnly);
     if (!animation)
         return preview;
     if (decoded)
@@ -120,7 +147,7 @@ GalleryPreview renderAnimated(qint64 number, const Template& t, GalleryCaches& c
         framePicture = TemplateManager::shared().imageForName(*t.frame->picName);
     if (framePicture) {
         preview.kind = GalleryPreview::Kind::Still;
-        preview.still = framedStill(*t.frame, *framePicture, animation->frame(0));
+        preview.still = fitToCell(framedStill(*t.frame, *framePicture, animation->frame(0)));
         return preview;
     }
     preview.kind = GalleryPreview::Kind::Animated;
@@ -130,7 +157,138 @@ GalleryPreview renderAnimated(qint64 number, const Template& t, GalleryCaches& c
     return preview;
 }
 
+GalleryPreview stillPreview(qint64 number, const PreviewDiskCache::Still& still,
+                            GalleryCaches& caches) {
+    if (!still.framed)
+        Log::line(QStringLiteral("ℹ️ Using default QR code for template ") +
+                  numberText(number));
+    caches.qrImageCache.insert(number, still.image);
+    GalleryPreview preview;
+    preview.kind = GalleryPreview::Kind::Still;
+    preview.still = still.image;
+    preview.defaultCode = !still.framed;
+    return preview;
+}
+
 } // namespace
+
+std::optional<GalleryPreview> stored(qint64 number, GalleryCaches& caches,
+                                     DecodedGifCache* decoded) {
+    const std::optional<Template> t = TemplateManager::shared().loadTemplate(number);
+    if (!t)
+        return std::nullopt; // the render says why
+    if (isAnimated(*t)) {
+        GalleryPreview preview = renderAnimated(number, *t, caches, decoded, true);
+        if (preview.kind == GalleryPreview::Kind::None)
+            return std::nullopt;
+        return preview;
+    }
+    const std::optional<PreviewDiskCache::Still> still = PreviewDiskCache::readStill(number);
+    if (!still)
+        return std::nullopt;
+    return stillPreview(number, *still, caches);
+}
+
+bool preloadStored(qint64 number, GalleryCaches& caches, DecodedGifCache* decoded) {
+    const std::optional<Template> t = TemplateManager::shared().loadTemplate(number);
+    if (!t)
+        return true; // nothing to preload: the cell render says why
+    if (isAnimated(*t)) {
+        auto [gif, animation] = animatedCode(number, *t, caches, false, false, true);
+        if (gif.isEmpty())
+            return false;
+        if (animation && decoded)
+            decoded->insert(number, std::move(animation));
+        return true;
+    }
+    const std::optional<PreviewDiskCache::Still> still = PreviewDiskCache::readStill(number);
+    if (!still)
+        return false;
+    caches.qrImageCache.insert(number, still->image);
+    return true;
+}
+
+std::optional<DiskEntry> renderForDisk(qint64 number) {
+    const std::optional<Template> t = TemplateManager::shared().loadTemplate(number);
+    if (!t)
+        return std::nullopt;
+    DiskEntry entry;
+    if (isAnimated(*t)) {
+        const std::optional<QByteArray> background = backgroundGif(*t);
+        if (!background)
+            return std::nullopt;
+        std::optional<QByteArray> gif = AnimatedRenderer::generateGalleryGIF(number, *background);
+        // Only bytes that play are kept, as the render keeps them.
+        if (!gif || !AnimatedImage::fromGif(*gif, AnimatedRenderer::kGifIntegrity))
+            return std::nullopt;
+        entry.gif = std::move(*gif);
+        return entry;
+    }
+    const StyledRenderer::Outcome outcome =
+        StyledRenderer::render(RenderProfile::galleryCell(), *t, number, numberText(number));
+    if (!outcome.result)
+        return std::nullopt;
+    entry.still = PreviewDiskCache::Still{fitToCell(outcome.result->image), outcome.result->framed};
+    return entry;
+}
+
+bool makeShippedPreviews(const QString& bundleRoot, const std::vector<qint64>& numbers,
+                         const std::vector<double>& scales, QString* error) {
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const std::optional<QString> digest = PreviewDiskCache::packDigest(bundleRoot);
+    if (!digest)
+        return fail(QStringLiteral("no template pack in ") + bundleRoot);
+    const QString digestFile = PreviewDiskCache::shippedDigestFile(bundleRoot);
+    QFile::remove(digestFile);
+    QDir(QFileInfo(digestFile).path()).removeRecursively();
+    const QByteArray scaleBefore = qgetenv("VELUNOR_SCALE");
+    // Animated codes do not depend on the scale: they are made once.
+    std::map<qint64, QByteArray> gifs;
+    std::mutex gifsLock;
+    int failures = 0;
+    for (double scale : scales) {
+        qputenv("VELUNOR_SCALE", QByteArray::number(scale));
+        const QString folder = PreviewDiskCache::shippedFolderFor(bundleRoot, scale);
+        if (!QDir().mkpath(folder))
+            return fail(QStringLiteral("cannot make ") + folder);
+        // Whether each template's preview was written (or it gives none).
+        const std::vector<bool> written =
+            Dispatch::mapped<std::vector<bool>>(numbers, [&](qint64 number) {
+                {
+                    std::lock_guard guard(gifsLock);
+                    if (auto it = gifs.find(number); it != gifs.end())
+                        return PreviewDiskCache::writeGifTo(folder, number, it->second);
+                }
+                const std::optional<DiskEntry> entry = renderForDisk(number);
+                if (!entry)
+                    return true;
+                if (entry->still)
+                    return PreviewDiskCache::writeStillTo(folder, number, entry->still->image,
+                                                          entry->still->framed);
+                {
+                    std::lock_guard guard(gifsLock);
+                    gifs.emplace(number, entry->gif);
+                }
+                return PreviewDiskCache::writeGifTo(folder, number, entry->gif);
+            });
+        failures += int(std::count(written.begin(), written.end(), false));
+    }
+    if (scaleBefore.isNull())
+        qunsetenv("VELUNOR_SCALE");
+    else
+        qputenv("VELUNOR_SCALE", scaleBefore);
+    if (failures > 0)
+        return fail(QString::number(failures) + QStringLiteral(" previews could not be written"));
+    QSaveFile out(digestFile);
+    if (!out.open(QIODevice::WriteOnly) || out.write(digest->toLatin1() + '\n') < 0 ||
+        !out.commit())
+        return fail(QStringLiteral("cannot write ") + digestFile);
+    return true;
+}
 
 GalleryPreview render(qint64 number, GalleryCaches& caches, DecodedGifCache* decoded) {
     GalleryPreview preview;
@@ -147,17 +305,10 @@ GalleryPreview render(qint64 number, GalleryCaches& caches, DecodedGifCache* dec
             StyledRenderer::render(RenderProfile::galleryCell(), *t, number, numberText(number));
         if (!outcome.result)
             return preview;
-        still = PreviewDiskCache::Still{outcome.result->image, outcome.result->framed};
+        still = PreviewDiskCache::Still{fitToCell(outcome.result->image), outcome.result->framed};
         PreviewDiskCache::writeStill(number, still->image, still->framed);
     }
-    if (!still->framed)
-        Log::line(QStringLiteral("ℹ️ Using default QR code for template ") +
-                  numberText(number));
-    caches.qrImageCache.insert(number, still->image);
-    preview.kind = GalleryPreview::Kind::Still;
-    preview.still = still->image;
-    preview.defaultCode = !still->framed;
-    return preview;
+    return stillPreview(number, *still, caches);
 }
 
 void preload(qint64 number, const std::shared_ptr<GalleryCaches>& caches,
@@ -174,8 +325,9 @@ void preload(qint64 number, const std::shared_ptr<GalleryCaches>& caches,
             const StyledRenderer::Outcome outcome = StyledRenderer::render(
                 RenderProfile::galleryPreload(), *t, number, numberText(number));
             if (outcome.result) {
-                caches->qrImageCache.insert(number, outcome.result->image);
-                PreviewDiskCache::writeStill(number, outcome.result->image, outcome.result->framed);
+                const QImage picture = fitToCell(outcome.result->image);
+                caches->qrImageCache.insert(number, picture);
+                PreviewDiskCache::writeStill(number, picture, outcome.result->framed);
             }
         }
         group.leave();

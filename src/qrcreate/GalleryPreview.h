@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qrcreate/PreviewDiskCache.h"
 #include "templates/StyledRenderer.h"
 
 #include <QImage>
@@ -7,6 +8,7 @@
 #include <QtGlobal>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AnimatedImage;
 class AnimatedImageView;
@@ -36,12 +38,47 @@ inline constexpr int kDecodedGifLimit = 12;
 
 namespace GalleryPreviews {
 
+// The side of a grid cell in the phone-wide window (CategoryVC::itemSide(390)), in points.
+inline constexpr double kPreviewSide = 180;
+
+// `image` scaled down (smoothly, keeping its shape and scale) to fit a cell's square at its
+// own scale; as it was when it fits already. Previews are kept at this size: a framed
+// template's picture is several times a cell, and decoding it and scaling it down on every
+// paint is what opening a page and scrolling would pay. Any thread.
+QImage fitToCell(const QImage& image);
+
 // What the gallery cell render makes of template `number`, with its console lines: the
 // still code in the cell's style, or for an animated template the number's animated code
 // over the background GIF (a framed one as one still frame inside its frame). Results go
 // into the caches as the cell render puts them there. Safe on any thread, so cells and
 // prefetching can render without holding up scrolling.
 GalleryPreview render(qint64 number, GalleryCaches& caches, DecodedGifCache* decoded = nullptr);
+
+// What the disk caches already hold for template `number`, as `render` would show it; none
+// when it must be rendered (or has no template, which `render` reports). Any thread: it
+// only reads and decodes, so it need not give way to the window as renders do.
+std::optional<GalleryPreview> stored(qint64 number, GalleryCaches& caches,
+                                     DecodedGifCache* decoded = nullptr);
+// The page preloader's read of what the disk holds: true when nothing is left to render
+// (the caches hold it, or there is no such template), false when `preload` must render it.
+bool preloadStored(qint64 number, GalleryCaches& caches, DecodedGifCache* decoded);
+
+// A template's preview as the disk caches keep it, rendered now exactly as the cell render
+// draws it at the current scale: a still (and whether it is framed), or an animated code's
+// GIF bytes. None when the template gives none. Any thread (the build's shipped previews).
+struct DiskEntry {
+    std::optional<PreviewDiskCache::Still> still;
+    QByteArray gif;
+};
+std::optional<DiskEntry> renderForDisk(qint64 number);
+
+// Draws the shipped previews of `numbers` of the pack at `bundleRoot` (the main bundle) at
+// each of `scales`, then writes the pack's digest beside them; the old ones go first, so
+// a set cut short is never taken for a whole one. A template that gives no preview is left
+// to the gallery's render. False with `error` set when something could not be written.
+// Sets VELUNOR_SCALE while it runs; call it where nothing else draws.
+bool makeShippedPreviews(const QString& bundleRoot, const std::vector<qint64>& numbers,
+                         const std::vector<double>& scales, QString* error = nullptr);
 
 // The page preloader's render of one template: the still code with the preloading profile,
 // or the bytes of its animated code; results go into the caches, nothing is shown. Leaves

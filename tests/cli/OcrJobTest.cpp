@@ -3,6 +3,7 @@
 #include "support/TextPages.h"
 #include "support/WorkFolder.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -112,6 +113,40 @@ TEST_F(OcrJob, RefusedInputWritesNothingAndSaysWhy) {
             << c.what << ": " << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty()) << c.what;
         EXPECT_EQ(read("keep.pdf"), QByteArray("old contents")) << c.what;
+    }
+}
+
+TEST_F(OcrJob, WithoutTheRecognitionModuleReadingSaysWhyAndEverythingElseGoesOn) {
+    write("keep.pdf", "old contents");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("broken"));
+    write("broken/velunor-ocr.so", "not a library");
+    const struct Case {
+        const char* what;
+        QString module;
+        const char* says;
+    } cases[] = {
+        {"missing", path("gone/velunor-ocr.so"), "text recognition is not installed"},
+        {"not a library", path("broken/velunor-ocr.so"), "text recognition could not load"},
+    };
+    for (const Case& c : cases) {
+        const QStringList env{"VELUNOR_OCR_MODULE=" + c.module};
+        for (const QStringList& args :
+             {QStringList{"pdf", "--ocr", "first.jpg", "--out", "keep.pdf"},
+              QStringList{"ocr", "--force", "plain.pdf", "--out", "keep.pdf"}}) {
+            if (args[0] == "ocr")
+                ASSERT_EQ(velunor({"pdf", "blank.png", "--out", "plain.pdf"}).status, 0);
+            const ProgramRun run = runVelunor(
+                args, {.home = path("home"), .env = env, .folder = dir.path(), .timeoutMs = 60000});
+            EXPECT_EQ(run.status, 2) << c.what;
+            EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says)))
+                << c.what << ": " << run.err.toStdString();
+            EXPECT_EQ(read("keep.pdf"), QByteArray("old contents")) << c.what;
+        }
+        // What does not read text does not load the module.
+        const ProgramRun plain = runVelunor(
+            {"pdf", "first.jpg", "--out", "plain.pdf"},
+            {.home = path("home"), .env = env, .folder = dir.path(), .timeoutMs = 60000});
+        EXPECT_EQ(plain.status, 0) << c.what << ": " << plain.err.toStdString();
     }
 }
 

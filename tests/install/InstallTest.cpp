@@ -54,6 +54,7 @@ TEST_F(Installed, LaysOutADesktopApplication) {
     for (const QString& file :
          {QString("bin/velunor"), QString("libexec/velunor-window"),
           QString("libexec/velunor-jobs"), QString("lib/velunor/velunor-faces.so"),
+          QString("lib/velunor/velunor-ocr.so"),
           QString("share/velunor/Resources/Info.json"),
           QString("share/velunor/Resources/icons/AppIcon.svg"),
           "share/applications/" + id + ".desktop", "share/metainfo/" + id + ".metainfo.xml",

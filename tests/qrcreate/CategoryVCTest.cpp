@@ -8,6 +8,7 @@
 #include "qrcreate/CategoryVC.h"
 #include "qrcreate/CategoryWiseTemplateCell.h"
 #include "qrcreate/CollectionView.h"
+#include "qrcreate/GalleryPreview.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -245,10 +246,13 @@ TEST_F(Gallery, AnimatedFramedAndMissingTemplatesInTheGrid) {
     // it then decodes them off the GUI thread, which takes a while on a slow machine.
     EXPECT_TRUE(waitUntil([&] { return cellShowing(kAnimated)->imageView->frameCount() == 3; }));
     EXPECT_TRUE(cellShowing(kAnimated)->imageView->isAnimating());
-    // A framed still: the frame picture with the code inside it.
+    // A framed still: the frame picture (200 x 260) with the code inside it, kept at the
+    // size a cell shows it.
     const auto framed = gallery->caches->qrImageCache.object(kFramed);
     ASSERT_TRUE(framed.has_value());
-    EXPECT_EQ(framed->deviceIndependentSize().toSize(), QSize(200, 260));
+    EXPECT_NEAR(framed->deviceIndependentSize().height(), GalleryPreviews::kPreviewSide, 0.5);
+    EXPECT_NEAR(framed->deviceIndependentSize().width(), GalleryPreviews::kPreviewSide * 200 / 260,
+                1.0);
     EXPECT_EQ(readQr(*framed), QString::number(kFramed));
     // Without its GIF or its file a template keeps the placeholder, and its spinner stops.
     for (qint64 n : {kAnimatedNoGif, kMissing}) {

@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -193,6 +194,146 @@ TEST_F(GalleryDiskCache, DamagedEntriesAreRenderedAgainNeverShown) {
         ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
         EXPECT_EQ(replaced.readAll(), goodGif);
     }
+}
+
+// The previews the build ships in the bundle, made by the tool's own call.
+class ShippedPreviews : public GalleryDiskCache {
+protected:
+    void SetUp() override {
+        GalleryDiskCache::SetUp();
+        qunsetenv("VELUNOR_SCALE");
+    }
+    void TearDown() override {
+        qunsetenv("VELUNOR_SCALE");
+        GalleryDiskCache::TearDown();
+    }
+    void makeShipped(std::vector<double> scales = {2}) {
+        QString error;
+        ASSERT_TRUE(GalleryPreviews::makeShippedPreviews(ResourceBundle::main().root(),
+                                                         {kStill, kAnimated}, scales, &error))
+            << error.toStdString();
+    }
+    static QString shipped(qint64 number, const char* extension, double scale = 2) {
+        return QDir(PreviewDiskCache::shippedFolderFor(ResourceBundle::main().root(), scale))
+            .filePath(QString::number(number) + "." + extension);
+    }
+    static QByteArray bytesOf(const QString& file) {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+    static void overwrite(const QString& file, const QByteArray& bytes) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    }
+    static QImage argb(const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); }
+};
+
+TEST_F(ShippedPreviews, AreShownBeforeRenderingAndMatchTheRenderPixelForPixel) {
+    // What this machine's render draws, with nothing shipped.
+    GalleryCaches rendered;
+    DecodedGifCache renderedGifs{kDecodedGifLimit};
+    const GalleryPreview still = GalleryPreviews::render(kStill, rendered);
+    const GalleryPreview animated = GalleryPreviews::render(kAnimated, rendered, &renderedGifs);
+    ASSERT_EQ(still.kind, GalleryPreview::Kind::Still);
+    ASSERT_EQ(animated.kind, GalleryPreview::Kind::Animated);
+    PreviewDiskCache::clear();
+
+    makeShipped();
+    ASSERT_TRUE(QFileInfo::exists(shipped(kStill, "png")));
+    ASSERT_TRUE(QFileInfo::exists(shipped(kAnimated, "gif")));
+    log.clear();
+    GalleryCaches fresh;
+    DecodedGifCache freshGifs{kDecodedGifLimit};
+    const GalleryPreview shownStill = GalleryPreviews::render(kStill, fresh);
+    const GalleryPreview shownAnimated = GalleryPreviews::render(kAnimated, fresh, &freshGifs);
+    // Read, not rendered: nothing was written to this machine's cache, no GIF was made.
+    EXPECT_FALSE(QFileInfo::exists(entry(kStill, "png")));
+    EXPECT_FALSE(QFileInfo::exists(entry(kAnimated, "gif")));
+    EXPECT_FALSE(renderedLogged());
+    ASSERT_EQ(shownStill.kind, GalleryPreview::Kind::Still);
+    EXPECT_EQ(argb(shownStill.still), argb(still.still));
+    EXPECT_EQ(shownStill.still.devicePixelRatio(), still.still.devicePixelRatio());
+    EXPECT_EQ(shownStill.defaultCode, still.defaultCode);
+    ASSERT_EQ(shownAnimated.kind, GalleryPreview::Kind::Animated);
+    EXPECT_EQ(shownAnimated.animation->data(), animated.animation->data());
+    ASSERT_EQ(shownAnimated.animation->frameCount(), animated.animation->frameCount());
+    for (int i = 0; i < animated.animation->frameCount(); ++i)
+        EXPECT_EQ(argb(shownAnimated.animation->frame(i)), argb(animated.animation->frame(i)));
+
+    // The page preloader takes them too.
+    auto preloaded = std::make_shared<GalleryCaches>();
+    EXPECT_TRUE(GalleryPreviews::preloadStored(kStill, *preloaded, nullptr));
+    EXPECT_TRUE(GalleryPreviews::preloadStored(kAnimated, *preloaded, nullptr));
+    EXPECT_EQ(argb(preloaded->qrImageCache.object(kStill).value()), argb(still.still));
+    EXPECT_EQ(preloaded->qrGifCache.object(kAnimated).value(), animated.animation->data());
+}
+
+TEST_F(ShippedPreviews, OfAnotherPackOrScaleAreNotUsed) {
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"the category file changed", [this] { writeList("second"); }},
+        {"a template file changed",
+         [this] {
+             writeTemplate(kStill, R"({"background": {"color": "#FDF4F8"}})");
+             spin(20);
+             writeList("first"); // the same list at a later time: the pack is read again
+         }},
+        {"another display scale", [] { qputenv("VELUNOR_SCALE", "3"); }},
+        {"no digest (a build cut short)",
+         [] { QFile::remove(PreviewDiskCache::shippedDigestFile(ResourceBundle::main().root())); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qunsetenv("VELUNOR_SCALE");
+        writeTemplate(kStill);
+        writeList("first");
+        PreviewDiskCache::clear();
+        makeShipped();
+        // Pictures no render makes, where the shipped previews are: seeing one is a failure.
+        ASSERT_TRUE(PreviewDiskCache::writeStillTo(
+            PreviewDiskCache::shippedFolderFor(ResourceBundle::main().root(), 2), kStill, marker(),
+            true));
+        {
+            GalleryCaches before;
+            ASSERT_EQ(GalleryPreviews::render(kStill, before).still.pixelColor(10, 10),
+                      QColor(200, 30, 30))
+                << "the shipped previews were not read at all";
+        }
+        spin(20);
+        c.change();
+        GalleryCaches fresh;
+        const GalleryPreview preview = GalleryPreviews::render(kStill, fresh);
+        ASSERT_EQ(preview.kind, GalleryPreview::Kind::Still);
+        EXPECT_NE(preview.still.pixelColor(10, 10), QColor(200, 30, 30));
+        EXPECT_EQ(readQr(preview.still), QString::number(kStill));
+    }
+}
+
+TEST_F(ShippedPreviews, DamagedEntriesAreDrawnAgainAndTheBundleIsLeftAlone) {
+    makeShipped();
+    const QByteArray goodPng = bytesOf(shipped(kStill, "png"));
+    const QByteArray goodGif = bytesOf(shipped(kAnimated, "gif"));
+    overwrite(shipped(kStill, "png"), goodPng.left(goodPng.size() / 2));
+    overwrite(shipped(kAnimated, "gif"),
+              QByteArray(goodGif).replace(goodGif.size() / 2, 8, QByteArray(8, '\0')));
+    for (int run = 0; run < 2; ++run) { // the second time from this machine's cache
+        SCOPED_TRACE(run);
+        log.clear();
+        GalleryCaches fresh;
+        DecodedGifCache freshGifs{kDecodedGifLimit};
+        const GalleryPreview still = GalleryPreviews::render(kStill, fresh);
+        EXPECT_EQ(readQr(still.still), QString::number(kStill));
+        const GalleryPreview animated = GalleryPreviews::render(kAnimated, fresh, &freshGifs);
+        ASSERT_EQ(animated.kind, GalleryPreview::Kind::Animated);
+        EXPECT_EQ(animated.animation->data(), goodGif.chopped(32));
+        EXPECT_TRUE(QFileInfo::exists(entry(kStill, "png")));
+        EXPECT_TRUE(QFileInfo::exists(entry(kAnimated, "gif")));
+        EXPECT_EQ(renderedLogged(), run == 0);
+    }
+    EXPECT_EQ(bytesOf(shipped(kStill, "png")), goodPng.left(goodPng.size() / 2));
 }
 
 } // namespace
