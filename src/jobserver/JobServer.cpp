@@ -32,6 +32,11 @@ using namespace JobServerProtocol;
 constexpr int idleSeconds = 300;
 constexpr int tickSeconds = 10;
 
+// What a job's process keeps to its end (its arguments and environment point into it), held
+// here so that leak checkers at exit still see it.
+struct Kept;
+Kept* kept = nullptr;
+
 struct Limit {
     int resource;
     rlimit value;
@@ -47,6 +52,12 @@ struct Request {
     std::vector<std::string> environment;
     int folder = -1;
     int standard[3] = {-1, -1, -1};
+};
+
+struct Kept {
+    Request request;
+    std::vector<char*> args;
+    std::vector<char*> environment;
 };
 
 bool sendMessage(int socket, std::uint32_t tag, std::int32_t value) {
@@ -209,13 +220,12 @@ bool takeOn(Request& request) {
         if (setrlimit(limit.resource, &limit.value) != 0)
             return false;
     umask(request.umask);
-    // The environment lives as long as the process: never destroyed, since what runs at exit
-    // may still read it.
-    auto* environment = new std::vector<char*>;
+    // Never destroyed: what runs at exit may still read the environment.
+    std::vector<char*>& environment = kept->environment;
     for (std::string& entry : request.environment)
-        environment->push_back(entry.data());
-    environment->push_back(nullptr);
-    environ = environment->data();
+        environment.push_back(entry.data());
+    environment.push_back(nullptr);
+    environ = environment.data();
     for (int signal = 1; signal <= 64 && signal < NSIG; ++signal) {
         if (signal == SIGKILL || signal == SIGSTOP)
             continue;
@@ -240,8 +250,8 @@ void applyMask(const Request& request) {
 Outcome supervise(int client, bool (*acceptsJob)(int, char**)) {
     const timeval patience{30, 0};
     setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    // Kept to the end of the process: the job's arguments and environment point into it.
-    Request& request = *new Request;
+    kept = new Kept;
+    Request& request = kept->request;
     if (!readRequest(client, request))
         _exit(0);
     if (!limitsAllowed(request)) {
@@ -273,7 +283,7 @@ Outcome supervise(int client, bool (*acceptsJob)(int, char**)) {
         close(ended);
         close(handshake[0]);
         const int talk = handshake[1];
-        std::vector<char*>& args = *new std::vector<char*>;
+        std::vector<char*>& args = kept->args;
         for (std::string& arg : request.args)
             args.push_back(arg.data());
         args.push_back(nullptr);
