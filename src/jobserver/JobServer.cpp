@@ -37,6 +37,10 @@ constexpr int tickSeconds = 10;
 struct Kept;
 Kept* kept = nullptr;
 
+// The signal actions as the program started: what a job started directly would find (the
+// sanitizers' handlers, say), before the server changed any.
+struct sigaction initialActions[65];
+
 struct Limit {
     int resource;
     rlimit value;
@@ -229,9 +233,12 @@ bool takeOn(Request& request) {
     for (int signal = 1; signal <= 64 && signal < NSIG; ++signal) {
         if (signal == SIGKILL || signal == SIGSTOP)
             continue;
-        struct sigaction action {};
-        action.sa_handler = ((request.ignored >> (signal - 1)) & 1) ? SIG_IGN : SIG_DFL;
-        sigemptyset(&action.sa_mask);
+        struct sigaction action = initialActions[signal];
+        if ((request.ignored >> (signal - 1)) & 1) {
+            action = {};
+            action.sa_handler = SIG_IGN;
+            sigemptyset(&action.sa_mask);
+        }
         sigaction(signal, &action, nullptr); // the C library's own signals refuse, and stay
     }
     return true;
@@ -365,6 +372,8 @@ bool sameFile(const char* path, const struct stat& known) {
 } // namespace
 
 Outcome serve(bool (*acceptsJob)(int, char**)) {
+    for (int signal = 1; signal <= 64 && signal < NSIG; ++signal)
+        sigaction(signal, nullptr, &initialActions[signal]);
     std::uint64_t key = 0;
     char folder[PATH_MAX];
     char socketPath[sizeof(sockaddr_un::sun_path)];

@@ -16,6 +16,8 @@
 #include <iostream>
 #include <fcntl.h>
 #include <optional>
+#include <sys/resource.h>
+#include <utility>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +51,12 @@ pid_t parentOf(pid_t pid) {
     return fields.size() > 1 ? pid_t(fields[1].toInt()) : -1;
 }
 
+// Whether the process waits in a write to a full pipe: the job has started and is at its output.
+bool writing(pid_t pid) {
+    QFile channel(QStringLiteral("/proc/%1/wchan").arg(pid));
+    return channel.open(QIODevice::ReadOnly) && channel.readAll().contains("pipe_write");
+}
+
 bool alive(pid_t pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
@@ -60,6 +68,7 @@ bool alive(pid_t pid) {
 class JobServer : public ::testing::Test {
 protected:
     void TearDown() override {
+        release();
         // The servers this test started end with it.
         for (const pid_t pid : serverPids())
             ::kill(pid, SIGTERM);
@@ -100,7 +109,11 @@ protected:
     // Starts `velunor templates` with its standard output a full pipe, so the job blocks on its
     // first write, and finds the process that holds the pipe: the launcher itself when it ran
     // the job (it has become velunor-jobs), or another process when a server ran it.
-    Where startBlocked(const QStringList& more = {}) {
+    // `shaped`: the launcher starts with state of its own to pass on (umask 027, SIGINT
+    // ignored, SIGUSR1 blocked, at most 512 open files, no core files, working in `folder`).
+    Where startBlocked(const QStringList& more = {}, bool shaped = false,
+                       const QByteArray& folder = {}) {
+        release();
         int pipeEnds[2];
         EXPECT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
         fcntl(pipeEnds[1], F_SETPIPE_SZ, 4096);
@@ -141,6 +154,22 @@ protected:
             dup2(null, 0);
             dup2(null, 2);
             dup2(pipeEnds[1], 1);
+            if (shaped) {
+                umask(027);
+                signal(SIGINT, SIG_IGN);
+                sigset_t usr1;
+                sigemptyset(&usr1);
+                sigaddset(&usr1, SIGUSR1);
+                sigprocmask(SIG_BLOCK, &usr1, nullptr);
+                rlimit files{};
+                getrlimit(RLIMIT_NOFILE, &files);
+                files.rlim_cur = 512;
+                setrlimit(RLIMIT_NOFILE, &files);
+                const rlimit noCore{0, 0};
+                setrlimit(RLIMIT_CORE, &noCore);
+                if (chdir(folder.constData()) != 0)
+                    _exit(126);
+            }
             execve(binary.constData(), argv, envp.data());
             _exit(127);
         }
@@ -153,7 +182,7 @@ protected:
                                 "/velunor-jobs";
         EXPECT_TRUE(eventually([&] {
             if (link(QStringLiteral("/proc/%1/exe").arg(child)) == jobs &&
-                link(QStringLiteral("/proc/%1/fd/1").arg(child)) == pipeName) {
+                link(QStringLiteral("/proc/%1/fd/1").arg(child)) == pipeName && writing(child)) {
                 where.job = child;
                 return true;
             }
@@ -162,7 +191,7 @@ protected:
                 const pid_t pid = pid_t(entry.toInt(&number));
                 if (!number || pid == child || pid == getpid())
                     continue;
-                if (link(QStringLiteral("/proc/%1/fd/1").arg(pid)) == pipeName) {
+                if (link(QStringLiteral("/proc/%1/fd/1").arg(pid)) == pipeName && writing(pid)) {
                     where.job = pid;
                     where.served = true;
                     where.grandparent = parentOf(parentOf(pid));
@@ -174,13 +203,33 @@ protected:
         return where;
     }
 
-    // Ends a blocked run: answers how the launcher ended (its wait status).
+    // Ends a blocked run: answers how the launcher ended (its wait status). The job's output
+    // stays open (so only the signal can end it) until the next run or the end of the test.
     int finishBlocked(int signal = SIGKILL) {
         ::kill(client, signal);
         int status = 0;
         waitpid(client, &status, 0);
-        ::close(reader);
         return status;
+    }
+    void release() {
+        if (reader >= 0)
+            ::close(std::exchange(reader, -1));
+    }
+
+    // What a process took over from whoever started it, as the system shows it.
+    static QByteArray stateOf(pid_t pid) {
+        QByteArray state;
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask") || line.startsWith("SigIgn") || line.startsWith("SigBlk") ||
+                line.startsWith("SigCgt"))
+                state += line + '\n';
+        QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+        limits.open(QIODevice::ReadOnly);
+        state += limits.readAll();
+        state += "cwd " + link(QStringLiteral("/proc/%1/cwd").arg(pid)) + '\n';
+        return state;
     }
 
     QTemporaryDir runtime; // a private XDG_RUNTIME_DIR: this test's servers only
@@ -198,6 +247,23 @@ TEST_F(JobServer, AJobAfterTheFirstRunsInAChildOfTheServer) {
     // server -> supervisor -> job
     EXPECT_EQ(where.grandparent, servers[0]);
     finishBlocked();
+}
+
+TEST_F(JobServer, TheJobTakesOnTheLaunchersState) {
+    warm();
+    QTemporaryDir folder;
+    const QStringList more;
+    const Where served = startBlocked(more, true, QFile::encodeName(folder.path()));
+    ASSERT_TRUE(served.served);
+    const QByteArray servedState = stateOf(served.job);
+    finishBlocked();
+    const Where direct =
+        startBlocked(more + QStringList{"VELUNOR_JOB_SERVER=0"}, true, QFile::encodeName(folder.path()));
+    ASSERT_FALSE(direct.served);
+    const QByteArray directState = stateOf(direct.job);
+    finishBlocked();
+    EXPECT_TRUE(servedState.contains("Umask:\t0027")) << servedState.toStdString();
+    EXPECT_EQ(servedState.toStdString(), directState.toStdString());
 }
 
 TEST_F(JobServer, KillingTheLauncherEndsTheJob) {
