@@ -253,23 +253,59 @@ void applyMask(const Request& request) {
     sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
 
-// The supervisor of one request: answers in the job's process, never returns in its own.
-Outcome supervise(int client, bool (*acceptsJob)(int, char**)) {
-    const timeval patience{30, 0};
-    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    kept = new Kept;
-    Request& request = kept->request;
-    if (!readRequest(client, request))
+bool sendDescriptor(int socket, int fd) {
+    char byte = 'C';
+    iovec piece{&byte, 1};
+    char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &piece;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* rights = CMSG_FIRSTHDR(&message);
+    rights->cmsg_level = SOL_SOCKET;
+    rights->cmsg_type = SCM_RIGHTS;
+    rights->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(rights), &fd, sizeof fd);
+    return sendmsg(socket, &message, MSG_NOSIGNAL) == 1;
+}
+
+int receiveDescriptor(int socket) {
+    char byte = 0;
+    iovec piece{&byte, 1};
+    char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &piece;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t n = 0;
+    do
+        n = recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+    while (n < 0 && errno == EINTR);
+    cmsghdr* rights = CMSG_FIRSTHDR(&message);
+    if (n != 1 || !rights || rights->cmsg_type != SCM_RIGHTS ||
+        rights->cmsg_len != CMSG_LEN(sizeof(int)))
+        return -1;
+    int fd = -1;
+    std::memcpy(&fd, CMSG_DATA(rights), sizeof fd);
+    return fd;
+}
+
+// The spare supervisor of the next request, made before the request comes so that no fork
+// waits for it: it forks its job's process at once, then accepts a connection from the same
+// user, tells the server (which makes the next spare), and hands the connection to the job,
+// which reads the request and takes on the launcher's state. Answers in the job's process,
+// never returns in its own.
+Outcome supervise(int listening, int accepted, pid_t server, bool (*acceptsJob)(int, char**)) {
+    // A spare dies with its server (no one would make the next one); once it has a request
+    // it lives to the end of its job.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != server)
         _exit(0);
-    if (!limitsAllowed(request)) {
-        sendMessage(client, RunItYourself, 0);
-        _exit(0);
-    }
     int handshake[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, handshake) != 0) {
-        sendMessage(client, RunItYourself, 0);
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, handshake) != 0)
         _exit(0);
-    }
     sigset_t childSignal;
     sigemptyset(&childSignal);
     sigaddset(&childSignal, SIGCHLD);
@@ -277,25 +313,31 @@ Outcome supervise(int client, bool (*acceptsJob)(int, char**)) {
     const int ended = signalfd(-1, &childSignal, SFD_CLOEXEC | SFD_NONBLOCK);
     const pid_t supervisor = getpid();
     const pid_t job = ended < 0 ? -1 : fork();
-    if (job < 0) {
-        sendMessage(client, RunItYourself, 0);
+    if (job < 0)
         _exit(0);
-    }
     if (job == 0) {
         // The job dies with its supervisor, which the launcher's going away ends.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != supervisor)
             _exit(0);
-        close(client);
+        close(listening);
+        close(accepted);
         close(ended);
         close(handshake[0]);
         const int talk = handshake[1];
+        const int client = receiveDescriptor(talk);
+        kept = new Kept;
+        Request& request = kept->request;
+        if (client < 0 || !readRequest(client, request))
+            _exit(0);
+        close(client);
         std::vector<char*>& args = kept->args;
         for (std::string& arg : request.args)
             args.push_back(arg.data());
         args.push_back(nullptr);
         const int argc = int(request.args.size());
-        char answer = takeOn(request) && acceptsJob(argc, args.data()) ? 'Y' : 'R';
+        char answer =
+            limitsAllowed(request) && takeOn(request) && acceptsJob(argc, args.data()) ? 'Y' : 'R';
         closeRequest(request);
         if (write(talk, &answer, 1) != 1 || answer != 'Y')
             _exit(0);
@@ -309,13 +351,35 @@ Outcome supervise(int client, bool (*acceptsJob)(int, char**)) {
         applyMask(request);
         return {true, 0, argc, args.data()};
     }
-    closeRequest(request);
     close(handshake[1]);
     const int talk = handshake[0];
+    int client = -1;
+    while (client < 0) {
+        client = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            kill(job, SIGKILL);
+            _exit(0);
+        }
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+            peer.uid != getuid()) {
+            close(client);
+            client = -1;
+        }
+    }
+    close(listening);
+    prctl(PR_SET_PDEATHSIG, 0);
+    (void)!write(accepted, "A", 1);
+    close(accepted);
+    const timeval patience{30, 0};
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     char answer = 0;
-    if (read(talk, &answer, 1) != 1 || answer != 'Y' || !sendMessage(client, Started, job) ||
-        write(talk, "G", 1) != 1) {
-        if (answer != 'Y')
+    if (!sendDescriptor(talk, client) || read(talk, &answer, 1) != 1 || answer != 'Y' ||
+        !sendMessage(client, Started, job) || write(talk, "G", 1) != 1) {
+        if (answer == 'R')
             sendMessage(client, RunItYourself, 0);
         kill(job, SIGKILL);
         waitpid(job, nullptr, 0);
@@ -404,39 +468,53 @@ Outcome serve(bool (*acceptsJob)(int, char**)) {
         return {false, 1};
     // Supervisors are reaped by the system; each waits for its own job.
     signal(SIGCHLD, SIG_IGN);
+    // The spare: a supervisor and its job's process waiting for the next request. Its pipe
+    // says when it took one (or, at its end, that it died).
+    const pid_t server = getpid();
+    pid_t spare = -1;
+    int spareSays = -1;
     int idle = 0;
     for (;;) {
-        pollfd watched{listening, POLLIN, 0};
-        const int ready = poll(&watched, 1, tickSeconds * 1000);
+        if (spareSays < 0) {
+            int pipeEnds[2];
+            if (pipe2(pipeEnds, O_CLOEXEC) == 0) {
+                spare = fork();
+                if (spare == 0) {
+                    close(lock);
+                    close(pipeEnds[0]);
+                    signal(SIGCHLD, SIG_DFL);
+                    return supervise(listening, pipeEnds[1], server, acceptsJob);
+                }
+                close(pipeEnds[1]);
+                if (spare > 0)
+                    spareSays = pipeEnds[0];
+                else
+                    close(pipeEnds[0]);
+            }
+        }
+        pollfd watched{spareSays, POLLIN, 0};
+        const int ready = poll(&watched, spareSays < 0 ? 0 : 1, tickSeconds * 1000);
         if (ready < 0 && errno != EINTR)
             break;
-        if (ready <= 0) {
+        if (ready > 0) {
+            char said = 0;
+            const bool took = read(spareSays, &said, 1) == 1;
+            close(std::exchange(spareSays, -1));
+            if (took)
+                idle = 0;
+            else
+                poll(nullptr, 0, 100); // it died waiting: no storm of forks if that repeats
+            continue;
+        }
+        if (ready == 0) {
             idle += tickSeconds;
             // Stop when idle, or when the socket was removed or replaced under us.
             if (idle >= idleSeconds || !sameFile(socketPath, bound))
                 break;
-            continue;
         }
-        const int client = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0)
-            continue;
-        idle = 0;
-        ucred peer{};
-        socklen_t size = sizeof peer;
-        if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
-            peer.uid != getuid()) {
-            close(client);
-            continue;
-        }
-        const pid_t supervisor = fork();
-        if (supervisor == 0) {
-            close(listening);
-            close(lock);
-            signal(SIGCHLD, SIG_DFL);
-            return supervise(client, acceptsJob);
-        }
-        close(client);
     }
+    if (spare > 0 && spareSays >= 0)
+        kill(spare, SIGKILL);
     if (sameFile(socketPath, bound))
         unlink(socketPath);
     return {false, 0};
