@@ -311,7 +311,8 @@ void startServer(const char* jobs) {
     static char bindNow[] = "LD_BIND_NOW=1";
     environment[count++] = bindNow;
     for (char** entry = environ; entry && *entry && count < 254; ++entry)
-        if ((JobServerPlace::actsAtLoad(*entry) && !JobServerPlace::startsWith(*entry, "LD_BIND_NOW=")) ||
+        if ((JobServerPlace::actsAtLoad(*entry) &&
+             !JobServerPlace::startsWith(*entry, "LD_BIND_NOW=")) ||
             JobServerPlace::startsWith(*entry, "XDG_RUNTIME_DIR="))
             environment[count++] = *entry;
     environment[count] = nullptr;

@@ -412,8 +412,7 @@ Outcome supervise(int listening, int accepted, pid_t server, bool (*acceptsJob)(
         if (watched[0].revents) {
             Message message{};
             const ssize_t n = recv(client, &message, sizeof message, MSG_WAITALL);
-            if (n == ssize_t(sizeof message) && message.tag == Signal &&
-                isRelayed(message.value)) {
+            if (n == ssize_t(sizeof message) && message.tag == Signal && isRelayed(message.value)) {
                 kill(job, message.value);
                 continue;
             }
@@ -431,6 +430,17 @@ Outcome supervise(int listening, int accepted, pid_t server, bool (*acceptsJob)(
 bool sameFile(const char* path, const struct stat& known) {
     struct stat now {};
     return lstat(path, &now) == 0 && now.st_dev == known.st_dev && now.st_ino == known.st_ino;
+}
+
+bool programGone() {
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return false;
+    self[n] = '\0';
+    const char* deleted = " (deleted)";
+    return std::size_t(n) > std::strlen(deleted) &&
+           std::strcmp(self + n - std::strlen(deleted), deleted) == 0;
 }
 
 } // namespace
@@ -456,7 +466,8 @@ Outcome serve(bool (*acceptsJob)(int, char**)) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, socketPath, std::strlen(socketPath) + 1);
-    if (listening < 0 || bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if (listening < 0 ||
+        bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(listening, 128) != 0)
         return {false, 1};
     struct stat bound {};
@@ -508,8 +519,9 @@ Outcome serve(bool (*acceptsJob)(int, char**)) {
         }
         if (ready == 0) {
             idle += tickSeconds;
-            // Stop when idle, or when the socket was removed or replaced under us.
-            if (idle >= idleSeconds || !sameFile(socketPath, bound))
+            // Stop when idle, when the socket was removed or replaced under us, or when the
+            // program was (a rebuilt or uninstalled one is never served again).
+            if (idle >= idleSeconds || !sameFile(socketPath, bound) || programGone())
                 break;
         }
     }

@@ -27,10 +27,10 @@ inline bool startsWith(const char* text, const char* prefix) {
 // A variable the dynamic loader, the sanitizers, the C library or a library's constructors
 // read while the program loads: a server started under one value cannot serve another.
 inline bool actsAtLoad(const char* entry) {
-    static const char* const prefixes[] = {"LD_",           "ASAN_OPTIONS=",   "UBSAN_OPTIONS=",
-                                           "LSAN_OPTIONS=", "TSAN_OPTIONS=",   "MSAN_OPTIONS=",
-                                           "GLIBC_TUNABLES=", "MALLOC_",       "OMP_",
-                                           "GOMP_",         "OPENCV_"};
+    static const char* const prefixes[] = {
+        "LD_",           "ASAN_OPTIONS=", "UBSAN_OPTIONS=",  "LSAN_OPTIONS=",
+        "TSAN_OPTIONS=", "MSAN_OPTIONS=", "GLIBC_TUNABLES=", "MALLOC_",
+        "OMP_",          "GOMP_",         "OPENCV_"};
     for (const char* prefix : prefixes)
         if (startsWith(entry, prefix))
             return true;
@@ -76,11 +76,13 @@ inline bool key(const char* program, char** environment, std::uint64_t& out) {
     if (stat(program, &info) != 0)
         return false;
     std::uint64_t hash = 0xcbf29ce484222325ULL;
-    const std::uint64_t identity[] = {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino),
+    const std::uint64_t identity[] = {std::uint64_t(info.st_dev),
+                                      std::uint64_t(info.st_ino),
                                       std::uint64_t(info.st_size),
                                       std::uint64_t(info.st_mtim.tv_sec),
                                       std::uint64_t(info.st_mtim.tv_nsec),
-                                      std::uint64_t(getuid()), std::uint64_t(getgid())};
+                                      std::uint64_t(getuid()),
+                                      std::uint64_t(getgid())};
     hash = fnv(hash, identity, sizeof identity);
     gid_t groups[256];
     const int count = getgroups(256, groups);
@@ -120,8 +122,8 @@ inline bool folder(char (&out)[PATH_MAX], bool create) {
 
 // The socket's and the lock's paths for a key in a folder; false when the socket's would not
 // fit an address.
-inline bool paths(const char* folder, std::uint64_t key, char (&socketPath)[sizeof(sockaddr_un::sun_path)],
-                  char (&lockPath)[PATH_MAX]) {
+inline bool paths(const char* folder, std::uint64_t key,
+                  char (&socketPath)[sizeof(sockaddr_un::sun_path)], char (&lockPath)[PATH_MAX]) {
     const int s = std::snprintf(socketPath, sizeof socketPath, "%s/jobs-%016llx.sock", folder,
                                 static_cast<unsigned long long>(key));
     const int l = std::snprintf(lockPath, sizeof lockPath, "%s/jobs-%016llx.lock", folder,

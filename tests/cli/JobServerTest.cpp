@@ -12,21 +12,20 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <iostream>
-#include <fcntl.h>
 #include <optional>
 #include <sys/resource.h>
-#include <utility>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 // Waits without asserting a time: polls until `done` or a generous limit for a loaded machine.
-template <typename Done>
-bool eventually(Done done, int ms = 60000) {
+template <typename Done> bool eventually(Done done, int ms = 60000) {
     for (int waited = 0; waited < ms; waited += 10) {
         if (done())
             return true;
@@ -124,7 +123,8 @@ protected:
         fcntl(pipeEnds[1], F_SETFL, 0);
         struct stat pipeInfo {};
         fstat(pipeEnds[1], &pipeInfo);
-        const QByteArray pipeName = "pipe:[" + QByteArray::number(qulonglong(pipeInfo.st_ino)) + "]";
+        const QByteArray pipeName =
+            "pipe:[" + QByteArray::number(qulonglong(pipeInfo.st_ino)) + "]";
 
         QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
         system.remove(QStringLiteral("VELUNOR_SCALE"));
@@ -178,8 +178,9 @@ protected:
         ::close(pipeEnds[1]);
 
         Where where;
-        const QByteArray jobs = QFileInfo(QString::fromLocal8Bit(binary)).absolutePath().toLocal8Bit() +
-                                "/velunor-jobs";
+        const QByteArray jobs =
+            QFileInfo(QString::fromLocal8Bit(binary)).absolutePath().toLocal8Bit() +
+            "/velunor-jobs";
         EXPECT_TRUE(eventually([&] {
             if (link(QStringLiteral("/proc/%1/exe").arg(child)) == jobs &&
                 link(QStringLiteral("/proc/%1/fd/1").arg(child)) == pipeName && writing(child)) {
@@ -222,8 +223,8 @@ protected:
         QFile status(QStringLiteral("/proc/%1/status").arg(pid));
         status.open(QIODevice::ReadOnly);
         for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("Umask") || line.startsWith("SigIgn") || line.startsWith("SigBlk") ||
-                line.startsWith("SigCgt"))
+            if (line.startsWith("Umask") || line.startsWith("SigIgn") ||
+                line.startsWith("SigBlk") || line.startsWith("SigCgt"))
                 state += line + '\n';
         QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
         limits.open(QIODevice::ReadOnly);
@@ -257,8 +258,8 @@ TEST_F(JobServer, TheJobTakesOnTheLaunchersState) {
     ASSERT_TRUE(served.served);
     const QByteArray servedState = stateOf(served.job);
     finishBlocked();
-    const Where direct =
-        startBlocked(more + QStringList{"VELUNOR_JOB_SERVER=0"}, true, QFile::encodeName(folder.path()));
+    const Where direct = startBlocked(more + QStringList{"VELUNOR_JOB_SERVER=0"}, true,
+                                      QFile::encodeName(folder.path()));
     ASSERT_FALSE(direct.served);
     const QByteArray directState = stateOf(direct.job);
     finishBlocked();
@@ -339,8 +340,9 @@ TEST_F(JobServer, AServerStartedUnderOtherSanitizerOptionsIsNotUsed) {
     warm({"ASAN_OPTIONS=detect_leaks=0"});
     EXPECT_TRUE(startBlocked({"ASAN_OPTIONS=detect_leaks=0"}).served);
     finishBlocked();
-    for (const char* other : {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=0",
-                              "UBSAN_OPTIONS=print_stacktrace=1", "GLIBC_TUNABLES=glibc.malloc.check=0"}) {
+    for (const char* other :
+         {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=0", "UBSAN_OPTIONS=print_stacktrace=1",
+          "GLIBC_TUNABLES=glibc.malloc.check=0"}) {
         EXPECT_FALSE(startBlocked({"ASAN_OPTIONS=detect_leaks=0", other}).served) << other;
         finishBlocked();
     }
@@ -359,29 +361,41 @@ TEST_F(JobServer, ServedJobsAnswerAsDirectOnes) {
     warm();
     const QByteArray latin = "caf\xE9.png";
     const std::vector<Job> jobs = {
-        {"create", {"create", "text", "--text", "hello server", "--template", "100001", "--out", "made.png"}, {"made.png"}},
+        {"create",
+         {"create", "text", "--text", "hello server", "--template", "100001", "--out", "made.png"},
+         {"made.png"}},
         {"scan", {"scan", "code.png"}, {}},
         {"scan --json, relative path", {"scan", "--json", "sub/../code.png"}, {}},
         {"scan of a name that is not UTF-8", {"scan", latin}, {}},
-        {"create into a relative folder", {"create", "url", "--text", "https://example.com", "--template", "100012", "--out", "sub/rel.png"}, {"sub/rel.png"}},
+        {"create into a relative folder",
+         {"create", "url", "--text", "https://example.com", "--template", "100012", "--out",
+          "sub/rel.png"},
+         {"sub/rel.png"}},
         {"templates", {"templates"}, {}},
         {"help", {"help", "create"}, {}},
         {"history reads VELUNOR_HOME", {"history", "--json"}, {}},
-        {"bad input", {"create", "text", "--text", "x", "--template", "999999", "--out", "bad.png"}, {"bad.png"}},
+        {"bad input",
+         {"create", "text", "--text", "x", "--template", "999999", "--out", "bad.png"},
+         {"bad.png"}},
         {"unknown job", {"nosuchjob"}, {}},
         {"not a picture", {"scan", "notes.txt"}, {}},
-        {"under a file-size limit", {"create", "text", "--text", "big", "--template", "100001", "--out", "big.png"}, {"big.png"}, 2000},
+        {"under a file-size limit",
+         {"create", "text", "--text", "big", "--template", "100001", "--out", "big.png"},
+         {"big.png"},
+         2000},
         {"a terminal on standard output", {"templates"}, {}, 0, true},
     };
     QTemporaryDir inputs;
     ASSERT_EQ(runVelunor({"create", "text", "--text", "scan me", "--template", "100001", "--out",
-                          inputs.filePath("code.png")}, {.env = {"VELUNOR_JOB_SERVER=0"}})
+                          inputs.filePath("code.png")},
+                         {.env = {"VELUNOR_JOB_SERVER=0"}})
                   .status,
               0);
     auto prepare = [&](const QString& folder) {
         QDir(folder).mkdir(QStringLiteral("sub"));
         QFile::copy(inputs.filePath("code.png"), folder + QStringLiteral("/code.png"));
-        QFile::copy(inputs.filePath("code.png"), QFile::decodeName(QFile::encodeName(folder) + "/" + latin));
+        QFile::copy(inputs.filePath("code.png"),
+                    QFile::decodeName(QFile::encodeName(folder) + "/" + latin));
         QFile notes(folder + QStringLiteral("/notes.txt"));
         notes.open(QIODevice::WriteOnly);
         notes.write("not a picture");
@@ -391,8 +405,11 @@ TEST_F(JobServer, ServedJobsAnswerAsDirectOnes) {
         prepare(served.path());
         prepare(direct.path());
         auto run = [&](const QString& folder, const QString& homeFolder, const QStringList& more) {
-            RunOptions options{.home = homeFolder, .env = env(more), .folder = folder,
-                               .fileSizeLimit = job.fileSize, .terminal = job.terminal};
+            RunOptions options{.home = homeFolder,
+                               .env = env(more),
+                               .folder = folder,
+                               .fileSizeLimit = job.fileSize,
+                               .terminal = job.terminal};
             if (job.terminal) {
                 QStringList args;
                 for (const QByteArray& arg : job.args)
@@ -412,7 +429,8 @@ TEST_F(JobServer, ServedJobsAnswerAsDirectOnes) {
         for (const QString& file : job.files) {
             QFile x(served.filePath(file)), y(direct.filePath(file));
             EXPECT_EQ(x.exists(), y.exists()) << job.what << ": " << file.toStdString();
-            if (x.exists() && y.exists() && x.open(QIODevice::ReadOnly) && y.open(QIODevice::ReadOnly))
+            if (x.exists() && y.exists() && x.open(QIODevice::ReadOnly) &&
+                y.open(QIODevice::ReadOnly))
                 EXPECT_EQ(x.readAll(), y.readAll()) << job.what << ": " << file.toStdString();
         }
         if (job.fileSize > 0)
