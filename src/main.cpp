@@ -307,14 +307,13 @@ void startServer(const char* jobs) {
     umask(077);
     char* environment[256];
     int count = 0;
-    // Bound once in the server: every job forked from it finds its symbols resolved.
-    static char bindNow[] = "LD_BIND_NOW=1";
-    environment[count++] = bindNow;
-    for (char** entry = environ; entry && *entry && count < 254; ++entry)
-        if ((JobServerPlace::actsAtLoad(*entry) &&
-             !JobServerPlace::startsWith(*entry, "LD_BIND_NOW=")) ||
-            JobServerPlace::startsWith(*entry, "XDG_RUNTIME_DIR="))
+    for (char** entry = environ; entry && *entry; ++entry)
+        if (JobServerPlace::actsAtLoad(*entry) ||
+            JobServerPlace::startsWith(*entry, "XDG_RUNTIME_DIR=")) {
+            if (count == 255)
+                _exit(127); // it would not find its own key
             environment[count++] = *entry;
+        }
     environment[count] = nullptr;
     char argument[64];
     std::snprintf(argument, sizeof argument, "%s", JobServerPlace::serverArgument);

@@ -91,7 +91,7 @@ inline bool key(const char* program, char** environment, std::uint64_t& out) {
     hash = fnv(hash, groups, sizeof(gid_t) * std::size_t(count));
     std::uint64_t variables = 0;
     for (char** entry = environment; entry && *entry; ++entry)
-        if (actsAtLoad(*entry) && !startsWith(*entry, "LD_BIND_NOW="))
+        if (actsAtLoad(*entry))
             variables += mix(fnv(0xcbf29ce484222325ULL, *entry, std::strlen(*entry)));
     out = mix(fnv(hash, &variables, sizeof variables));
     return true;
