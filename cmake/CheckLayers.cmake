@@ -3,6 +3,7 @@ cmake_minimum_required(VERSION 3.25)
 # is not meant to build on. Run as a script: cmake -DSOURCE_DIR=... -DSTAMP=... -P CheckLayers.cmake
 #
 # Rooms from the bottom up; a room may include any room of a lower rank.
+set(rank_jobserver 0)
 set(rank_platform 0)
 set(rank_components 1)
 set(rank_settings 2)

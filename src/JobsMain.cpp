@@ -1,4 +1,6 @@
 #include "cli/CommandLine.h"
+#include "jobserver/JobServer.h"
+#include "jobserver/JobServerPlace.h"
 #include "platform/Log.h"
 
 #include <QCoreApplication>
@@ -48,6 +50,16 @@ int runWindow(char** argv) {
 // is not a job goes on to the window program.
 int main(int argc, char** argv) {
     CommandLine::registerBuiltInCommands();
+    // Started by the launcher as the job server: this process loads the libraries once, and
+    // each job carries on below in a process forked from it, with the launcher's arguments.
+    if (argc == 2 && std::strcmp(argv[1], JobServerPlace::serverArgument) == 0) {
+        const JobServer::Outcome outcome = JobServer::serve(
+            [](int, char** args) { return CommandLine::wantsCommandLine(args[1]); });
+        if (!outcome.isJob)
+            return outcome.status;
+        argc = outcome.argc;
+        argv = outcome.argv;
+    }
     if (argc < 2 || !CommandLine::wantsCommandLine(argv[1]))
         return runWindow(argv);
     // Command-line jobs paint on QImage with QPainter and draw no text, which needs no

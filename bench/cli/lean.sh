@@ -4,6 +4,7 @@
 #   scan:   velunor scan of one clean picture vs zbarimg
 #   idphoto: velunor idphoto of a 12 MP JPEG vs ImageMagick's crop-resize with a JPEG size
 #            hint (the decoder scales for both)
+# each job served by a warm job server and run directly (VELUNOR_JOB_SERVER=0), side by side,
 # and how many shared libraries each job loads.
 # Usage: bench/cli/lean.sh [BUILD_DIR]   (default: build/release; build velunor first)
 set -euo pipefail
@@ -18,27 +19,43 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export VELUNOR_HOME=$work/home QT_QPA_PLATFORM=offscreen
+# A private runtime folder: the bench's own job server, stopped at the end.
+export VELUNOR_HOME=$work/home QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$VELUNOR_HOME"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+trap 'kill $(cat "$XDG_RUNTIME_DIR"/velunor/*.lock 2>/dev/null) 2>/dev/null; rm -rf "$work"' EXIT
 text="https://example.com/velunor/peer-test"
 "$velunor" create text --text "$text" --template 100001 --out "$work/code.png" >/dev/null
 # A 12 MP photo-like JPEG: gradients and grain.
 convert -size 4000x3000 gradient:'#c08050'-'#304060' -attenuate 0.4 +noise Gaussian \
   -quality 90 "$work/photo.jpg"
 
-ratio() { # name of the peer, name of velunor, hyperfine json
+ratio() { # name of the peer, name of velunor, how it ran, hyperfine json
   /usr/bin/python3 - "$@" <<'PY'
 import json, sys
-peer, ours, path = sys.argv[1:4]
+peer, ours, how, path = sys.argv[1:5]
 r = json.load(open(path))["results"]
 p, v = r[0]["median"], r[1]["median"]
-print(f"{peer} {p*1000:.1f} ms, {ours} {v*1000:.1f} ms (medians): velunor takes {v/p:.2f}x as long")
+print(f"   {peer} {p*1000:.1f} ms, {ours} {how} {v*1000:.1f} ms (medians): {v/p:.2f}x as long")
 PY
 }
-compare() { # label, peer command, velunor command
+# label, peer command, velunor command: velunor served by the warm server, then run directly
+# (VELUNOR_JOB_SERVER=0 for the whole hyperfine run, so no extra program starts each time),
+# each against its peer in one hyperfine run.
+compare() {
   hyperfine -N --warmup 3 --runs "${RUNS:-30}" --export-json "$work/$1.json" "$2" "$3" >/dev/null
-  ratio "${2%% *}" "velunor $1" "$work/$1.json"
+  ratio "${2%% *}" "velunor $1" served "$work/$1.json"
+  VELUNOR_JOB_SERVER=0 hyperfine -N --warmup 3 --runs "${RUNS:-30}" \
+    --export-json "$work/$1-direct.json" "$2" "$3" >/dev/null
+  ratio "${2%% *}" "velunor $1" direct "$work/$1-direct.json"
 }
+# Start the server and wait until it listens (its lock file names it then).
+"$velunor" --version >/dev/null
+for _ in $(seq 100); do
+  [[ -s $(echo "$XDG_RUNTIME_DIR"/velunor/*.lock) ]] && break
+  sleep 0.1
+done
+echo "load: $(uptime)"
 libraries() { # the libraries a run loads, as the dynamic loader reports them
   LD_DEBUG=libs "$@" 2>&1 >/dev/null | grep -c 'calling init' || true
 }
@@ -54,7 +71,8 @@ compare idphoto \
   "$velunor idphoto --type passport $work/photo.jpg --out $work/id.png"
 echo "   written: $(identify -format '%wx%h %[channels]' "$work/id.png") (velunor), $(identify -format '%wx%h %[channels]' "$work/im.png") (ImageMagick)"
 
-echo "== shared libraries loaded"
+echo "load: $(uptime)"
+echo "== shared libraries loaded (run directly)"
 echo "   velunor create:  $(libraries "$velunor" create text --text "$text" --template 100001 --out "$work/l.png")"
 echo "   velunor scan:    $(libraries "$velunor" scan "$work/code.png")"
 echo "   velunor idphoto: $(libraries "$velunor" idphoto --type passport "$work/photo.jpg" --out "$work/l2.png")"

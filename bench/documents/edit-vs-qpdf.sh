@@ -10,7 +10,10 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 velunor="$(realpath "${1:-$here/../../build/release/src/velunor}")"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# A private runtime folder: the bench's own job server, stopped at the end.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+trap 'kill $(cat "$XDG_RUNTIME_DIR"/velunor/*.lock 2>/dev/null) 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 
 python3 "$here/make-text-pdf.py" 20 > in.ps
@@ -25,11 +28,29 @@ ps2pdf blank.ps blank.pdf
   --at 72,40 --size 14 --out stamp.pdf 2>/dev/null
 
 edit=(edit in.pdf --sign sig.png --page 3 --at 300,600,150 --text "Approved" --page 1 --at 72,40 --size 14)
-# "velunor --version" is the floor: starting the binary alone.
-hyperfine -N --warmup 3 --runs 20 \
-  -n "velunor --version" "$velunor --version" \
-  -n "velunor edit" "$velunor ${edit[*]} --out ours.pdf" \
-  -n "qpdf --overlay" "qpdf in.pdf --overlay stamp.pdf --to=3 -- peer.pdf"
+for _ in $(seq 100); do # the server the stamp's edit started, listening
+  [[ -s $(echo "$XDG_RUNTIME_DIR"/velunor/*.lock) ]] && break
+  sleep 0.1
+done
+# "velunor --version" is the floor: starting the binary alone. Each served by the warm job
+# server and run directly (VELUNOR_JOB_SERVER=0).
+echo "load: $(uptime)"
+for how in served direct; do
+  [[ $how == direct ]] && export VELUNOR_JOB_SERVER=0
+  hyperfine -N --warmup 3 --runs 20 --export-json "edit-$how.json" \
+    -n "qpdf --overlay" "qpdf in.pdf --overlay stamp.pdf --to=3 -- peer.pdf" \
+    -n "velunor edit ($how)" "$velunor ${edit[*]} --out ours.pdf" \
+    -n "velunor --version ($how)" "$velunor --version"
+  python3 - "edit-$how.json" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))["results"]
+peer = r[0]["median"]
+for each in r[1:]:
+    print(f"{each['command']}: {each['median']*1000:.1f} ms, {each['median']/peer:.2f}x qpdf's {peer*1000:.1f} ms (medians)")
+PY
+done
+unset VELUNOR_JOB_SERVER
+echo "load: $(uptime)"
 "$velunor" "${edit[@]}" --out ours.pdf
 qpdf in.pdf --overlay stamp.pdf --to=3 -- peer.pdf
 

@@ -89,6 +89,10 @@ QString manualPage() {
         {"VELUNOR_CAMERA_SOURCE",
          "a video file or a folder of pictures the window's scanners use as their camera "
          "when there is none (before \"cameraSource\" in settings.json)"},
+        {"VELUNOR_JOB_SERVER",
+         "0 runs every job in the command's own process instead of handing it to the user's job "
+         "server (a velunor-jobs with its libraries loaded, listening in "
+         "$XDG_RUNTIME_DIR/velunor or /tmp/velunor-UID)"},
         {"VELUNOR_FACE_CASCADE",
          "the OpenCV frontal-face cascade file the ID-photo crop starts from, instead of the one "
          "from opencv-data (empty: no face finding)"},

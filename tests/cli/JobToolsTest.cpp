@@ -367,7 +367,8 @@ TEST(JobTools, ManualPageReadsCleanAndCoversEveryJob) {
     EXPECT_TRUE(text.contains("velunor " VELUNOR_VERSION));
     // Every variable the program reads is explained.
     for (const char* variable : {"VELUNOR_HOME", "VELUNOR_BUNDLE", "VELUNOR_SCALE",
-                                 "VELUNOR_CAMERA_SOURCE", "VELUNOR_FACE_CASCADE"})
+                                 "VELUNOR_CAMERA_SOURCE", "VELUNOR_FACE_CASCADE",
+                                 "VELUNOR_JOB_SERVER"})
         EXPECT_TRUE(text.contains(QLatin1String(variable))) << variable;
 }
 
