@@ -369,7 +369,8 @@ Pool::Pool(int pdfFd, double scale, int count) : state_(std::make_unique<State>(
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
-    for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGXFSZ})
+    // A job that ignores a hangup (nohup) has processes that do too.
+    for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGXFSZ})
         sigaddset(&defaults, signal);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);

@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <csignal>
 #include <optional>
 #include <sys/types.h>
+#include <unistd.h>
 #include <vector>
 
 // The filter job draws its pages in processes of its own. What it writes is what one process
@@ -68,10 +71,16 @@ std::vector<pid_t> drawersOf(pid_t job) {
 // How many of the process's descriptors lead to `file`.
 int opened(pid_t pid, const QString& file) {
     const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    const QString wanted = QFileInfo(file).canonicalFilePath();
     int count = 0;
-    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot))
-        if (QFile::symLinkTarget(fds.filePath(fd)) == file)
+    for (const QString& fd :
+         fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t n =
+            ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target);
+        if (n > 0 && QFile::decodeName(QByteArray(target, int(n))) == wanted)
             ++count;
+    }
     return count;
 }
 
@@ -223,8 +232,7 @@ TEST_F(FilterProcesses, ADrawingProcessKilledOrStuckMidJobFailsItsPageCleanly) {
         EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
         EXPECT_EQ(read("keep.pdf"), "earlier result");
         EXPECT_EQ(leftOver({"in.pdf", "keep.pdf"}), QStringList());
-        for (pid_t drawer : drawers)
-            EXPECT_TRUE(gone(drawer)) << drawer;
+        EXPECT_EQ(drawersOf(pid).size(), 0u);
     }
 }
 
@@ -232,31 +240,42 @@ TEST_F(FilterProcesses, ADrawingProcessKilledOrStuckMidJobFailsItsPageCleanly) {
 // cannot see the job's end of its socket close.
 TEST_F(FilterProcesses, AKilledJobLeavesNoDrawingProcess) {
     writePages("in.pdf", 150, QSize(600, 800));
+    // A process group left without its leader's parent gets a hangup when one of it is
+    // stopped, which would end them all whatever the job did; the job ignores it as under
+    // nohup.
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGHUP, &ignore, &before);
+    const auto restore = qScopeGuard([&] { ::sigaction(SIGHUP, &before, nullptr); });
     for (int signal : {SIGKILL, SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         auto job = start({"filter", "noir", "in.pdf", "--out", path("out.pdf")});
         const auto [pid, drawers] = waitForDrawers(path("out.pdf"));
         ASSERT_GT(pid, 0) << job->finish().err.toStdString();
-        // Each has settled in once it has opened the file on its own (it is handed one
-        // descriptor of it): a process stopped before that never learns it should end.
-        for (pid_t drawer : drawers)
+        // A process has settled in once it has opened the file on its own (it is handed one
+        // descriptor of it): one stopped before that never learns it should end. The job
+        // starts them all before the first of them settles.
+        auto settle = [&](pid_t drawer) {
             for (int tries = 0; tries < 6000 && !gone(drawer) && opened(drawer, path("in.pdf")) < 2;
                  ++tries)
                 QThread::msleep(5);
-        ::kill(drawers.front(), SIGSTOP);
+        };
+        settle(drawers.front());
+        const std::vector<pid_t> all = drawersOf(pid);
+        std::for_each(all.begin(), all.end(), settle);
+        ::kill(all.front(), SIGSTOP);
         ::kill(pid, signal);
         const ProgramRun run = job->finish();
         EXPECT_TRUE(run.crashed) << run.status << run.err.toStdString();
-        bool allGone = false;
-        for (int tries = 0; tries < 2000 && !allGone; ++tries) {
-            allGone = std::all_of(drawers.begin(), drawers.end(), gone);
-            if (!allGone)
-                QThread::msleep(10);
+        std::vector<pid_t> left = drawersOf(pid);
+        for (int tries = 0; tries < 2000 && !left.empty(); ++tries) {
+            QThread::msleep(10);
+            left = drawersOf(pid);
         }
-        EXPECT_TRUE(allGone);
-        for (pid_t drawer : drawers)
-            if (!gone(drawer))
-                ::kill(drawer, SIGKILL);
+        EXPECT_EQ(left.size(), 0u) << "of " << all.size();
+        for (pid_t drawer : left)
+            ::kill(drawer, SIGKILL);
     }
 }
 
