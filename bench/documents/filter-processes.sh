@@ -30,7 +30,8 @@ if [ ! -f "$dir/scanned100.pdf" ]; then
 fi
 
 # Peak memory of a run: the job's own (time -v's maximum resident set) and that of the job
-# with its drawing processes together (their resident sets summed, sampled every 20 ms).
+# with its drawing processes together (their proportional set sizes summed, so the libraries
+# they share count once; sampled every 20 ms).
 peak() {
   /usr/bin/time -f '%M' -o "$dir/time.txt" "$@" >/dev/null 2>"$dir/err.txt" &
   local timer=$! sum=0 top=0
@@ -38,7 +39,9 @@ peak() {
     local job
     job=$(pgrep -P "$timer" | head -1 || true)
     if [ -n "$job" ]; then
-      sum=$( (ps -o rss= -p "$job"; ps -o rss= --ppid "$job") 2>/dev/null | awk '{s+=$1} END {print s+0}')
+      sum=$(for p in "$job" $(pgrep -P "$job" || true); do
+              grep '^Pss:' "/proc/$p/smaps_rollup" 2>/dev/null || true
+            done | awk '{s+=$2} END {print s+0}')
       if [ "$sum" -gt "$top" ]; then top=$sum; fi
     fi
     sleep 0.02
