@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <malloc.h>
 #include <mutex>
 #include <optional>
 #include <poll.h>
@@ -192,6 +193,9 @@ int workerMain(int argc, char** argv) {
         !S_ISREG(pdfStat.st_mode))
         return refuse();
     const int socket = int(socketFd);
+    // A page's pixels go back to the system once they are sent, rather than staying in the
+    // heap of every process.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
     QCoreApplication app(argc, argv);
     // The file the job opened, whatever its name now leads to.
     const QString path = QStringLiteral("/proc/self/fd/%1").arg(pdfFd);
