@@ -18,7 +18,6 @@
 #include <QTextStream>
 #include <cstdio>
 #include <fcntl.h>
-#include <malloc.h>
 #include <optional>
 #include <unistd.h>
 
@@ -95,9 +94,6 @@ int run(const QStringList& args) {
         processes.emplace(fd, scale, wanted);
     if (processes && processes->size() == 0)
         processes.reset();
-    // Pages' pixels come and go by the thousand: each goes back to the system when it is
-    // done, so the job holds the pages in flight and not the most it ever held.
-    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
     std::optional<PageBudget> budget;
     if (!processes)
         budget.emplace(readFrom);
