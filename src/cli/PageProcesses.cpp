@@ -121,18 +121,27 @@ bool parseInt(const char* text, long long low, long long high, long long* value)
     return true;
 }
 
-// The program a drawing process runs: this one, when it is the jobs' program (whose main
-// knows the worker argument). Empty otherwise, a test binary say.
+// The program a drawing process runs: the jobs' program (whose main knows the worker
+// argument), this one or the one beside it, as a job server may be another program. Empty
+// when there is none, beside a test binary say.
 std::string jobsProgram() {
     char self[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0)
         return {};
     self[length] = '\0';
-    const char* slash = std::strrchr(self, '/');
-    if (std::strcmp(slash ? slash + 1 : self, "velunor-jobs") != 0)
+    std::string path(self);
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
         return {};
-    return self;
+    if (path.compare(slash + 1, std::string::npos, "velunor-jobs") == 0)
+        return path;
+    for (const char* relative : {"/velunor-jobs", "/../libexec/velunor-jobs"}) {
+        const std::string beside = path.substr(0, slash) + relative;
+        if (::access(beside.c_str(), X_OK) == 0)
+            return beside;
+    }
+    return {};
 }
 
 QString exitWords(int status) {
