@@ -1,4 +1,5 @@
 #include "cli/CommandLine.h"
+#include "cli/PageProcesses.h"
 #include "jobserver/JobServer.h"
 #include "jobserver/JobServerPlace.h"
 #include "platform/Log.h"
@@ -49,6 +50,9 @@ int runWindow(char** argv) {
 // The jobs' program: `velunor` starts it (in the same process) when a job may be named; what
 // is not a job goes on to the window program.
 int main(int argc, char** argv) {
+    // The filter job's page drawing processes are this program, started by the job itself.
+    if (argc >= 2 && std::strcmp(argv[1], PageProcesses::kWorkerArgument) == 0)
+        return PageProcesses::workerMain(argc, argv);
     CommandLine::registerBuiltInCommands();
     // Started by the launcher as the job server: this process loads the libraries once, and
     // each job carries on below in a process forked from it, with the launcher's arguments.

@@ -1,5 +1,6 @@
 #include "cli/FilterCommand.h"
 
+#include "cli/PageProcesses.h"
 #include "cli/Progress.h"
 #include "cli/StreamedPdf.h"
 
@@ -10,11 +11,15 @@
 #include "platform/PdfStreamWriter.h"
 #include "platform/TerminalText.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTextStream>
 #include <cstdio>
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
 
 namespace FilterCommand {
 
@@ -62,8 +67,16 @@ int run(const QStringList& args) {
     const QString name = TerminalText::fileName(in);
     if (!QFileInfo::exists(in))
         return failure(QStringLiteral("%1: no such file").arg(name));
+    // The file opened once: the job and its drawing processes read the same file, whatever
+    // the name leads to meanwhile.
+    const int fd = ::open(QFile::encodeName(in).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const auto closeFd = qScopeGuard([fd] {
+        if (fd >= 0)
+            ::close(fd);
+    });
+    const QString readFrom = fd >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(fd) : in;
     QString problem;
-    const auto source = PdfDocument::open(in, &problem);
+    const auto source = PdfDocument::open(readFrom, &problem);
     if (!source)
         return failure(QStringLiteral("%1: not a PDF that can be read (%2)").arg(name, problem));
     if (source->pageCount() == 0)
@@ -74,7 +87,16 @@ int run(const QStringList& args) {
     // page are done. At most a few pages are held at once, however long the document.
     const double scale = DisplayScale::scale();
     const QList<PdfPagePtr> pages = source->pages();
-    PageBudget budget(in);
+    // Qt PDF draws one page at a time in a process, so the pages are drawn in processes of
+    // their own when there are enough of them; the budget is then counted there too.
+    std::optional<PageProcesses::Pool> processes;
+    if (const int wanted = PageProcesses::processesFor(int(pages.size())); wanted > 0)
+        processes.emplace(fd, scale, wanted);
+    if (processes && processes->size() == 0)
+        processes.reset();
+    std::optional<PageBudget> budget;
+    if (!processes)
+        budget.emplace(readFrom);
     std::optional<CommandLine::Progress> progress;
     if (pages.size() >= kPagesForProgress)
         progress.emplace(QStringLiteral("pages"), int(pages.size()));
@@ -83,10 +105,20 @@ int run(const QStringList& args) {
         return failure(problem);
     const auto filtered = [&](int i) -> CommandLine::StreamedPage {
         const PdfPagePtr& page = pages[i];
-        if (const QString why = budget.problemWith(i); !why.isEmpty())
-            return {std::nullopt,
-                    QStringLiteral("page %1 could not be filtered: %2").arg(i + 1).arg(why)};
-        const QImage picture = page->thumbnail(page->bounds().size(), scale);
+        QImage picture;
+        if (processes) {
+            PageProcesses::Drawn drawn = processes->draw(i);
+            if (!drawn.problem.isEmpty())
+                return {std::nullopt, QStringLiteral("page %1 could not be filtered: %2")
+                                          .arg(i + 1)
+                                          .arg(drawn.problem)};
+            picture = std::move(drawn.picture);
+        } else {
+            if (const QString why = budget->problemWith(i); !why.isEmpty())
+                return {std::nullopt,
+                        QStringLiteral("page %1 could not be filtered: %2").arg(i + 1).arg(why)};
+            picture = page->thumbnail(page->bounds().size(), scale);
+        }
         if (picture.isNull())
             return {std::nullopt, QStringLiteral("page %1 could not be filtered: it has no "
                                                  "area to draw (%2 × %3 points)")
@@ -107,15 +139,14 @@ int run(const QStringList& args) {
                               .arg(pdf.pageCount())
                               .arg(pdf.pageCount() == 1 ? "" : "s")
                               .arg(ImageFilters::commandName(*kind));
-    return pdf.deliver(
-        QStringLiteral("filter"), kind_,
-        json ? std::optional(
-                   QJsonObject{{QStringLiteral("file"), out},
-                               {QStringLiteral("format"), QStringLiteral("PDF")},
-                               {QStringLiteral("pages"), pdf.pageCount()},
-                               {QStringLiteral("filter"), ImageFilters::commandName(*kind)},
-                               {QStringLiteral("bytes"), pdf.bytesWritten()}})
-             : std::nullopt);
+    return pdf.deliver(QStringLiteral("filter"), kind_,
+                       json ? std::optional(QJsonObject{
+                                  {QStringLiteral("file"), out},
+                                  {QStringLiteral("format"), QStringLiteral("PDF")},
+                                  {QStringLiteral("pages"), pdf.pageCount()},
+                                  {QStringLiteral("filter"), ImageFilters::commandName(*kind)},
+                                  {QStringLiteral("bytes"), pdf.bytesWritten()}})
+                            : std::nullopt);
 }
 
 } // namespace

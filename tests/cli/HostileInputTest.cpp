@@ -1,3 +1,4 @@
+#include "HeavyPage.h"
 #include "support/RunProgram.h"
 #include "support/WorkFolder.h"
 
@@ -37,40 +38,6 @@ protected:
         buffer.open(QIODevice::WriteOnly);
         picture.save(&buffer, "JPEG");
         return bytes;
-    }
-    // A one-page PDF of a few kilobytes asking the renderer for over a million operations:
-    // the page draws form B 110 times, B draws form A 100 times, and A ends 100 paths.
-    static QByteArray heavyPdf() {
-        const QByteArray a = QByteArray("n\n").repeated(100);
-        const QByteArray b = QByteArray("/A Do\n").repeated(100);
-        const QByteArray page = QByteArray("/B Do\n").repeated(110);
-        auto stream = [](const QByteArray& dict, const QByteArray& data) {
-            return "<< " + dict + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" +
-                   data + "\nendstream";
-        };
-        const QList<QByteArray> objects{
-            "<< /Type /Catalog /Pages 2 0 R >>",
-            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
-            "/Resources << /XObject << /B 5 0 R >> >> >>",
-            stream("", page),
-            stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] "
-                   "/Resources << /XObject << /A 6 0 R >> >>",
-                   b),
-            stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", a)};
-        QByteArray pdf = "%PDF-1.4\n";
-        QList<qsizetype> offsets;
-        for (int i = 0; i < objects.size(); ++i) {
-            offsets << pdf.size();
-            pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-        }
-        const qsizetype xref = pdf.size();
-        pdf += "xref\n0 7\n0000000000 65535 f \n";
-        for (qsizetype offset : offsets)
-            pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-        pdf += "trailer\n<< /Size 7 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) +
-               "\n%%EOF\n";
-        return pdf;
     }
 };
 
@@ -127,7 +94,7 @@ TEST_F(HostileInput, AJpegHeaderClaimingMorePixelsThanItsDataHoldsIsNotPassedThr
 }
 
 TEST_F(HostileInput, APageAskingTooMuchOfTheRendererIsRefusedWithWhy) {
-    write("heavy.pdf", heavyPdf());
+    write("heavy.pdf", HeavyPage::pdf());
     const ProgramRun run = velunor({"filter", "grayscale", "heavy.pdf", "--out", "keep.pdf"});
     EXPECT_EQ(run.status, 2) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("page 1 could not be filtered: it holds more than"))
