@@ -6,7 +6,6 @@
 
 #include "platform/DisplayScale.h"
 #include "platform/ImageFilters.h"
-#include "platform/PageBudget.h"
 #include "platform/PdfDocument.h"
 #include "platform/PdfStreamWriter.h"
 #include "platform/TerminalText.h"
@@ -94,9 +93,6 @@ int run(const QStringList& args) {
         processes.emplace(fd, scale, wanted);
     if (processes && processes->size() == 0)
         processes.reset();
-    std::optional<PageBudget> budget;
-    if (!processes)
-        budget.emplace(readFrom);
     std::optional<CommandLine::Progress> progress;
     if (pages.size() >= kPagesForProgress)
         progress.emplace(QStringLiteral("pages"), int(pages.size()));
@@ -114,7 +110,7 @@ int run(const QStringList& args) {
                                           .arg(drawn.problem)};
             picture = std::move(drawn.picture);
         } else {
-            if (const QString why = budget->problemWith(i); !why.isEmpty())
+            if (const QString why = page->drawProblem(); !why.isEmpty())
                 return {std::nullopt,
                         QStringLiteral("page %1 could not be filtered: %2").arg(i + 1).arg(why)};
             picture = page->thumbnail(page->bounds().size(), scale);

@@ -1,6 +1,5 @@
 #include "cli/PageProcesses.h"
 
-#include "platform/PageBudget.h"
 #include "platform/PdfDocument.h"
 
 #include <QCoreApplication>
@@ -215,7 +214,6 @@ int workerMain(int argc, char** argv) {
                      problem.toLocal8Bit().constData());
         return 2;
     }
-    PageBudget budget(path);
     while (true) {
         Request request;
         // The job's end of the socket closing is the job being done.
@@ -231,7 +229,7 @@ int workerMain(int argc, char** argv) {
         if (!page) {
             answer.status = Refused;
             text = "the document has no such page";
-        } else if (const QString why = budget.problemWith(request.page); !why.isEmpty()) {
+        } else if (const QString why = page->drawProblem(); !why.isEmpty()) {
             answer.status = Refused;
             text = why.toUtf8();
         } else {
@@ -405,6 +403,9 @@ Pool::Pool(int pdfFd, double scale, int count) : state_(std::make_unique<State>(
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, theirs, kSocketFd);
         posix_spawn_file_actions_adddup2(&actions, pdf, kPdfFd);
+        // Nothing else of the job's reaches the process: the libraries open files without
+        // close-on-exec (qpdf's fopen), and a pipe kept open would hold up whoever waits on it.
+        posix_spawn_file_actions_addclosefrom_np(&actions, kPdfFd + 1);
         std::vector<char*> args{const_cast<char*>(program.c_str()),
                                 const_cast<char*>(kWorkerArgument),
                                 const_cast<char*>(socketText.c_str()),

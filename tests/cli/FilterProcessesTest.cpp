@@ -122,7 +122,10 @@ protected:
     ProgramRun velunor(const QStringList& args, const QStringList& env = {}) {
         return runVelunor(args, options(env));
     }
-    std::unique_ptr<StartedProgram> start(const QStringList& args, const QStringList& env = {}) {
+    // Started as its own process, not through the job server: these tests find the job by its
+    // command line, which a served job shows as the server's.
+    std::unique_ptr<StartedProgram> start(const QStringList& args, QStringList env = {}) {
+        env << QStringLiteral("VELUNOR_JOB_SERVER=0");
         return std::make_unique<StartedProgram>(
             QStringLiteral(VELUNOR_BINARY), args,
             velunorJobOptions(options(env), path("fresh"), QStringLiteral(VELUNOR_TEST_BUNDLE)));
