@@ -51,14 +51,9 @@ pid_t parentOf(pid_t pid) {
 }
 
 // Whether the process waits in a write to a full pipe: the job has started and is at its output.
-// A kernel that hides where processes wait answers "0" (or nothing): the pipe on the process's
-// output then says alone that the job has been handed its output.
 bool writing(pid_t pid) {
     QFile channel(QStringLiteral("/proc/%1/wchan").arg(pid));
-    if (!channel.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray where = channel.readAll().trimmed();
-    return where.contains("pipe_write") || where.isEmpty() || where == "0";
+    return channel.open(QIODevice::ReadOnly) && channel.readAll().contains("pipe_write");
 }
 
 bool alive(pid_t pid) {
