@@ -95,6 +95,9 @@ QList<Reading> runVelunor(const QString& folder, const QList<Picture>& pictures,
         Reading r = judge(p, found);
         r.ms = ms;
         r.pass = stats.pass;
+        if (qEnvironmentVariableIsSet("SCAN_TIMES"))
+            std::fprintf(stderr, "time %s %s %.2f ms pass %d\n", qPrintable(p.file),
+                         qPrintable(p.degradation), ms, stats.pass);
         out << r;
     }
     return out;

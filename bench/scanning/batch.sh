@@ -35,14 +35,19 @@ drop = {coded[int(i * len(coded) / 41)] for i in range(41)}
 keep = [f for f in coded if f not in drop] + none
 for f in keep:
     shutil.copy(os.path.join(d, "corpus", f), os.path.join(d, "mixed", f))
+manifest = {f: m[f] for f in keep}
 for i in range(4):
     shutil.copy(os.path.join(d, "photo.jpg"), os.path.join(d, "mixed", "photo%d.jpg" % i))
-assert len(os.listdir(os.path.join(d, "mixed"))) == 400
+    manifest["photo%d.jpg" % i] = {"kind": "none", "text": None, "degradation": "photo"}
+# For scanning_corpus: the time a picture takes alone, and the read rate of the folder.
+json.dump(manifest, open(os.path.join(d, "mixed.json"), "w"), indent=1, ensure_ascii=False)
+assert len(manifest) == 400
 PY
   touch "$dir/mixed/done"
 fi
-files=$(cd "$dir/mixed" && ls | grep -v '^done$' | sed "s|^|$dir/mixed/|" | paste -sd' ')
-ls "$dir"/mixed/* | grep -v '/done$' >"$dir/list.txt"
+cp "$dir/mixed.json" "$dir/mixed/manifest.json"
+files=$(cd "$dir/mixed" && ls | grep -Ev '^(done|manifest.json)$' | sed "s|^|$dir/mixed/|" | paste -sd' ')
+echo "$files" | tr ' ' '\n' >"$dir/list.txt"
 
 pin=()
 [ -n "${TASKSET:-}" ] && pin=(taskset -c "$TASKSET")
@@ -76,3 +81,10 @@ hyperfine -i --shell=bash --warmup 1 --runs "$((runs / 2 > 2 ? runs / 2 : 3))" \
   --export-json "$dir/batch.json" "${cmds[@]}" >/dev/null 2>&1
 report "$dir/batch.json" 400
 echo "   $(uptime)"
+
+corpus=$here/../../build/release/bench/scanning/scanning_corpus
+if [ -x "$corpus" ]; then
+  echo "== the same 400 pictures one at a time (scanning_corpus --threads $(nproc)): time a picture"
+  "${pin[@]}" "$corpus" "$dir/mixed" --threads "$(nproc)" | sed -n '3,9p'
+  echo "   $(uptime)"
+fi

@@ -383,6 +383,12 @@ constexpr qint64 kLateBudgetFloorMs = 400;
 // and the share below which no turn is worth trying.
 constexpr double kClearSlant = 0.25;
 constexpr double kCodeLikeEdges = 0.06;
+// Below this share in its most code-like tile a picture holds nothing a reader could find
+// (grain and noise stay under 0.07 on the degraded corpus; the codes its late passes read,
+// blurred, speckled and turned among them, at 0.13 and above), and the costly late passes,
+// from the faint one on, are left out.
+constexpr double kCodeLikeTile = 0.10;
+constexpr int kFirstCostlyPass = 4;
 
 // The slant of a code in the picture, from the directions of its strong edges (modulo 90
 // degrees, so bars and the modules of a matrix code agree): the peak of their histogram and
@@ -426,6 +432,55 @@ Slant dominantSlant(const Gray& g) {
     if (slant > 45)
         slant -= 90;
     return {slant, best / total};
+}
+
+// How code-like the most code-like part of a picture is: the picture is cut into tiles of
+// about a fifth of its shorter side and each tile's strong edges into directions modulo 90
+// degrees (as dominantSlant does, on a 2 x 2 average that calms grain); the answer is the
+// largest share one direction holds in a tile with enough edges. Bars and modules put most
+// of a tile's edges in one direction, grain and noise spread them evenly (three bins of
+// ninety hold a thirtieth), so a picture whose every tile stays near that holds no code.
+double codeLikeTiles(const Gray& g) {
+    const Gray h = (g.width >= 64 && g.height >= 64) ? halved(g) : g;
+    constexpr int kBins = 90;
+    const int tile = std::max(24, std::min(h.width, h.height) / 5);
+    const int across = (h.width + tile - 1) / tile, down = (h.height + tile - 1) / tile;
+    std::vector<std::array<float, kBins>> histograms(size_t(across) * down);
+    std::vector<int> edges(histograms.size()), samples(histograms.size());
+    for (auto& hist : histograms)
+        hist.fill(0);
+    for (int y = 1; y < h.height - 1; ++y) {
+        const uint8_t* row = h.pixels.data() + size_t(y) * h.width;
+        for (int x = 1; x < h.width - 1; ++x) {
+            const size_t t = size_t(y / tile) * across + x / tile;
+            ++samples[t];
+            const int gx = int(row[x + 1]) - int(row[x - 1]);
+            const int gy = int(row[x + h.width]) - int(row[x - h.width]);
+            const int magnitude = std::abs(gx) + std::abs(gy);
+            if (magnitude < 40)
+                continue;
+            double angle = std::atan2(double(gy), double(gx)) * 180.0 / std::numbers::pi;
+            angle = std::fmod(angle + 360.0, 90.0);
+            histograms[t][size_t(std::min(kBins - 1, int(angle)))] += float(magnitude);
+            ++edges[t];
+        }
+    }
+    double most = 0;
+    bool measured = false;
+    for (size_t t = 0; t < histograms.size(); ++t) {
+        if (edges[t] < 64 || edges[t] * 50 < samples[t])
+            continue;
+        double total = 0, best = 0;
+        for (float v : histograms[t])
+            total += v;
+        for (int i = 0; i < kBins; ++i)
+            best = std::max(best, double(histograms[t][size_t((i + kBins - 1) % kBins)]) +
+                                      histograms[t][size_t(i)] +
+                                      histograms[t][size_t((i + 1) % kBins)]);
+        most = std::max(most, best / total);
+        measured = true;
+    }
+    return measured ? most : 1.0;
 }
 
 QImage pictureOf(const Gray& gray, const QList<QPointF>& corners) {
@@ -695,8 +750,9 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
     const int passCount = effort == Effort::Frame ? kFramePasses : int(passes.size());
     std::vector<QList<DetectedCode>> results(static_cast<size_t>(passCount));
     // Pass `i`, unless an earlier one has found a code or the picture's time is spent.
+    bool codeLike = true;
     auto run = [&](int i) {
-        if (anyFound || (i >= kFramePasses && overBudget()))
+        if (anyFound || (i >= kFramePasses && overBudget()) || (i >= kFirstCostlyPass && !codeLike))
             return;
         results[size_t(i)] = passes[i]();
         if (i == kFramePasses - 1)
@@ -706,6 +762,10 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
     };
     // The quick reading reads most codes; only when it does not are the rest worth helpers.
     run(0);
+    if (passCount > kFirstCostlyPass && !anyFound)
+        codeLike = codeLikeTiles(base) >= kCodeLikeTile;
+    if (stats)
+        stats->codeLike = codeLike;
     if (passCount > 1 && !anyFound) {
         if (effort == Effort::Picture && threads > 1)
             sideBySide(passCount - 1, threads, [&](int i) { run(i + 1); });

@@ -66,6 +66,9 @@ enum class Effort { Frame, Picture };
 struct Stats {
     int pass = -1;         // the pass that answered, -1 when none did
     qint64 pixelsRead = 0; // pixels handed to the two readers, all passes together
+    // False when a quick look found nothing code-like in a picture the first reading could
+    // not read, and its costly late passes were left out.
+    bool codeLike = true;
 };
 
 // The codes of `kinds` in `image`, only those inside `region` when given (in
