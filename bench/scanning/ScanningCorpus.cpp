@@ -96,8 +96,9 @@ QList<Reading> runVelunor(const QString& folder, const QList<Picture>& pictures,
         r.ms = ms;
         r.pass = stats.pass;
         if (qEnvironmentVariableIsSet("SCAN_TIMES"))
-            std::fprintf(stderr, "time %s %s %.2f ms pass %d\n", qPrintable(p.file),
-                         qPrintable(p.degradation), ms, stats.pass);
+            std::fprintf(stderr, "time %s %s %.2f ms pass %d%s\n", qPrintable(p.file),
+                         qPrintable(p.degradation), ms, stats.pass,
+                         stats.codeLike ? "" : " (late passes left out)");
         out << r;
     }
     return out;

@@ -434,14 +434,16 @@ Slant dominantSlant(const Gray& g) {
     return {slant, best / total};
 }
 
-// How code-like the most code-like part of a picture is: the picture is cut into tiles of
-// about a fifth of its shorter side and each tile's strong edges into directions modulo 90
-// degrees (as dominantSlant does, on a 2 x 2 average that calms grain); the answer is the
-// largest share one direction holds in a tile with enough edges. Bars and modules put most
-// of a tile's edges in one direction, grain and noise spread them evenly (three bins of
-// ninety hold a thirtieth), so a picture whose every tile stays near that holds no code.
+// How code-like the most code-like part of a picture is: the picture (averaged 2 x 2, which
+// calms grain, and its grey levels spread as the faint pass spreads them) is cut into tiles
+// of about a fifth of its shorter side, and each tile's strong edges into directions modulo
+// 90 degrees, as dominantSlant does. The answer is the largest share one direction holds in
+// a tile with enough edges, or 1 when no tile has them (a flat picture tells nothing). Bars
+// and modules put most of a tile's edges in one direction; grain and noise spread them
+// evenly (three bins of ninety hold a thirtieth), so a picture whose every tile stays near
+// that holds no code.
 double codeLikeTiles(const Gray& g) {
-    const Gray h = (g.width >= 64 && g.height >= 64) ? halved(g) : g;
+    const Gray h = stretched((g.width >= 64 && g.height >= 64) ? halved(g) : g);
     constexpr int kBins = 90;
     const int tile = std::max(24, std::min(h.width, h.height) / 5);
     const int across = (h.width + tile - 1) / tile, down = (h.height + tile - 1) / tile;
@@ -760,14 +762,15 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
         if (!results[size_t(i)].isEmpty())
             anyFound = true;
     };
-    // The quick reading reads most codes; only when it does not are the rest worth helpers.
+    // The quick reading reads most codes; only when it does not, and only on a large picture
+    // (a small one's passes take a few milliseconds each), are the rest worth helpers.
     run(0);
     if (passCount > kFirstCostlyPass && !anyFound)
         codeLike = codeLikeTiles(base) >= kCodeLikeTile;
     if (stats)
         stats->codeLike = codeLike;
     if (passCount > 1 && !anyFound) {
-        if (effort == Effort::Picture && threads > 1)
+        if (budgeted && threads > 1)
             sideBySide(passCount - 1, threads, [&](int i) { run(i + 1); });
         else
             for (int i = 1; i < passCount; ++i)

@@ -72,9 +72,9 @@ struct Stats {
 };
 
 // The codes of `kinds` in `image`, only those inside `region` when given (in
-// picture coordinates). Codes seen by both readers are reported once. A picture the quick
-// reading cannot read runs its further passes on up to `threads` threads, the caller's and
-// idle ones of the global pool; the answer is the one they give one after another.
+// picture coordinates). Codes seen by both readers are reported once. A large picture the
+// quick reading cannot read runs its further passes on up to `threads` threads, the caller's
+// and idle ones of the global pool; the answer is the one they give one after another.
 QList<DetectedCode> detect(const QImage& image, CodeKinds kinds,
                            std::optional<QRectF> region = std::nullopt,
                            Effort effort = Effort::Picture, Stats* stats = nullptr,
