@@ -751,10 +751,20 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
     };
     const int passCount = effort == Effort::Frame ? kFramePasses : int(passes.size());
     std::vector<QList<DetectedCode>> results(static_cast<size_t>(passCount));
-    // Pass `i`, unless an earlier one has found a code or the picture's time is spent.
+    // Whether the picture looks as if it could hold a code, looked at once, by the first pass
+    // that asks (the passes before read most codes without it).
+    std::once_flag lookedOver;
     bool codeLike = true;
+    auto looksCodeLike = [&] {
+        std::call_once(lookedOver, [&] { codeLike = codeLikeTiles(base) >= kCodeLikeTile; });
+        return codeLike;
+    };
+    // Pass `i`, unless an earlier one has found a code, the picture's time is spent (what is
+    // left is not worth the wait) or a costly pass would look at a picture with nothing
+    // code-like in it.
     auto run = [&](int i) {
-        if (anyFound || (i >= kFramePasses && overBudget()) || (i >= kFirstCostlyPass && !codeLike))
+        if (anyFound || (i >= kFramePasses && overBudget()) ||
+            (i >= kFirstCostlyPass && !looksCodeLike()))
             return;
         results[size_t(i)] = passes[i]();
         if (i == kFramePasses - 1)
@@ -765,10 +775,6 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
     // The quick reading reads most codes; only when it does not, and only on a large picture
     // (a small one's passes take a few milliseconds each), are the rest worth helpers.
     run(0);
-    if (passCount > kFirstCostlyPass && !anyFound)
-        codeLike = codeLikeTiles(base) >= kCodeLikeTile;
-    if (stats)
-        stats->codeLike = codeLike;
     if (passCount > 1 && !anyFound) {
         if (budgeted && threads > 1)
             sideBySide(passCount - 1, threads, [&](int i) { run(i + 1); });
@@ -776,6 +782,8 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
             for (int i = 1; i < passCount; ++i)
                 run(i);
     }
+    if (stats)
+        stats->codeLike = codeLike;
     // The first pass that found something answers, as if they had run one after another.
     QList<DetectedCode> found;
     for (int i = 0; i < passCount && found.isEmpty(); ++i) {
