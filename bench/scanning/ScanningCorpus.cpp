@@ -1,9 +1,10 @@
-// scanning_corpus CORPUS_FOLDER [--no-peers]
+// scanning_corpus CORPUS_FOLDER [--no-peers] [--threads N]
 //
 // Reads every picture of the corpus's manifest.json with the app's code detector,
 // with zbarimg (-Sbinary, the same eight kinds) and with the ZXing-C++ Python binding
 // (its default try-harder reading), and prints a Markdown report: read rate by kind
-// and by degradation, false positives, crashes, and time per picture.
+// and by degradation, false positives, crashes, and time per picture. --threads N lets each
+// picture's passes run on N threads, as a scan job of fewer files than cores does.
 #include "platform/CodeDetector.h"
 
 #include <QCoreApplication>
@@ -76,7 +77,7 @@ double percentile(std::vector<double> v, double q) {
     return v[std::min(v.size() - 1, size_t(q * v.size()))];
 }
 
-QList<Reading> runVelunor(const QString& folder, const QList<Picture>& pictures) {
+QList<Reading> runVelunor(const QString& folder, const QList<Picture>& pictures, int threads) {
     QList<Reading> out;
     for (const Picture& p : pictures) {
         const QImage image(QDir(folder).filePath(p.file));
@@ -86,7 +87,7 @@ QList<Reading> runVelunor(const QString& folder, const QList<Picture>& pictures)
         t.start();
         CodeDetector::Stats stats;
         const auto codes = CodeDetector::detect(image, CodeDetector::allKinds(), std::nullopt,
-                                                CodeDetector::Effort::Picture, &stats);
+                                                CodeDetector::Effort::Picture, &stats, threads);
         const double ms = t.nsecsElapsed() / 1e6;
         QList<QPair<QString, QByteArray>> found;
         for (const DetectedCode& c : codes)
@@ -94,6 +95,10 @@ QList<Reading> runVelunor(const QString& folder, const QList<Picture>& pictures)
         Reading r = judge(p, found);
         r.ms = ms;
         r.pass = stats.pass;
+        if (qEnvironmentVariableIsSet("SCAN_TIMES"))
+            std::fprintf(stderr, "time %s %s %.2f ms pass %d%s\n", qPrintable(p.file),
+                         qPrintable(p.degradation), ms, stats.pass,
+                         stats.codeLike ? "" : " (late passes left out)");
         out << r;
     }
     return out;
@@ -300,7 +305,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
-        std::fprintf(stderr, "usage: scanning_corpus CORPUS_FOLDER [--no-peers]\n");
+        std::fprintf(stderr, "usage: scanning_corpus CORPUS_FOLDER [--no-peers] [--threads N]\n");
         return 2;
     }
     const QString folder = args.first();
@@ -319,7 +324,9 @@ int main(int argc, char** argv) {
         pictures << p;
     }
     QList<QPair<QString, QList<Reading>>> readers;
-    readers << qMakePair(QString("Velunor"), runVelunor(folder, pictures));
+    const qsizetype threadsAt = args.indexOf("--threads");
+    const int threads = threadsAt > 0 ? std::max(1, args.value(threadsAt + 1).toInt()) : 1;
+    readers << qMakePair(QString("Velunor"), runVelunor(folder, pictures, threads));
     if (!args.contains("--no-peers")) {
         readers << qMakePair(QString("zbarimg -Sbinary"), runZbarimg(folder, pictures));
         readers << qMakePair(QString("ZXing (Python)"), runZXingPython(folder, pictures));

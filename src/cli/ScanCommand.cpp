@@ -2,6 +2,7 @@
 
 #include "cli/TerminalText.h"
 #include "platform/CodeDetector.h"
+#include "platform/HandOver.h"
 #include "scanning/PictureScan.h"
 
 #include <QJsonArray>
@@ -9,11 +10,11 @@
 #include <QJsonObject>
 #include <QTextStream>
 #include <QThread>
+#include <QThreadPool>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace ScanCommand {
@@ -42,18 +43,24 @@ QString named(const QString& file) {
 
 // The files of one job are read side by side, one worker a core, and handed back in the
 // order given as soon as each and those before it are done: one slow picture holds back
-// the printing, never the reading of the others.
+// the printing, never the reading of the others. The workers are threads of the global
+// pool, so a picture's own passes get the pool's idle threads only when there are fewer
+// files than cores (one photo, or the last few files of a job), and never take a core a
+// file is using.
 class OrderedScans {
 public:
     explicit OrderedScans(const QStringList& files) : files_(files), outcomes_(files.size()) {
-        const int workers = std::clamp(QThread::idealThreadCount(), 1, int(files.size()));
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int workers = std::clamp(pool->maxThreadCount(), 1, int(files.size()));
+        running_ = workers;
         for (int i = 0; i < workers; ++i)
-            workers_.emplace_back([this] { work(); });
+            pool->start(HandOver::carry([this] { work(); }));
     }
     ~OrderedScans() {
         next_ = files_.size(); // nothing more is taken
-        for (std::thread& worker : workers_)
-            worker.join();
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return running_ == 0; });
+        HandOver::acquire(this);
     }
     // The outcome of file `i`, once it is done.
     PictureScan::Outcome take(qsizetype i) {
@@ -66,13 +73,18 @@ public:
 
 private:
     void work() {
+        const int cores = QThread::idealThreadCount();
         for (qsizetype i = next_++; i < files_.size(); i = next_++) {
             PictureScan::Outcome outcome =
-                PictureScan::scanFile(files_[i], CodeDetector::allKinds());
+                PictureScan::scanFile(files_[i], CodeDetector::allKinds(), cores);
             std::lock_guard lock(mutex_);
             outcomes_[size_t(i)] = std::move(outcome);
             done_.notify_all();
         }
+        std::lock_guard lock(mutex_);
+        --running_;
+        HandOver::release(this);
+        done_.notify_all();
     }
 
     const QStringList files_;
@@ -80,7 +92,7 @@ private:
     std::mutex mutex_;
     std::condition_variable done_;
     std::vector<std::optional<PictureScan::Outcome>> outcomes_;
-    std::vector<std::thread> workers_;
+    int running_ = 0; // workers not yet finished
 };
 
 int run(const QStringList& args) {

@@ -5,15 +5,23 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include "HandOver.h"
+
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPolygonF>
 #include <QStringDecoder>
+#include <QThreadPool>
 #include <QTransform>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <numbers>
 
 // Who reads what, measured on a corpus of degraded pictures (bench/scanning):
@@ -79,7 +87,9 @@ struct Gray {
 
 Gray toGray(const QImage& image, const QRect& area) {
     Gray gray;
-    const QImage g = image.copy(area).convertToFormat(QImage::Format_Grayscale8);
+    // The whole picture is converted as it is: a copy first would move every pixel twice.
+    const QImage g = (area == image.rect() ? image : image.copy(area))
+                         .convertToFormat(QImage::Format_Grayscale8);
     gray.width = g.width();
     gray.height = g.height();
     gray.offset = area.topLeft();
@@ -293,7 +303,14 @@ QList<DetectedCode> readZXing(const Gray& gray, CodeKinds kinds, bool tryHarder,
     return found;
 }
 
-QList<DetectedCode> readZbar(const Gray& gray, CodeKinds kinds, double scale = 1) {
+// How zbar scans: `inverted` reads the negative too when the picture yields nothing (twice the
+// work on a picture without a code).
+struct ZbarScan {
+    bool inverted = true;
+};
+
+QList<DetectedCode> readZbar(const Gray& gray, CodeKinds kinds, double scale = 1,
+                             ZbarScan how = {}) {
     QList<DetectedCode> found;
     kinds &= kZbarKinds;
     if (!kinds || gray.width == 0 || gray.height == 0)
@@ -305,7 +322,7 @@ QList<DetectedCode> readZbar(const Gray& gray, CodeKinds kinds, double scale = 1
             zbar_image_scanner_set_config(scanner, k.zbar, ZBAR_CFG_ENABLE, 1);
     // The bytes as the symbol holds them: zbar's character set guess mangles UTF-8.
     zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
-    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_TEST_INVERTED, 1);
+    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_TEST_INVERTED, how.inverted);
     zbar_image_t* image = zbar_image_create();
     zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
     zbar_image_set_size(image, unsigned(gray.width), unsigned(gray.height));
@@ -366,6 +383,12 @@ constexpr qint64 kLateBudgetFloorMs = 400;
 // and the share below which no turn is worth trying.
 constexpr double kClearSlant = 0.25;
 constexpr double kCodeLikeEdges = 0.06;
+// Below this share in its most code-like tile a picture holds nothing a reader could find
+// (grain and noise stay under 0.07 on the degraded corpus; the codes its late passes read,
+// blurred, speckled and turned among them, at 0.13 and above), and the costly late passes,
+// from the faint one on, are left out.
+constexpr double kCodeLikeTile = 0.10;
+constexpr int kFirstCostlyPass = 4;
 
 // The slant of a code in the picture, from the directions of its strong edges (modulo 90
 // degrees, so bars and the modules of a matrix code agree): the peak of their histogram and
@@ -411,6 +434,57 @@ Slant dominantSlant(const Gray& g) {
     return {slant, best / total};
 }
 
+// How code-like the most code-like part of a picture is: the picture (averaged 2 x 2, which
+// calms grain, and its grey levels spread as the faint pass spreads them) is cut into tiles
+// of about a fifth of its shorter side, and each tile's strong edges into directions modulo
+// 90 degrees, as dominantSlant does. The answer is the largest share one direction holds in
+// a tile with enough edges, or 1 when no tile has them (a flat picture tells nothing). Bars
+// and modules put most of a tile's edges in one direction; grain and noise spread them
+// evenly (three bins of ninety hold a thirtieth), so a picture whose every tile stays near
+// that holds no code.
+double codeLikeTiles(const Gray& g) {
+    const Gray h = stretched((g.width >= 64 && g.height >= 64) ? halved(g) : g);
+    constexpr int kBins = 90;
+    const int tile = std::max(24, std::min(h.width, h.height) / 5);
+    const int across = (h.width + tile - 1) / tile, down = (h.height + tile - 1) / tile;
+    std::vector<std::array<float, kBins>> histograms(size_t(across) * down);
+    std::vector<int> edges(histograms.size()), samples(histograms.size());
+    for (auto& hist : histograms)
+        hist.fill(0);
+    for (int y = 1; y < h.height - 1; ++y) {
+        const uint8_t* row = h.pixels.data() + size_t(y) * h.width;
+        for (int x = 1; x < h.width - 1; ++x) {
+            const size_t t = size_t(y / tile) * across + x / tile;
+            ++samples[t];
+            const int gx = int(row[x + 1]) - int(row[x - 1]);
+            const int gy = int(row[x + h.width]) - int(row[x - h.width]);
+            const int magnitude = std::abs(gx) + std::abs(gy);
+            if (magnitude < 40)
+                continue;
+            double angle = std::atan2(double(gy), double(gx)) * 180.0 / std::numbers::pi;
+            angle = std::fmod(angle + 360.0, 90.0);
+            histograms[t][size_t(std::min(kBins - 1, int(angle)))] += float(magnitude);
+            ++edges[t];
+        }
+    }
+    double most = 0;
+    bool measured = false;
+    for (size_t t = 0; t < histograms.size(); ++t) {
+        if (edges[t] < 64 || edges[t] * 50 < samples[t])
+            continue;
+        double total = 0, best = 0;
+        for (float v : histograms[t])
+            total += v;
+        for (int i = 0; i < kBins; ++i)
+            best = std::max(best, double(histograms[t][size_t((i + kBins - 1) % kBins)]) +
+                                      histograms[t][size_t(i)] +
+                                      histograms[t][size_t((i + 1) % kBins)]);
+        most = std::max(most, best / total);
+        measured = true;
+    }
+    return measured ? most : 1.0;
+}
+
 QImage pictureOf(const Gray& gray, const QList<QPointF>& corners) {
     if (corners.size() != 4)
         return {};
@@ -442,6 +516,49 @@ void addNew(QList<DetectedCode>& into, const QList<DetectedCode>& more) {
         if (!seen)
             into << code;
     }
+}
+
+// `work(i)` for i in 0..count-1, taken in order by the calling thread and by up to
+// `threads` - 1 helpers from the global pool, only as many as it has idle threads (a job
+// that already keeps every core busy gets none, and the caller does everything in order).
+// Returns when every item is done.
+void sideBySide(int count, int threads, const std::function<void(int)>& work) {
+    struct State {
+        std::atomic<int> next{0};
+        std::mutex mutex;
+        std::condition_variable changed;
+        int running = 0; // helpers started and not yet finished
+    };
+    auto state = std::make_shared<State>();
+    auto drain = [state, &work, count] {
+        for (int i = state->next++; i < count; i = state->next++)
+            work(i);
+    };
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int helpers = std::min({threads, count, pool->maxThreadCount()}) - 1;
+    for (int h = 0; h < helpers; ++h) {
+        {
+            std::lock_guard lock(state->mutex);
+            ++state->running;
+        }
+        // A helper that starts after the items are gone takes none and never touches `work`.
+        const bool started = pool->tryStart(HandOver::carry([state, drain] {
+            drain();
+            std::lock_guard lock(state->mutex);
+            --state->running;
+            HandOver::release(state.get());
+            state->changed.notify_all();
+        }));
+        if (!started) {
+            std::lock_guard lock(state->mutex);
+            --state->running;
+            break;
+        }
+    }
+    drain();
+    std::unique_lock lock(state->mutex);
+    state->changed.wait(lock, [&] { return state->running == 0; });
+    HandOver::acquire(state.get());
 }
 
 } // namespace
@@ -478,7 +595,7 @@ QString kindName(CodeKind kind) {
 }
 
 QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<QRectF> region,
-                           Effort effort, Stats* stats) {
+                           Effort effort, Stats* stats, int threads) {
     if (stats)
         *stats = Stats();
     if (image.isNull() || !kinds)
@@ -492,10 +609,18 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
     clock.start();
     const bool budgeted =
         effort == Effort::Picture && qint64(area.width()) * area.height() > kLatePixels;
-    qint64 fullReadingsMs = 0;
+    // When the full-size readings ended (-1 while they run: side by side, the late passes
+    // start before they end, and get the floor of the budget until they do).
+    std::atomic<qint64> fullReadingsMs{-1};
+    // Set once a pass has found a code: no later pass is started, a turning one stops.
+    std::atomic<bool> anyFound{false};
     auto overBudget = [&] {
-        return budgeted && clock.elapsed() > std::max(kLateBudgetFloorMs,
-                                                      qint64(kLateBudget * double(fullReadingsMs)));
+        if (!budgeted)
+            return false;
+        const qint64 full = fullReadingsMs.load();
+        return clock.elapsed() >
+               (full < 0 ? kLateBudgetFloorMs
+                         : std::max(kLateBudgetFloorMs, qint64(kLateBudget * double(full))));
     };
     const Gray gray = toGray(image, area);
     const CodeKinds matrix = kinds & kMatrixKinds;
@@ -513,10 +638,10 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
     }
     base.offset = {};
 
-    qint64 pixelsRead = 0;
-    auto readZbar = [&](const Gray& g, CodeKinds k, double scale = 1) {
+    std::atomic<qint64> pixelsRead{0};
+    auto readZbar = [&](const Gray& g, CodeKinds k, double scale = 1, ZbarScan how = {}) {
         pixelsRead += qint64(g.width) * g.height;
-        return ::readZbar(g, k, scale);
+        return ::readZbar(g, k, scale, how);
     };
     auto readZXing = [&](const Gray& g, CodeKinds k, bool tryHarder, double scale = 1) {
         pixelsRead += qint64(g.width) * g.height;
@@ -544,7 +669,16 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
     // rest `base`.
     const QList<std::function<QList<DetectedCode>()>> passes = {
         [&] { return zxing(gray, false); },
-        [&] { return readZbar(gray, kinds); },
+        [&] {
+            // On a large picture file zbar's line scans are most of the cost of a picture
+            // without a code, and trying the negative doubles them: the full-size reading
+            // looks at the picture as it is, the late passes at the reduced copy's negative
+            // too. (Scanning every other line instead loses QR codes of one or two pixels a
+            // module.)
+            if (!budgeted)
+                return readZbar(gray, kinds);
+            return readZbar(gray, kinds, 1, {.inverted = false});
+        },
         [&] { return zxing(base, true); },
         [&] { return zxing(inverted(base), true); },
         [&] {
@@ -603,7 +737,7 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
             // the fixed turns cover slants the measure above reads wrongly.
             const CodeKinds rowRead = linear | (kinds & CodeKind::PDF417);
             for (double degrees : {45.0, -45.0, 22.5, -22.5, 67.5, -67.5}) {
-                if (!found.isEmpty() || !rowRead || overBudget())
+                if (!found.isEmpty() || !rowRead || overBudget() || anyFound)
                     break;
                 // A long, thin picture turned is a square many times its size (a 58 x 10042
                 // strip turned by 45 degrees is 51 M pixels, minutes of reading): turns
@@ -616,14 +750,44 @@ QList<DetectedCode> detect(const QImage& image, CodeKinds kinds, std::optional<Q
         },
     };
     const int passCount = effort == Effort::Frame ? kFramePasses : int(passes.size());
+    std::vector<QList<DetectedCode>> results(static_cast<size_t>(passCount));
+    // Whether the picture looks as if it could hold a code, looked at once, by the first pass
+    // that asks (the passes before read most codes without it).
+    std::once_flag lookedOver;
+    bool codeLike = true;
+    auto looksCodeLike = [&] {
+        std::call_once(lookedOver, [&] { codeLike = codeLikeTiles(base) >= kCodeLikeTile; });
+        return codeLike;
+    };
+    // Pass `i`, unless an earlier one has found a code, the picture's time is spent (what is
+    // left is not worth the wait) or a costly pass would look at a picture with nothing
+    // code-like in it.
+    auto run = [&](int i) {
+        if (anyFound || (i >= kFramePasses && overBudget()) ||
+            (i >= kFirstCostlyPass && !looksCodeLike()))
+            return;
+        results[size_t(i)] = passes[i]();
+        if (i == kFramePasses - 1)
+            fullReadingsMs = clock.elapsed();
+        if (!results[size_t(i)].isEmpty())
+            anyFound = true;
+    };
+    // The quick reading reads most codes; only when it does not, and only on a large picture
+    // (a small one's passes take a few milliseconds each), are the rest worth helpers.
+    run(0);
+    if (passCount > 1 && !anyFound) {
+        if (budgeted && threads > 1)
+            sideBySide(passCount - 1, threads, [&](int i) { run(i + 1); });
+        else
+            for (int i = 1; i < passCount; ++i)
+                run(i);
+    }
+    if (stats)
+        stats->codeLike = codeLike;
+    // The first pass that found something answers, as if they had run one after another.
     QList<DetectedCode> found;
     for (int i = 0; i < passCount && found.isEmpty(); ++i) {
-        // Past the picture's time budget, what is left is not worth the wait.
-        if (i == kFramePasses)
-            fullReadingsMs = clock.elapsed();
-        if (i >= kFramePasses && overBudget())
-            break;
-        QList<DetectedCode> more = passes[i]();
+        QList<DetectedCode>& more = results[size_t(i)];
         if (i >= kFramePasses)
             for (DetectedCode& code : more)
                 for (QPointF& p : code.corners)

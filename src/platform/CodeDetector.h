@@ -66,12 +66,18 @@ enum class Effort { Frame, Picture };
 struct Stats {
     int pass = -1;         // the pass that answered, -1 when none did
     qint64 pixelsRead = 0; // pixels handed to the two readers, all passes together
+    // False when a quick look found nothing code-like in a picture the first reading could
+    // not read, and its costly late passes were left out.
+    bool codeLike = true;
 };
 
 // The codes of `kinds` in `image`, only those inside `region` when given (in
-// picture coordinates). Codes seen by both readers are reported once.
+// picture coordinates). Codes seen by both readers are reported once. A large picture the
+// quick reading cannot read runs its further passes on up to `threads` threads, the caller's
+// and idle ones of the global pool; the answer is the one they give one after another.
 QList<DetectedCode> detect(const QImage& image, CodeKinds kinds,
                            std::optional<QRectF> region = std::nullopt,
-                           Effort effort = Effort::Picture, Stats* stats = nullptr);
+                           Effort effort = Effort::Picture, Stats* stats = nullptr,
+                           int threads = 1);
 
 } // namespace CodeDetector

@@ -9,7 +9,7 @@
 
 namespace PictureScan {
 
-Outcome scanFile(const QString& path, CodeKinds kinds) {
+Outcome scanFile(const QString& path, CodeKinds kinds, int threads) {
     Outcome outcome;
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -25,7 +25,8 @@ Outcome scanFile(const QString& path, CodeKinds kinds) {
         return outcome;
     const std::optional<QImage> image = readPicture(*bytes, &outcome.problem);
     if (image)
-        outcome.codes = CodeDetector::detect(*image, kinds);
+        outcome.codes = CodeDetector::detect(*image, kinds, std::nullopt,
+                                             CodeDetector::Effort::Picture, nullptr, threads);
     return outcome;
 }
 

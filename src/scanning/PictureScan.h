@@ -15,8 +15,9 @@ struct Outcome {
     QString problem; // why the file could not be read; empty when it was
 };
 
-// Reads `path` (orientation applied) and finds its codes of `kinds`.
-Outcome scanFile(const QString& path, CodeKinds kinds);
+// Reads `path` (orientation applied) and finds its codes of `kinds`, on up to `threads`
+// threads (see CodeDetector::detect).
+Outcome scanFile(const QString& path, CodeKinds kinds, int threads = 1);
 // The picture of a file's bytes as a scan reads it (orientation applied, gigapixel
 // pictures refused); none with `problem` set when it cannot be read.
 std::optional<QImage> readPicture(const QByteArray& bytes, QString* problem);

@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -114,4 +116,32 @@ TEST(ScanJob, JsonCarriesTheBytesInBase64) {
     EXPECT_EQ(aztec["kind"].toString(), "Aztec");
     EXPECT_EQ(aztec["text"].toString(), "M1DOE/JOHN EABC123 LHRJFK");
     EXPECT_EQ(aztec["bytes"].toString(), QByteArray("M1DOE/JOHN EABC123 LHRJFK").toBase64());
+}
+
+// A few large pictures that only late passes read, among small ones the first reading reads:
+// with fewer files than cores a large picture's passes run side by side on the idle cores,
+// and every answer still comes in the order the files were given, a file with no code said
+// in its place.
+TEST(ScanJob, LargePicturesReadSideBySideAnswerInTheOrderGiven) {
+    QTemporaryDir folder;
+    const QImage inverted(kFixtures + "qr_inverted.png");
+    auto large = [&](const QString& name, bool withCode) {
+        QImage page(1700, 1300, QImage::Format_RGB32);
+        page.fill(inverted.pixelColor(2, 2));
+        if (withCode)
+            QPainter(&page).drawImage((page.width() - inverted.width()) / 2,
+                                      (page.height() - inverted.height()) / 2, inverted);
+        const QString path = folder.filePath(name);
+        EXPECT_TRUE(page.save(path));
+        return path;
+    };
+    const QStringList files = {large("first.png", true),  kFixtures + "ean13.png",
+                               large("blank.png", false), kFixtures + "code93.png",
+                               large("last.png", true),   kFixtures + "qr_text.png"};
+    const ProgramRun r = scan(files);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out,
+              "light on dark\n4006381333931\nHELLO-93\nlight on dark\nTable 12, ask for Ana\n");
+    EXPECT_EQ(r.err.count("no code found"), 1);
+    EXPECT_TRUE(r.err.contains("blank.png")) << r.err.toStdString();
 }

@@ -51,6 +51,26 @@ QImage askew(const QImage& code, double degrees, int blurs) {
     return page;
 }
 
+// `picture` in the middle of a `size` page of `background`, with grain of `grain` grey levels
+// either way when asked (deterministic).
+QImage onPage(const QImage& picture, QSize size, QColor background, int grain = 0) {
+    QImage page(size, QImage::Format_Grayscale8);
+    page.fill(background);
+    QPainter(&page).drawImage((size.width() - picture.width()) / 2,
+                              (size.height() - picture.height()) / 2,
+                              picture.convertToFormat(QImage::Format_Grayscale8));
+    unsigned state = 12345;
+    if (grain > 0)
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                state = state * 1103515245u + 12345u;
+                const int v =
+                    page.constScanLine(y)[x] + int((state >> 16) % (2 * grain + 1)) - grain;
+                page.scanLine(y)[x] = uchar(std::clamp(v, 0, 255));
+            }
+    return page;
+}
+
 } // namespace
 
 // Every kind the readers know, each upright and clean, then turned by 12 degrees with a
@@ -219,4 +239,51 @@ TEST(CodeDetectorDeathTest, TheAbortingPictureAbortsZXingAskedForSeveralSymbols)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(read(8), "lineCount");
     EXPECT_EQ(read(1), 1u);
+}
+
+// A picture the first reading misses is looked over before the costly late passes: grain
+// with no code leaves them out, while a code that only they read (a barcode on a slant, in
+// grain) is still read by them.
+TEST(CodeDetector, GrainLeavesTheLatePassesOutButACodeOnlyTheyReadIsStillRead) {
+    CodeDetector::Stats stats;
+    const QImage grain = onPage(QImage(), QSize(640, 480), QColor(128, 128, 128), 127);
+    EXPECT_TRUE(CodeDetector::detect(grain, CodeDetector::allKinds(), std::nullopt,
+                                     CodeDetector::Effort::Picture, &stats)
+                    .isEmpty());
+    EXPECT_FALSE(stats.codeLike);
+
+    const QImage slanted = askew(picture("ean13.png"), 40, 1);
+    const QImage grainy = onPage(slanted, slanted.size() + QSize(80, 80), Qt::white, 40);
+    EXPECT_EQ(texts(CodeDetector::detect(grainy, CodeDetector::allKinds(), std::nullopt,
+                                         CodeDetector::Effort::Picture, &stats)),
+              QStringList{"EAN-13: 4006381333931"});
+    EXPECT_TRUE(stats.codeLike);
+    EXPECT_GE(stats.pass, 4) << "read by an early pass: the case shows nothing";
+}
+
+// A large picture splits the passes after the first among threads; the answer is the one
+// they give one after another. The light-on-dark code reads only in a late pass: the
+// full-size zbar reading of a large picture leaves the negative to the reduced copy.
+TEST(CodeDetector, PassesSideBySideAnswerAsOneAfterAnother) {
+    const QImage inverted = picture("qr_inverted.png");
+    const QImage large = onPage(inverted, QSize(1700, 1300), inverted.pixelColor(2, 2));
+    const QImage blank = onPage(QImage(), QSize(1700, 1300), Qt::white, 20);
+    for (int threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        CodeDetector::Stats stats;
+        const auto found = CodeDetector::detect(large, CodeDetector::allKinds(), std::nullopt,
+                                                CodeDetector::Effort::Picture, &stats, threads);
+        EXPECT_EQ(texts(found), QStringList{"QR: light on dark"});
+        EXPECT_EQ(stats.pass, 3);
+        // Corners in the large picture's coordinates, around the code in its middle.
+        ASSERT_EQ(found.size(), 1);
+        for (const QPointF& p : found[0].corners)
+            EXPECT_TRUE(QRectF(QPointF(850, 650) - QPointF(inverted.width(), inverted.height()) / 2,
+                               inverted.size())
+                            .contains(p))
+                << p.x() << "," << p.y();
+        EXPECT_TRUE(CodeDetector::detect(blank, CodeDetector::allKinds(), std::nullopt,
+                                         CodeDetector::Effort::Picture, nullptr, threads)
+                        .isEmpty());
+    }
 }
