@@ -15,6 +15,27 @@
 
 namespace {
 
+// Every "Reading text" message an alert shows, taken as the alert appears: the progress alert
+// may be gone again before a test polling for it looks.
+class ReadingMessages : public QObject {
+public:
+    ReadingMessages() { qApp->installEventFilter(this); }
+    ~ReadingMessages() override { qApp->removeEventFilter(this); }
+    void note(const QString& message) {
+        if (message.startsWith(QLatin1String("Reading text")) && !seen.contains(message))
+            seen << message;
+    }
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* alert = qobject_cast<AlertController*>(watched))
+                note(alert->message());
+        return false;
+    }
+};
+
 bool near(QColor a, QColor b) {
     return qAbs(a.red() - b.red()) < 16 && qAbs(a.green() - b.green()) < 16 &&
            qAbs(a.blue() - b.blue()) < 16;
@@ -147,16 +168,13 @@ TEST_F(CaptureFlow, AScannedPageCanBeSearchedUnlessTheSwitchIsOff) {
         Preferences::standard().setBool(PreferenceKeys::searchableDocuments, c.searchable);
         Preferences::standard().setText(PreferenceKeys::textLanguages,
                                         QString::fromLatin1(c.languages));
-        QStringList counts;
-        QObject watcher;
+        ReadingMessages counts;
         startScan(homeAt(QDateTime(QDate(2025, 3, 4), QTime(10, minute)))->scanDocumentBtn)
             ->finishWithScan({{textPage(lines, 1.5, {800, 160})}});
         nav()->finishTransition();
         ASSERT_TRUE(waitUntil([&] {
-            if (AlertController* alert = nav()->currentAlert();
-                alert && alert->message().startsWith(QLatin1String("Reading text")) &&
-                !counts.contains(alert->message()))
-                counts << alert->message();
+            if (AlertController* alert = nav()->currentAlert())
+                counts.note(alert->message()); // a message changed while it shows
             flushDeletes();
             return nav()->currentAlert() &&
                    nav()->currentAlert()->title() == QLatin1String("Success");
@@ -170,7 +188,7 @@ TEST_F(CaptureFlow, AScannedPageCanBeSearchedUnlessTheSwitchIsOff) {
         ASSERT_EQ(text.status, 0) << text.err.toStdString();
         EXPECT_EQ(text.outText().simplified(), c.read ? lines.join(' ') : QString());
         if (c.read)
-            EXPECT_EQ(counts, QStringList{QStringLiteral("Reading text: page 1 of 1")});
+            EXPECT_EQ(counts.seen, QStringList{QStringLiteral("Reading text: page 1 of 1")});
     }
     Preferences::standard().setText(PreferenceKeys::textLanguages, QString());
     Preferences::standard().flush(); // nothing left to write while the process ends
