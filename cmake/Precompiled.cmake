@@ -1,14 +1,19 @@
 # Precompiled headers: the Qt, standard and test headers nearly every file includes are parsed
 # once per build instead of once per file. Three headers are made: the libraries', the same
 # for the libraries compiled with OpenMP, and the test programs' (the libraries' plus
-# GoogleTest). Every target that links Qt or a Velunor library reuses one of them
-# (REUSE_FROM), so new libraries, programs and files pick them up without a line here.
+# GoogleTest). Every target that links a Velunor library reuses one of them (REUSE_FROM), so
+# new libraries, programs and files pick them up without a line here.
 #
-# Off where a compiler cache is in use: ccache does not cache a file compiled against a
-# precompiled header without extra settings, and the engineers' builds rely on the cache.
-# Off for clang (the fuzz build): it refuses a header made with other language options
-# (OpenMP, the C++17 files that include qpdf) where GCC quietly parses the text instead.
-if(CMAKE_CXX_COMPILER_LAUNCHER OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+# On by default only for the sanitizer and ThreadSanitizer builds (Debug) made without a
+# compiler cache, as CI makes them:
+# - ccache does not cache a file compiled against a precompiled header without extra
+#   settings, and the engineers' builds rely on the cache;
+# - the release build stays compiled as it always was (with the header precompiled, GCC 12
+#   also reports a false -Wstringop-overflow from <string> in two optimised files);
+# - clang (the fuzz build) refuses a header made with other language options (OpenMP, the
+#   C++17 files that include qpdf) where GCC says so and parses the text instead.
+if(CMAKE_CXX_COMPILER_LAUNCHER OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+   OR NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
   set(velunor_pch_default OFF)
 else()
   set(velunor_pch_default ON)
@@ -76,8 +81,10 @@ function(velunor_precompile_headers)
       continue()
     endif()
     get_target_property(libs ${t} LINK_LIBRARIES)
-    if(NOT libs)
-      continue() # links nothing of ours (the `velunor` launcher, built without exceptions)
+    # Only what links our libraries has their Qt modules' definitions, which the headers were
+    # made with (not the `velunor` launcher, built without exceptions, nor a bare Qt bench).
+    if(NOT t STREQUAL "velunor_platform" AND NOT libs MATCHES "(^|;)velunor_")
+      continue()
     endif()
     # A header GCC cannot use is said in the build's output, not silently parsed as text.
     if(TARGET velunor_pch_tests AND (t STREQUAL "velunor_test_support"
@@ -87,7 +94,7 @@ function(velunor_precompile_headers)
     elseif("OpenMP::OpenMP_CXX" IN_LIST libs)
       target_compile_options(${t} PRIVATE -Winvalid-pch)
       target_precompile_headers(${t} REUSE_FROM velunor_pch_openmp)
-    elseif(libs MATCHES "(^|;)(velunor_|Qt6::)")
+    else()
       target_compile_options(${t} PRIVATE -Winvalid-pch)
       target_precompile_headers(${t} REUSE_FROM velunor_pch)
     endif()
