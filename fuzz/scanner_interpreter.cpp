@@ -31,7 +31,7 @@ public:
 class FakeLinkOpener : public LinkOpener {
 public:
     bool canOpen(const QUrl& url) const override {
-        return !DesktopLinkOpener::isRefusedScheme(url.scheme()) && opens;
+        return DesktopLinkOpener::isAllowed(url) && opens;
     }
     void open(const QUrl&, std::function<void(bool)> completion) override {
         if (completion)
