@@ -86,32 +86,8 @@ struct Buffer {
     }
 };
 
-bool sendAll(int socket, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = send(socket, bytes, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
 bool receiveMessage(int socket, Message& message) {
-    char* bytes = reinterpret_cast<char*>(&message);
-    std::size_t left = sizeof message;
-    while (left > 0) {
-        const ssize_t n = recv(socket, bytes, left, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        left -= std::size_t(n);
-    }
-    return true;
+    return JobServerProtocol::receiveFully(socket, &message, sizeof message);
 }
 
 // The request of this process's job (see JobServerProtocol.h), sent with its descriptors.
@@ -182,7 +158,8 @@ bool sendRequest(int socket, int argc, char** argv) {
         do
             n = sendmsg(socket, &message, MSG_NOSIGNAL);
         while (n < 0 && errno == EINTR);
-        sent = n == ssize_t(sizeof header) && sendAll(socket, body.data, body.size);
+        sent = n == ssize_t(sizeof header) &&
+               JobServerProtocol::sendFully(socket, body.data, body.size);
     }
     close(folder);
     std::free(body.data);

@@ -69,20 +69,6 @@ bool sendMessage(int socket, std::uint32_t tag, std::int32_t value) {
     return send(socket, &message, sizeof message, MSG_NOSIGNAL) == ssize_t(sizeof message);
 }
 
-bool readFully(int fd, void* data, std::size_t size) {
-    auto* bytes = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = recv(fd, bytes, size, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
 class Reader {
 public:
     explicit Reader(const std::vector<char>& bytes) : bytes_(bytes) {}
@@ -157,7 +143,7 @@ bool readRequest(int socket, Request& request) {
         header.magic != magic || header.length > maxRequest || received.empty())
         return refuse();
     std::vector<char> bytes(std::size_t(header.length));
-    if (!readFully(socket, bytes.data(), bytes.size()))
+    if (!JobServerProtocol::receiveFully(socket, bytes.data(), bytes.size()))
         return refuse();
     Reader reader(bytes);
     std::uint64_t umaskValue = 0, limitCount = 0;

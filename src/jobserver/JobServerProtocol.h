@@ -13,7 +13,10 @@
 //
 // Then Messages: the server answers Started (value: the job's process id) or RunItYourself,
 // and at the end Exited (the status) or Killed (the signal); the launcher may send Signal.
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
+#include <sys/socket.h>
 
 namespace JobServerProtocol {
 
@@ -45,6 +48,36 @@ struct Message {
 // a terminal or a process manager sends to the command.
 inline bool isRelayed(int signal) {
     return signal == 1 || signal == 2 || signal == 3 || signal == 15; // HUP INT QUIT TERM
+}
+
+// Sends or receives exactly `size` bytes, going on after a signal; false when the other end
+// is gone. Plain C calls only: the launcher loads nothing but the C library.
+inline bool sendFully(int socket, const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = send(socket, bytes, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+inline bool receiveFully(int socket, void* data, std::size_t size) {
+    char* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = recv(socket, bytes, size, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= std::size_t(n);
+    }
+    return true;
 }
 
 } // namespace JobServerProtocol

@@ -1,4 +1,4 @@
-#include "HeavyPage.h"
+#include "platform/HostilePdfs.h"
 #include "platform/PdfDocument.h"
 #include "support/RunProgram.h"
 #include "support/WorkFolder.h"
@@ -181,7 +181,7 @@ TEST_F(FilterProcesses, PagesComeOutInOrderWithThePixelsOneProcessDraws) {
 // it, and nothing is written.
 TEST_F(FilterProcesses, APagePastTheBudgetAmongGoodOnesFailsTheJobWithWhy) {
     writePages("good.pdf", 8);
-    write("heavy.pdf", HeavyPage::pdf());
+    write("heavy.pdf", HostilePdfs::formDrawnOften(10000, 110));
     const ProgramRun merge =
         runProgram("qpdf", {"--empty", "--pages", path("good.pdf"), "1-4", path("heavy.pdf"),
                             path("good.pdf"), "5-8", "--", path("mixed.pdf")});

@@ -1,4 +1,4 @@
-#include "HeavyPage.h"
+#include "platform/HostilePdfs.h"
 #include "support/RunProgram.h"
 #include "support/WorkFolder.h"
 
@@ -94,7 +94,7 @@ TEST_F(HostileInput, AJpegHeaderClaimingMorePixelsThanItsDataHoldsIsNotPassedThr
 }
 
 TEST_F(HostileInput, APageAskingTooMuchOfTheRendererIsRefusedWithWhy) {
-    write("heavy.pdf", HeavyPage::pdf());
+    write("heavy.pdf", HostilePdfs::formDrawnOften(10000, 110));
     const ProgramRun run = velunor({"filter", "grayscale", "heavy.pdf", "--out", "keep.pdf"});
     EXPECT_EQ(run.status, 2) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("page 1 could not be filtered: it holds more than"))
