@@ -61,6 +61,9 @@ for doc in text100 scanned100; do
 done
 
 echo "== peak memory, 500 pages of text"
+# Measured on the job's own process: a job handed to the job server runs in the server's child,
+# out of sight of time -v.
+export VELUNOR_JOB_SERVER=0
 printf 'processes:   '; peak "$after" filter grayscale "$dir/text500.pdf" --out "$dir/a.pdf"; echo
 printf 'one process: '; VELUNOR_PAGE_PROCESSES=1 peak "$after" filter grayscale "$dir/text500.pdf" --out "$dir/o.pdf"; echo
 if [ -n "$before" ]; then
