@@ -2,6 +2,7 @@
 // size, and the time per 1080p frame, on drawn desk photographs of five kinds.
 // Long documents: opening a 200-page PDF to its first page drawn, one page turn, and
 // the memory the open document holds.
+#include "platform/Dispatch.h"
 #include "platform/PageDetector.h"
 #include "platform/PdfDocument.h"
 #include "platform/PdfView.h"
@@ -151,7 +152,7 @@ void BM_MoveInLongPdf(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         QCoreApplication::processEvents(); // starts drawing the neighbours ahead
-        QThreadPool::globalInstance()->waitForDone();
+        Dispatch::globalPool().waitForDone();
         QCoreApplication::processEvents(); // and takes them in
         state.ResumeTiming();
         page = (page + step) % document->pageCount();

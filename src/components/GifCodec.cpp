@@ -1,6 +1,7 @@
 #include "components/GifCodec.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/Dispatch.h"
 #include "platform/ParallelMap.h"
 
 #include <QBuffer>
@@ -659,12 +660,12 @@ private:
     QString error_;
 };
 
-// Frames are prepared and mapped on Qt's thread pool, whose idle threads sleep. From one of
-// its own threads the work stays on that thread: waiting there for the pool could deadlock
-// it (Qt's image conversions run on it too).
+// Frames are prepared and mapped on the worker pool, whose idle threads sleep. From one of
+// its own threads (or Qt's, where its image conversions run) the work stays on that thread:
+// waiting there for the pool could deadlock it.
 template <class Result, class Items, class Work>
 std::vector<Result> mapFrames(const Items& items, Work work) {
-    if (!QThreadPool::globalInstance()->contains(QThread::currentThread()))
+    if (!Dispatch::isPoolThread())
         return Dispatch::mapped<std::vector<Result>>(items, work);
     std::vector<Result> results;
     results.reserve(items.size());

@@ -1,5 +1,6 @@
 #include "components/GifQRGenerator.h"
 
+#include "platform/Dispatch.h"
 #include "platform/ParallelMap.h"
 
 #include <QPainter>
@@ -79,8 +80,7 @@ std::optional<QByteArray> GifQRGenerator::generateGif(const QByteArray& backgrou
         return GifFrame{composeFrame(frame.image, *code), delay};
     };
     // Not from one of the pool's own threads: waiting there for the pool could deadlock it.
-    if (options.multithreaded &&
-        !QThreadPool::globalInstance()->contains(QThread::currentThread())) {
+    if (options.multithreaded && !Dispatch::isPoolThread()) {
         frames = Dispatch::mapped<std::vector<GifFrame>>(background->frames, compose);
     } else {
         frames.reserve(background->frames.size());

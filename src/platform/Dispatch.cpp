@@ -76,8 +76,25 @@ void onMainAfter(int milliseconds, std::function<void()> work) {
     });
 }
 
+QThreadPool& globalPool() {
+    // Never destroyed: workers may still be handing results back while statics go. The
+    // application waits for it where it waits for Qt's own pool, before it stops answering.
+    static QThreadPool* const pool = [] {
+        auto* created = new QThreadPool;
+        created->setObjectName(QStringLiteral("Dispatch global queue"));
+        qAddPostRoutine([] { globalPool().waitForDone(); });
+        return created;
+    }();
+    return *pool;
+}
+
+bool isPoolThread() {
+    QThread* const current = QThread::currentThread();
+    return globalPool().contains(current) || QThreadPool::globalInstance()->contains(current);
+}
+
 void onGlobal(std::function<void()> work) {
-    QThreadPool::globalInstance()->start(HandOver::carry(std::move(work)));
+    globalPool().start(HandOver::carry(std::move(work)));
 }
 
 } // namespace Dispatch

@@ -9,13 +9,21 @@
 #include <optional>
 #include <unordered_map>
 
-// The main queue is the GUI thread; the global queue is Qt's thread pool.
+// The main queue is the GUI thread; the global queue is the app's own pool of worker threads.
+// It is not Qt's global pool on purpose: Qt splits its own image work (smooth scaling,
+// conversions) over that pool and the GUI thread waits for the pieces, so a page drawing or a
+// filter that held its threads would freeze the window on a machine of two cores.
 namespace Dispatch {
 
 void onMain(std::function<void()> work);
 void onMainAfter(int milliseconds, std::function<void()> work);
 void onGlobal(std::function<void()> work);
 bool isMainThread();
+// The pool `onGlobal` runs on; the application waits for it as it ends.
+QThreadPool& globalPool();
+// Whether the calling thread is a worker of that pool or of Qt's: such a thread does its
+// share itself instead of waiting for the pool, which could deadlock it.
+bool isPoolThread();
 
 } // namespace Dispatch
 

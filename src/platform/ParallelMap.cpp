@@ -1,5 +1,6 @@
 #include "ParallelMap.h"
 
+#include "Dispatch.h"
 #include "HandOver.h"
 
 #include <QThreadPool>
@@ -7,7 +8,7 @@
 namespace Dispatch::Detail {
 
 void startHelpers(const std::shared_ptr<MapState>& state, const std::function<void(int)>& run) {
-    QThreadPool* pool = QThreadPool::globalInstance();
+    QThreadPool* pool = &Dispatch::globalPool();
     const int helpers = std::min(state->count, pool->maxThreadCount()) - 1;
     for (int i = 0; i < helpers; ++i)
         if (!pool->tryStart(HandOver::carry([state, run] { state->drain(run); })))

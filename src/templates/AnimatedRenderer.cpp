@@ -5,6 +5,7 @@
 #include "components/GifCodec.h"
 #include "components/GifQRGenerator.h"
 #include "platform/AtomicFile.h"
+#include "platform/Dispatch.h"
 #include "platform/DisplayScale.h"
 #include "platform/Log.h"
 #include "platform/ParallelMap.h"
@@ -142,9 +143,9 @@ std::vector<QImage> composeFrames(const std::vector<QImage>& backgrounds, const 
         painter.end();
         return canvas;
     };
-    // Frames are drawn on Qt's thread pool, or one after another when this already is one of
+    // Frames are drawn on the worker pool, or one after another when this already is one of
     // its threads (waiting there for the pool could deadlock it).
-    if (!QThreadPool::globalInstance()->contains(QThread::currentThread()))
+    if (!Dispatch::isPoolThread())
         return Dispatch::mapped<std::vector<QImage>>(present, compose);
     std::vector<QImage> frames;
     frames.reserve(present.size());

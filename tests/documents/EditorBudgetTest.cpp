@@ -1,4 +1,5 @@
 #include "EditorScreenFixture.h"
+#include "platform/Dispatch.h"
 #include "platform/HostilePdfs.h"
 
 #include "documents/PDFEditVC.h"
@@ -172,8 +173,7 @@ TEST_F(EditorBudget, BackLeavesTheEditorWhileItsPageIsStillDrawing) {
     EXPECT_EQ(top(), root);
     // The drawing ends with nobody to show it to; nothing breaks.
     delete vc;
-    EXPECT_TRUE(
-        waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60000));
+    EXPECT_TRUE(waitUntil([] { return Dispatch::globalPool().activeThreadCount() == 0; }, 60000));
     spin(50);
 }
 

@@ -109,6 +109,10 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         // Qt PDF keeps a few loader objects to the end; that is no failure of the job.
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        // The kill lands on the job's own process at the moment chosen. A job handed to the job
+        // server is killed by its supervisor a little after its launcher, and could then still
+        // hold its temporary while the next save sweeps the folder.
+        env.insert("VELUNOR_JOB_SERVER", "0");
         return env;
     }
 

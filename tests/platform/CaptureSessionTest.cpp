@@ -209,7 +209,7 @@ TEST(CameraSource, PictureFolderDecodesOffTheMainThreadAndHandsFramesToIt) {
     auto gone = CameraSource::makePictureFolder(dir.path(), 10, 10);
     gone->start();
     gone.reset();
-    ASSERT_TRUE(waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+    ASSERT_TRUE(waitUntil([] { return Dispatch::globalPool().activeThreadCount() == 0; }));
     QCoreApplication::processEvents();
 }
 

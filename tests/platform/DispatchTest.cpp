@@ -87,7 +87,7 @@ TEST(DispatchMapped, ResultsComeBackInTheItemsOrderEachItemMappedOnce) {
 }
 
 TEST(DispatchMapped, ItemsAreSharedOutAmongThreads) {
-    if (QThreadPool::globalInstance()->maxThreadCount() < 2)
+    if (Dispatch::globalPool().maxThreadCount() < 2)
         GTEST_SKIP() << "a pool of one thread";
     // Each item waits for another thread to take an item too: a map that kept to the calling
     // thread would run out the clock.
@@ -115,7 +115,7 @@ TEST(DispatchMapped, ItemsAreSharedOutAmongThreads) {
 }
 
 TEST(DispatchMapped, FinishesWhenCalledFromAPoolWhoseThreadsAreAllBusy) {
-    QThreadPool* pool = QThreadPool::globalInstance();
+    QThreadPool* pool = &Dispatch::globalPool();
     const int threads = pool->maxThreadCount();
     std::atomic<bool> mapped{false};
     std::atomic<int> sum{0};
