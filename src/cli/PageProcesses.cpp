@@ -313,27 +313,27 @@ struct Pool::State {
         };
         if (!writeAll(worker.socket, &request, sizeof request))
             return ended();
-        Answer answer;
-        switch (readAll(worker.socket, &answer, sizeof answer, deadline)) {
-        case Read::Done:
-            break;
-        case Read::Ended:
-            return ended();
-        case Read::Late:
-            return late();
-        }
-        if (answer.magic != kAnswer || answer.page != index || answer.textBytes > kMaxText)
-            return garbled();
-        QByteArray text(qsizetype(answer.textBytes), Qt::Uninitialized);
-        if (!text.isEmpty())
-            switch (readAll(worker.socket, text.data(), size_t(text.size()), deadline)) {
+        // What a read that did not get its bytes costs the page; none when it got them.
+        auto failed = [&](void* into, size_t size) -> std::optional<Drawn> {
+            switch (readAll(worker.socket, into, size, deadline)) {
             case Read::Done:
-                break;
+                return std::nullopt;
             case Read::Ended:
                 return ended();
             case Read::Late:
                 return late();
             }
+            return garbled();
+        };
+        Answer answer;
+        if (auto why = failed(&answer, sizeof answer))
+            return std::move(*why);
+        if (answer.magic != kAnswer || answer.page != index || answer.textBytes > kMaxText)
+            return garbled();
+        QByteArray text(qsizetype(answer.textBytes), Qt::Uninitialized);
+        if (!text.isEmpty())
+            if (auto why = failed(text.data(), size_t(text.size())))
+                return std::move(*why);
         if (answer.status == Refused)
             return {{},
                     text.isEmpty() ? QStringLiteral("it could not be drawn")
@@ -350,14 +350,8 @@ struct Pool::State {
             return garbled();
         const size_t row = size_t(answer.width) * 4;
         // Rows of a 32-bit picture follow one another without padding.
-        switch (readAll(worker.socket, picture.bits(), row * size_t(answer.height), deadline)) {
-        case Read::Done:
-            break;
-        case Read::Ended:
-            return ended();
-        case Read::Late:
-            return late();
-        }
+        if (auto why = failed(picture.bits(), row * size_t(answer.height)))
+            return std::move(*why);
         picture.setDevicePixelRatio(answer.pixelRatio);
         return {std::move(picture), {}};
     }
