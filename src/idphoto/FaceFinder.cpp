@@ -1,7 +1,7 @@
 #include "FaceFinder.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "platform/ModuleFiles.h"
+
 #include <QFileInfo>
 #include <QLibrary>
 #include <QStringList>
@@ -56,14 +56,7 @@ bool loadModule(Detector& d) {
     if (d.tried)
         return d.load && d.largest;
     d.tried = true;
-    QStringList candidates;
-    if (QCoreApplication::instance()) {
-        const QDir programs(QCoreApplication::applicationDirPath());
-        candidates << programs.filePath(QStringLiteral("velunor-faces.so"))
-                   << programs.filePath(QStringLiteral("../lib/velunor/velunor-faces.so"));
-    }
-    candidates << QStringLiteral(VELUNOR_BUILD_MODULE_DIR "/velunor-faces.so");
-    for (const QString& candidate : candidates) {
+    for (const QString& candidate : ModuleFiles::candidates(QStringLiteral("velunor-faces.so"))) {
         if (!QFileInfo(candidate).isFile())
             continue;
         // Kept loaded for the rest of the process.

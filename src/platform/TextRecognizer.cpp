@@ -1,8 +1,8 @@
 #include "platform/TextRecognizer.h"
 
+#include "platform/ModuleFiles.h"
 #include "platform/ParallelMap.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
@@ -72,12 +72,7 @@ const Module& module() {
         if (!named.isEmpty()) {
             candidates << named;
         } else {
-            if (QCoreApplication::instance()) {
-                const QDir programs(QCoreApplication::applicationDirPath());
-                candidates << programs.filePath(QStringLiteral("velunor-ocr.so"))
-                           << programs.filePath(QStringLiteral("../lib/velunor/velunor-ocr.so"));
-            }
-            candidates << QStringLiteral(VELUNOR_BUILD_MODULE_DIR "/velunor-ocr.so");
+            candidates = ModuleFiles::candidates(QStringLiteral("velunor-ocr.so"));
         }
         for (const QString& candidate : candidates) {
             if (!QFileInfo(candidate).isFile())
