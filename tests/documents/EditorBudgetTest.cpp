@@ -53,9 +53,7 @@ class EditorBudget : public DocumentScreenTest {
 protected:
     void SetUp() override {
         DocumentScreenTest::SetUp();
-        folder = Locations::ensure(Locations::documentsFolder());
-        QDir(folder).removeRecursively();
-        folder = Locations::ensure(Locations::documentsFolder());
+        folder = emptyDocuments();
         source = QDir(folder).filePath(QStringLiteral("heavy.pdf"));
         using namespace HostilePdfs;
         const QByteArray form = "<< /XObject << /F0 11 0 R >> >>";

@@ -88,9 +88,7 @@ class EditorSaveTest : public DocumentScreenTest {
 protected:
     void SetUp() override {
         DocumentScreenTest::SetUp();
-        folder = Locations::ensure(Locations::documentsFolder());
-        QDir(folder).removeRecursively();
-        folder = Locations::ensure(Locations::documentsFolder());
+        folder = emptyDocuments();
         source = QDir(folder).filePath(QStringLiteral("contract.pdf"));
         ASSERT_TRUE(writeTextPdf(source));
     }

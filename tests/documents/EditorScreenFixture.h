@@ -6,6 +6,7 @@
 #include "documents/DocumentScreens.h"
 #include "signatures/SignatureScreens.h"
 #include "platform/Alert.h"
+#include "platform/Locations.h"
 #include "platform/Navigator.h"
 #include "platform/PhoneWindow.h"
 #include "platform/Screen.h"
@@ -52,6 +53,11 @@ protected:
         nav()->finishTransition();
         spin(5);
         return typed;
+    }
+    // The Documents folder, emptied of what an earlier test left in it.
+    static QString emptyDocuments() {
+        QDir(Locations::ensure(Locations::documentsFolder())).removeRecursively();
+        return Locations::ensure(Locations::documentsFolder());
     }
     AlertController* alert() const { return nav()->currentAlert(); }
     Screen* top() const { return nav()->stack().isEmpty() ? nullptr : nav()->stack().last(); }

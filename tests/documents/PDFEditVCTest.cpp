@@ -62,9 +62,7 @@ class EditorTest : public DocumentScreenTest {
 protected:
     void SetUp() override {
         DocumentScreenTest::SetUp();
-        folder = Locations::ensure(Locations::documentsFolder());
-        QDir(folder).removeRecursively();
-        folder = Locations::ensure(Locations::documentsFolder());
+        folder = emptyDocuments();
         source = QDir(folder).filePath(QStringLiteral("scan_20241216_093005.pdf"));
         PdfDocument doc;
         for (QColor c : {QColor(220, 60, 60), QColor(60, 180, 80), QColor(70, 90, 220)})
